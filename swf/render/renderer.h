@@ -1,0 +1,30 @@
+// Drawing a Scene with QPainter.
+#pragma once
+
+#include "swf/render/scene.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QRectF>
+#include <QSize>
+#include <QTransform>
+
+namespace swf::render {
+
+struct RenderOptions {
+    QColor outside = Qt::black; // the whole viewport first, then the stage over it
+    bool antialias = true;      // quality "High"
+};
+
+// Stage twips to painter coordinates for "ShowAll": the whole stage, aspect kept, centred.
+QTransform stageTransform(const format::Rect &frameSize, const QRectF &viewport);
+
+// Paints the viewport (painter coordinates; device pixel ratio is the painter's business) in
+// options.outside, then the stage in its background colour and the scene's items over it.
+// The painter's state is restored on return.
+void render(QPainter &painter, const Scene &scene, const QRectF &viewport, const RenderOptions &options = {});
+
+// The scene as an image of size pixels (times dpr device pixels), for PNG output and tests.
+QImage renderImage(const Scene &scene, QSize size, qreal dpr = 1.0, const RenderOptions &options = {});
+
+} // namespace swf::render
