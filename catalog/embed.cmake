@@ -3,7 +3,8 @@ file(READ ${INPUT} bytes HEX)
 string(LENGTH "${bytes}" hexLength)
 math(EXPR size "${hexLength} / 2")
 string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," bytes "${bytes}")
-string(REGEX REPLACE "(('\\\\x..',){16})" "\\1\n" bytes "${bytes}")
+string(REPEAT "'\\\\x..'," 16 row)
+string(REGEX REPLACE "(${row})" "\\1\n" bytes "${bytes}")
 file(WRITE ${OUTPUT}.tmp
   "// Generated from catalog.tsv; do not edit.\n"
   "#include \"catalog/catalog.h\"\n\n"
