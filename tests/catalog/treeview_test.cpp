@@ -60,7 +60,19 @@ struct OpenPanel {
     }
 };
 
-enum class Act { Label, Image, Button, Indent, RightOfLabel, Empty, RightButton, Key };
+enum class Act {
+    Label,
+    CtrlLabel,
+    DoubleClick,
+    Image,
+    Button,
+    Indent,
+    RightOfLabel,
+    Empty,
+    RightButton,
+    Key,
+    CtrlKey
+};
 
 struct Step {
     Act act;
@@ -78,6 +90,16 @@ void perform(OpenPanel &p, const Step &s) {
     case Act::Label:
         QTest::mouseClick(vp, Qt::LeftButton, {}, p.shown(s.node, &TTreeView::labelRect).center());
         break;
+    case Act::CtrlLabel:
+        QTest::mouseClick(vp, Qt::LeftButton, Qt::ControlModifier,
+                          p.shown(s.node, &TTreeView::labelRect).center());
+        break;
+    case Act::DoubleClick: {
+        // Through the window, so that the platform makes the second press a double click.
+        QPoint at = vp->mapTo(vp->window(), p.shown(s.node, &TTreeView::labelRect).center());
+        QTest::mouseDClick(vp->window()->windowHandle(), Qt::LeftButton, {}, at);
+        break;
+    }
     case Act::Image:
         QTest::mouseClick(vp, Qt::LeftButton, {}, p.shown(s.node, &TTreeView::imageRect).center());
         break;
@@ -106,6 +128,9 @@ void perform(OpenPanel &p, const Step &s) {
         break;
     case Act::Key:
         QTest::keyClick(p.tree, Qt::Key(s.node));
+        break;
+    case Act::CtrlKey:
+        QTest::keyClick(p.tree, Qt::Key(s.node), Qt::ControlModifier);
         break;
     }
 }
@@ -150,12 +175,16 @@ TEST(TreeView1Clicks, FieldAndOkFollowTheClickedNode) {
         {Act::Label, 296, 296, 296, {226}, 8, 15},
         {Act::Label, 1, 1, 1, {}, 9, 16},
         {Act::Label, 2, 2, 2, {}, 10, 17},
+        {Act::DoubleClick, 74, 74, -1, {}, 11, 19}, // the first click opens, the double click closes
+        {Act::Label, 145, 145, -1, {145}, 11, 20},
+        {Act::CtrlLabel, 226, 226, -1, {145, 226}, 11, 21}, // Ctrl keeps the previous branch open
     });
 }
 
 TEST(TreeView1Clicks, KeysMoveTheSelectionButNotTheField) {
     run({
-        {Act::Label, 3, 3, -1, {3}, 0, 1}, // the field already reads "*.QEV"
+        {Act::Key, Qt::Key_Down, 0, -1, {}, 0, 0}, // the first key selects the first node
+        {Act::Label, 3, 3, -1, {3}, 0, 1},         // the field already reads "*.QEV"
         {Act::Label, 72, 72, 72, {3}, 1, 2},
         {Act::Key, Qt::Key_Down, 73, 72, {3}, 1, 2},
         {Act::Key, Qt::Key_Down, 74, 72, {74}, 1, 2}, // OK stays enabled on a folder
@@ -168,6 +197,7 @@ TEST(TreeView1Clicks, KeysMoveTheSelectionButNotTheField) {
         {Act::Empty, 0, 0, 0, {}, 2, 3}, // a click takes the field to the selection
         {Act::Key, Qt::Key_End, 226, 0, {226}, 2, 3},
         {Act::Key, Qt::Key_Down, 227, 0, {226}, 2, 3},
+        {Act::CtrlKey, Qt::Key_Down, 227, 0, {226}, 2, 3}, // Ctrl with a key scrolls only
         {Act::Label, 227, 227, 227, {226}, 3, 4},
     });
 }
