@@ -92,11 +92,11 @@ public:
         QColor text =
             pal.color(m_tree->isEnabled() ? QPalette::Normal : QPalette::Disabled, QPalette::WindowText);
         if (isSelected && (focused || !m_tree->m_hideSelection)) {
-            // Without focus the selection shows in the button face colour, as the platform draws it.
+            // Without focus the selection shows in a grey that does not compete with the focused one.
             painter->fillRect(label, focused ? pal.color(QPalette::Active, QPalette::Highlight)
-                                             : pal.color(QPalette::Active, QPalette::Button));
+                                             : pal.color(QPalette::Active, QPalette::Midlight));
             text = focused ? pal.color(QPalette::Active, QPalette::HighlightedText)
-                           : pal.color(QPalette::Active, QPalette::ButtonText);
+                           : pal.color(QPalette::Active, QPalette::WindowText);
         }
         painter->setPen(text);
         painter->setFont(m_tree->font());

@@ -211,6 +211,14 @@ TEST(TreeView1Clicks, ReadOnly) {
     EXPECT_EQ(p.node(0)->text(0), QStringLiteral("电子课件演示(一)"));
 }
 
+// A colour as it comes out of painting into the screen's 8-bit format.
+QColor asPainted(const QColor &c)
+{
+    QImage pixel(1, 1, QImage::Format_RGB32);
+    pixel.fill(c);
+    return pixel.pixelColor(0, 0);
+}
+
 TEST(TreeView1Painting, SelectionStaysVisibleWithoutFocus) {
     OpenPanel p;
     QTest::mouseClick(p.tree->viewport(), Qt::LeftButton, {}, p.shown(74, &TTreeView::labelRect).center());
@@ -226,7 +234,7 @@ TEST(TreeView1Painting, SelectionStaysVisibleWithoutFocus) {
     };
     const std::vector<Case> cases{
         {true, false, pal.color(QPalette::Active, QPalette::Highlight)},
-        {false, false, pal.color(QPalette::Active, QPalette::Button)},
+        {false, false, pal.color(QPalette::Active, QPalette::Midlight)},
         {false, true, pal.color(QPalette::Active, QPalette::Base)},
     };
     for (const Case &c : cases) {
@@ -237,10 +245,10 @@ TEST(TreeView1Painting, SelectionStaysVisibleWithoutFocus) {
         else
             p.other->setFocus();
         QImage shot = p.tree->viewport()->grab().toImage();
-        EXPECT_EQ(shot.pixelColor(inLabel), c.labelColour);
+        EXPECT_EQ(shot.pixelColor(inLabel), asPainted(c.labelColour));
         EXPECT_EQ(shot.pixelColor(onScreen), QColor(0, 255, 255)) << "selected folder picture";
     }
-    EXPECT_NE(pal.color(QPalette::Active, QPalette::Button), pal.color(QPalette::Active, QPalette::Base));
+    EXPECT_NE(pal.color(QPalette::Active, QPalette::Midlight), pal.color(QPalette::Active, QPalette::Base));
     // The folder that is not selected shows the pale green screen.
     QImage shot = p.tree->viewport()->grab().toImage();
     EXPECT_EQ(shot.pixelColor(p.tree->imageRect(p.node(3)).topLeft() + QPoint(8, 6)),
