@@ -1,0 +1,180 @@
+// The AVM1 interpreter: runs action bytecode against a scope chain, with the player's
+// conversion rules for the SWF version of the running code and limits for hostile movies.
+#pragma once
+
+#include "swf/avm1/object.h"
+#include "swf/avm1/stage.h"
+#include "swf/avm1/value.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace swf::avm1 {
+
+struct Limits {
+    std::uint64_t actionsPerTick = 200'000'000; // hard cap besides the clock
+    double secondsPerTick = 1.5;                // an endless loop is stopped after this
+    int maxRecursion = 256;
+    std::size_t maxStack = 1 << 20;
+    std::size_t maxObjects = 4'000'000;
+};
+
+// What the interpreter asks of the player that runs it.
+class Host {
+public:
+    virtual ~Host() = default;
+    virtual void trace(std::string_view text) = 0;
+    virtual void log(std::string_view text) = 0;
+    virtual StageObject *levelClip(int level) = 0;
+    virtual double timerMs() = 0;
+    virtual void cloneSprite(Interpreter &, StageObject * /*source*/, std::string_view /*name*/, int /*depth*/) {}
+    virtual void removeSprite(Interpreter &, StageObject *) {}
+    // Queues a function call for the end of the current action list (setInterval etc. run later).
+};
+
+struct Prototypes {
+    Object *object = nullptr;
+    Object *function = nullptr;
+    Object *array = nullptr;
+    Object *string = nullptr;
+    Object *number = nullptr;
+    Object *boolean = nullptr;
+    Object *date = nullptr;
+    Object *error = nullptr;
+    Object *movieClip = nullptr;
+    Object *textField = nullptr;
+    Object *button = nullptr;
+    Object *sound = nullptr;
+    Object *color = nullptr;
+};
+
+class Interpreter {
+public:
+    Interpreter(Host &host, int version);
+    ~Interpreter();
+    Interpreter(const Interpreter &) = delete;
+    Interpreter &operator=(const Interpreter &) = delete;
+
+    // Version of the running code (the movie's version when idle).
+    int version() const { return m_version; }
+    int movieVersion() const { return m_movieVersion; }
+    Heap &heap() { return m_heap; }
+    Host &host() { return m_host; }
+    Object *global() { return m_global; }
+    Prototypes &protos() { return m_protos; }
+    Limits &limits() { return m_limits; }
+
+    // Runs frame or event actions with `clip` as this, target and variable scope.
+    void runCode(const Code &code, StageObject *clip);
+    // Calls a function value; anything else gives undefined.
+    Value call(const Value &fn, const Value &thisv, Args args);
+    // obj[name](args) with this = obj; undefined when there is no such function.
+    Value callMethod(const Value &obj, std::string_view name, Args args);
+    Value construct(const Value &ctor, Args args);
+
+    double toNumber(const Value &v);
+    std::string toString(const Value &v);
+    bool toBoolean(const Value &v) { return avm1::toBoolean(v, m_version); }
+    Value toPrimitive(const Value &v, bool preferString = false);
+    Object *toObject(const Value &v); // boxes primitives; nullptr for undefined/null
+    std::int32_t toInt32(const Value &v) { return avm1::toInt32(toNumber(v)); }
+
+    Value getMember(const Value &obj, std::string_view name);
+    void setMember(const Value &obj, std::string_view name, const Value &v);
+    bool hasProperty(Object *o, std::string_view name);
+    bool deleteMember(Object *o, std::string_view name);
+    // Enumerable names of an object and its prototypes, in the order for..in gives them.
+    std::vector<std::string> enumerate(Object *o);
+    bool instanceOf(const Value &v, Object *ctor);
+
+    // Variable paths ("a", "/a/b:v", "_root.a.v", "../x") resolved from `base`.
+    Value getVariable(std::string_view path, StageObject *base);
+    bool setVariable(std::string_view path, const Value &v, StageObject *base);
+    // A target path (slash or dot syntax) to the object it names, from `base`.
+    Object *resolvePath(std::string_view path, StageObject *base);
+    StageObject *resolveTarget(std::string_view path, StageObject *base);
+    // A clip reference whose clip was removed finds the clip now at its path.
+    StageObject *liveClip(StageObject *clip);
+
+    // Object creation.
+    Object *newObject();
+    ArrayObject *newArray(std::vector<Value> elements = {});
+    NativeFunction *newFunction(NativeFunction::Fn fn, NativeFunction::Alloc alloc = {}, bool withPrototype = false);
+    void setMethod(Object *o, std::string_view name, NativeFunction::Fn fn);
+    // A constructor with `prototype` (which gets `constructor`), stored in the global object.
+    NativeFunction *defineClass(std::string_view name, Object *prototype, NativeFunction::Fn call,
+                                NativeFunction::Alloc alloc = {});
+
+    // Errors thrown by script (Throw) or raised by the limits.
+    void throwValue(const Value &v);
+    bool pending() const { return m_pending != Pending::None; }
+
+    // Budget per tick; once exceeded, script execution stops for the movie.
+    void beginTick();
+    bool disabled() const { return m_disabled; }
+    void setDisabled(bool d) { m_disabled = d; }
+    std::uint64_t actionCount() const { return m_totalActions; }
+
+    // Frees unreachable objects; the player marks its own roots (display list, queues).
+    void collectGarbage(const std::function<void(Heap &)> &markRoots);
+    void clearGlobalRegisters();
+
+    double random01();
+    std::mt19937 &rng() { return m_rng; }
+    // Movie clip and text field classes are installed by the display library.
+    std::function<void(Interpreter &)> onInstallDisplayClasses;
+
+    struct Activation;
+    Value callScript(ScriptFunction &fn, const Value &thisv, Args args, Object *home);
+    int callDepth() const { return m_depth; }
+
+private:
+    enum class Pending { None, Throw, Abort };
+    enum class Flow { Next, Return, Throw, Abort };
+
+    Flow execBlock(Activation &act, std::uint32_t begin, std::uint32_t end, Value &ret);
+    Flow execute(Activation &act, std::uint32_t begin, std::uint32_t end, Value &ret);
+    Value pop();
+    void push(Value v);
+    Value lookupVariable(Activation &act, std::string_view name);
+    void assignVariable(Activation &act, std::string_view name, const Value &v);
+    Value getVarPath(Activation &act, std::string_view path);
+    void setVarPath(Activation &act, std::string_view path, const Value &v);
+    Object *resolvePathIn(Activation *act, std::string_view path, StageObject *base);
+    StageObject *frameTarget(Activation &act, const Value &frameValue, std::string &frameOut);
+    void doGoto(Activation &act, const Value &frame, bool play, int bias);
+    std::string decodeStr(const std::string &raw, int version);
+    void abortScripts(std::string_view why);
+    Object *makeSuper(Object *thisObj, Object *home);
+    bool budgetExceeded();
+    void installBuiltins();
+
+    Host &m_host;
+    int m_movieVersion;
+    int m_version;
+    Heap m_heap;
+    Object *m_global = nullptr;
+    Prototypes m_protos;
+    Limits m_limits;
+    std::vector<Value> m_stack;
+    Value m_globalRegs[4];
+    Pending m_pending = Pending::None;
+    Value m_thrown;
+    bool m_disabled = false;
+    int m_depth = 0;
+    std::uint64_t m_tickActions = 0;
+    std::uint64_t m_totalActions = 0;
+    std::chrono::steady_clock::time_point m_tickStart;
+    std::mt19937 m_rng{12345};
+    Activation *m_current = nullptr;
+};
+
+void installBuiltins(Interpreter &vm);
+
+} // namespace swf::avm1

@@ -1,0 +1,204 @@
+#include "swf/avm1/object.h"
+
+#include "swf/avm1/interpreter.h"
+#include "swf/avm1/stage.h"
+
+#include <algorithm>
+#include <charconv>
+#include <unordered_set>
+
+namespace swf::avm1 {
+
+std::string Object::key(std::string_view name) const {
+    std::string k(name);
+    if (!m_caseSensitive)
+        for (char &c : k)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    return k;
+}
+
+Property *Object::findOwn(std::string_view name) {
+    auto it = m_index.find(key(name));
+    return it == m_index.end() ? nullptr : &m_slots[it->second].prop;
+}
+
+const Property *Object::findOwn(std::string_view name) const {
+    auto it = m_index.find(key(name));
+    return it == m_index.end() ? nullptr : &m_slots[it->second].prop;
+}
+
+Property &Object::setOwn(std::string_view name, Value v, std::uint8_t flags) {
+    std::string k = key(name);
+    auto it = m_index.find(k);
+    if (it != m_index.end()) {
+        Property &p = m_slots[it->second].prop;
+        p.value = std::move(v);
+        return p;
+    }
+    m_index.emplace(std::move(k), static_cast<std::uint32_t>(m_slots.size()));
+    m_slots.push_back(Slot{std::string(name), Property{std::move(v), nullptr, nullptr, flags}});
+    return m_slots.back().prop;
+}
+
+bool Object::removeOwn(std::string_view name) {
+    auto it = m_index.find(key(name));
+    if (it == m_index.end()) return false;
+    if (m_slots[it->second].prop.flags & kDontDelete) return false;
+    m_slots.erase(m_slots.begin() + it->second);
+    rebuildIndex();
+    return true;
+}
+
+void Object::rebuildIndex() {
+    m_index.clear();
+    for (std::uint32_t i = 0; i < m_slots.size(); ++i) m_index.emplace(key(m_slots[i].name), i);
+}
+
+void Object::ownKeys(std::vector<std::string> &out, bool enumerableOnly) const {
+    for (const Slot &s : m_slots)
+        if (!enumerableOnly || !(s.prop.flags & kDontEnum)) out.push_back(s.name);
+}
+
+Property *Object::findProperty(std::string_view name, Object **holder) {
+    Object *o = this;
+    for (int depth = 0; o && depth < 256; ++depth, o = o->m_proto) {
+        if (Property *p = o->findOwn(name)) {
+            if (holder) *holder = o;
+            return p;
+        }
+    }
+    return nullptr;
+}
+
+void Object::markChildren(Heap &heap) {
+    heap.mark(m_proto);
+    for (Slot &s : m_slots) {
+        heap.mark(s.prop.value);
+        heap.mark(s.prop.getter);
+        heap.mark(s.prop.setter);
+    }
+}
+
+void ScriptFunction::markChildren(Heap &heap) {
+    FunctionObject::markChildren(heap);
+    for (Object *o : scope) heap.mark(o);
+    heap.mark(static_cast<Object *>(definingClip));
+    if (constants)
+        for (const Value &v : *constants) heap.mark(v);
+}
+
+namespace {
+bool arrayIndex(std::string_view name, std::size_t &index) {
+    if (name.empty() || name.size() > 9) return false;
+    if (name.size() > 1 && name[0] == '0') return false;
+    std::size_t v = 0;
+    auto [p, ec] = std::from_chars(name.data(), name.data() + name.size(), v);
+    if (ec != std::errc() || p != name.data() + name.size()) return false;
+    index = v;
+    return true;
+}
+bool isLength(std::string_view name) {
+    if (name.size() != 6) return false;
+    static constexpr char kLen[] = "length";
+    for (int i = 0; i < 6; ++i)
+        if ((name[i] | 0x20) != kLen[i]) return false;
+    return true;
+}
+constexpr std::size_t kMaxArrayLength = 1u << 24;
+} // namespace
+
+bool ArrayObject::getSpecial(Interpreter &, std::string_view name, Value &out) {
+    std::size_t i;
+    if (arrayIndex(name, i)) {
+        if (i < elements.size()) {
+            out = elements[i];
+            return true;
+        }
+        return false;
+    }
+    if (isLength(name)) {
+        out = Value(static_cast<double>(elements.size()));
+        return true;
+    }
+    return false;
+}
+
+bool ArrayObject::setSpecial(Interpreter &vm, std::string_view name, const Value &v) {
+    std::size_t i;
+    if (arrayIndex(name, i)) {
+        if (i >= kMaxArrayLength) return false;
+        if (i >= elements.size()) elements.resize(i + 1);
+        elements[i] = v;
+        return true;
+    }
+    if (isLength(name)) {
+        double n = vm.toNumber(v);
+        if (n >= 0 && n < kMaxArrayLength) elements.resize(static_cast<std::size_t>(n));
+        return true;
+    }
+    return false;
+}
+
+bool ArrayObject::hasSpecial(std::string_view name) const {
+    std::size_t i;
+    if (arrayIndex(name, i)) return i < elements.size();
+    return isLength(name);
+}
+
+void ArrayObject::specialKeys(std::vector<std::string> &out) const {
+    for (std::size_t i = 0; i < elements.size(); ++i)
+        if (!elements[i].isUndefined()) out.push_back(std::to_string(i));
+}
+
+bool ArrayObject::removeSpecial(std::string_view name) {
+    std::size_t i;
+    if (arrayIndex(name, i) && i < elements.size()) {
+        elements[i] = Value();
+        return true;
+    }
+    return false;
+}
+
+void ArrayObject::markChildren(Heap &heap) {
+    Object::markChildren(heap);
+    for (const Value &v : elements) heap.mark(v);
+}
+
+bool PrimitiveObject::getSpecial(Interpreter &vm, std::string_view name, Value &out) {
+    if (value.isString() && isLength(name)) {
+        out = Value(static_cast<double>(stringLength(value.string(), vm.version())));
+        return true;
+    }
+    return false;
+}
+
+Heap::~Heap() {
+    for (Object *o : m_objects) delete o;
+}
+
+void Heap::adopt(Object *o) {
+    o->m_caseSensitive = m_caseSensitive;
+    m_objects.push_back(o);
+}
+
+void Heap::collect(const std::function<void(Heap &)> &markRoots) {
+    m_gray.clear();
+    markRoots(*this);
+    while (!m_gray.empty()) {
+        Object *o = m_gray.back();
+        m_gray.pop_back();
+        o->markChildren(*this);
+    }
+    std::size_t keep = 0;
+    for (Object *o : m_objects) {
+        if (o->m_marked) {
+            o->m_marked = false;
+            m_objects[keep++] = o;
+        } else {
+            delete o;
+        }
+    }
+    m_objects.resize(keep);
+}
+
+} // namespace swf::avm1

@@ -1,0 +1,209 @@
+// AVM1 objects: properties, prototypes, functions, arrays, and the garbage-collected heap.
+#pragma once
+
+#include "swf/avm1/value.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace swf::avm1 {
+
+class Heap;
+class Interpreter;
+class StageObject;
+
+enum PropertyFlags : std::uint8_t { kDontEnum = 1, kDontDelete = 2, kReadOnly = 4 };
+
+struct Property {
+    Value value;
+    Object *getter = nullptr; // addProperty
+    Object *setter = nullptr;
+    std::uint8_t flags = 0;
+};
+
+class Object {
+public:
+    explicit Object(Object *proto = nullptr) : m_proto(proto) {}
+    Object(const Object &) = delete;
+    Object &operator=(const Object &) = delete;
+    virtual ~Object() = default;
+
+    Object *proto() const { return m_proto; }
+    void setProto(Object *p) { m_proto = p; }
+
+    // Own properties; names are compared without regard to ASCII case unless the heap is case-sensitive.
+    Property *findOwn(std::string_view name);
+    const Property *findOwn(std::string_view name) const;
+    // Creates or overwrites (flags are set only when the property is created).
+    Property &setOwn(std::string_view name, Value v, std::uint8_t flags = 0);
+    bool removeOwn(std::string_view name);
+    // Own property names in creation order.
+    void ownKeys(std::vector<std::string> &out, bool enumerableOnly) const;
+    std::size_t ownCount() const { return m_slots.size(); }
+    // Finds a property on this object or its prototypes (guards against cycles).
+    Property *findProperty(std::string_view name, Object **holder = nullptr);
+
+    // Hooks for objects with virtual members (clips, text fields, arrays, strings).
+    // get: return true when handled. set: return true when handled (no plain property is written).
+    virtual bool getSpecial(Interpreter &, std::string_view, Value &) { return false; }
+    virtual bool setSpecial(Interpreter &, std::string_view, const Value &) { return false; }
+    virtual bool hasSpecial(std::string_view) const { return false; }
+    virtual void specialKeys(std::vector<std::string> &) const {}
+    virtual bool removeSpecial(std::string_view) { return false; }
+    virtual void markChildren(Heap &heap);
+
+    virtual std::string_view className() const { return "Object"; }
+    virtual bool isFunction() const { return false; }
+    virtual StageObject *asStage() { return nullptr; }
+    // The wrapped primitive of Number/String/Boolean objects and the time of Dates.
+    virtual bool primitive(Value &) const { return false; }
+
+    bool caseSensitive() const { return m_caseSensitive; }
+
+    // Arbitrary native state for built-in classes (e.g. Color target, Sound volume).
+    std::uint32_t nativeTag = 0;
+
+private:
+    friend class Heap;
+    struct Slot {
+        std::string name;
+        Property prop;
+    };
+    std::string key(std::string_view name) const;
+    void rebuildIndex();
+
+    Object *m_proto;
+    std::vector<Slot> m_slots;
+    std::unordered_map<std::string, std::uint32_t> m_index;
+    bool m_caseSensitive = false;
+    bool m_marked = false;
+};
+
+using Args = std::span<const Value>;
+
+class FunctionObject : public Object {
+public:
+    using Object::Object;
+    bool isFunction() const override { return true; }
+    std::string_view className() const override { return "Function"; }
+    virtual Value call(Interpreter &vm, const Value &thisv, Args args) = 0;
+    // For `new`: the object the constructor works on, or nullptr to create a plain object from
+    // `prototype`.
+    virtual Object *allocate(Interpreter &) { return nullptr; }
+};
+
+class NativeFunction : public FunctionObject {
+public:
+    using Fn = std::function<Value(Interpreter &, const Value &thisv, Args)>;
+    using Alloc = std::function<Object *(Interpreter &)>;
+    NativeFunction(Object *proto, Fn fn, Alloc alloc = {})
+        : FunctionObject(proto), m_fn(std::move(fn)), m_alloc(std::move(alloc)) {}
+    Value call(Interpreter &vm, const Value &thisv, Args args) override { return m_fn(vm, thisv, args); }
+    Object *allocate(Interpreter &vm) override { return m_alloc ? m_alloc(vm) : nullptr; }
+
+private:
+    Fn m_fn;
+    Alloc m_alloc;
+};
+
+// Action bytes of one code block with the version of the file they came from.
+struct Code {
+    std::shared_ptr<const std::vector<std::uint8_t>> bytes;
+    int version = 6;
+    std::string_view name; // for logs ("frame 3 of pages", "onClipEvent(load)")
+};
+
+class ScriptFunction : public FunctionObject {
+public:
+    struct Param {
+        std::uint8_t reg = 0;
+        std::string name;
+    };
+    ScriptFunction(Object *proto) : FunctionObject(proto) {}
+    Value call(Interpreter &vm, const Value &thisv, Args args) override;
+    void markChildren(Heap &heap) override;
+
+    std::shared_ptr<const std::vector<std::uint8_t>> bytes;
+    std::uint32_t begin = 0, end = 0;
+    int version = 6;
+    std::shared_ptr<std::vector<Value>> constants;
+    std::string name;
+    std::vector<Param> params;
+    bool isFunction2 = false;
+    std::uint8_t registerCount = 0;
+    std::uint16_t flags = 0;
+    std::vector<Object *> scope; // captured chain (SWF 6+), outermost first
+    StageObject *definingClip = nullptr;
+};
+
+// Arrays keep their elements densely; other properties are ordinary.
+class ArrayObject : public Object {
+public:
+    using Object::Object;
+    std::string_view className() const override { return "Array"; }
+    bool getSpecial(Interpreter &, std::string_view name, Value &out) override;
+    bool setSpecial(Interpreter &, std::string_view name, const Value &v) override;
+    bool hasSpecial(std::string_view name) const override;
+    void specialKeys(std::vector<std::string> &out) const override;
+    bool removeSpecial(std::string_view name) override;
+    void markChildren(Heap &heap) override;
+
+    std::vector<Value> elements;
+};
+
+// Number, String, Boolean and Date objects.
+class PrimitiveObject : public Object {
+public:
+    PrimitiveObject(Object *proto, Value v, std::string_view cls) : Object(proto), value(std::move(v)), m_cls(cls) {}
+    std::string_view className() const override { return m_cls; }
+    bool primitive(Value &out) const override {
+        out = value;
+        return true;
+    }
+    bool getSpecial(Interpreter &, std::string_view name, Value &out) override;
+    Value value;
+
+private:
+    std::string_view m_cls;
+};
+
+class Heap {
+public:
+    explicit Heap(bool caseSensitive) : m_caseSensitive(caseSensitive) {}
+    ~Heap();
+    Heap(const Heap &) = delete;
+    Heap &operator=(const Heap &) = delete;
+
+    template <class T, class... A> T *make(A &&...args) {
+        T *p = new T(std::forward<A>(args)...);
+        adopt(p);
+        return p;
+    }
+    // Takes ownership of an object created elsewhere (display objects).
+    void adopt(Object *o);
+    bool caseSensitive() const { return m_caseSensitive; }
+    std::size_t count() const { return m_objects.size(); }
+
+    void mark(Object *o) {
+        if (o && !o->m_marked) {
+            o->m_marked = true;
+            m_gray.push_back(o);
+        }
+    }
+    void mark(const Value &v) { mark(v.object()); }
+    // Marks from the roots the callback marks, then frees everything unmarked.
+    void collect(const std::function<void(Heap &)> &markRoots);
+
+private:
+    std::vector<Object *> m_objects;
+    std::vector<Object *> m_gray;
+    bool m_caseSensitive;
+};
+
+} // namespace swf::avm1

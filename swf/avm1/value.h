@@ -1,0 +1,87 @@
+// AVM1 values and the conversions of primitives, which depend on the SWF version of the code.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace swf::avm1 {
+
+class Object;
+
+enum class Type : std::uint8_t { Undefined, Null, Boolean, Number, String, Object };
+
+// Strings are UTF-8.
+class Value {
+public:
+    Value() = default;
+    Value(bool b) : m_type(Type::Boolean), m_bool(b) {}
+    Value(double n) : m_type(Type::Number), m_number(n) {}
+    Value(int n) : m_type(Type::Number), m_number(n) {}
+    Value(std::string s) : m_type(Type::String), m_string(std::move(s)) {}
+    Value(std::string_view s) : m_type(Type::String), m_string(s) {}
+    Value(const char *s) : m_type(Type::String), m_string(s) {}
+    Value(Object *o) : m_type(o ? Type::Object : Type::Null), m_object(o) {}
+    static Value null() {
+        Value v;
+        v.m_type = Type::Null;
+        return v;
+    }
+
+    Type type() const { return m_type; }
+    bool isUndefined() const { return m_type == Type::Undefined; }
+    bool isNull() const { return m_type == Type::Null; }
+    bool isNullish() const { return m_type == Type::Undefined || m_type == Type::Null; }
+    bool isBoolean() const { return m_type == Type::Boolean; }
+    bool isNumber() const { return m_type == Type::Number; }
+    bool isString() const { return m_type == Type::String; }
+    bool isObject() const { return m_type == Type::Object; }
+    bool isPrimitive() const { return m_type != Type::Object; }
+
+    bool boolean() const { return m_bool; }
+    double number() const { return m_number; }
+    const std::string &string() const { return m_string; }
+    Object *object() const { return m_type == Type::Object ? m_object : nullptr; }
+
+private:
+    Type m_type = Type::Undefined;
+    union {
+        bool m_bool;
+        double m_number = 0;
+        Object *m_object;
+    };
+    std::string m_string;
+};
+
+// Number to text as the player prints it: up to 15 significant digits, exponent form from 1e15
+// and below 1e-5.
+std::string numberToString(double n);
+// Number to text in a radix 2..36 (Number.prototype.toString).
+std::string numberToRadixString(double n, int radix);
+
+// Conversions of primitive values (objects are converted by the interpreter, which may call
+// valueOf/toString; here an object counts as NaN / "[object Object]" / true).
+double toNumber(const Value &v, int version);
+double stringToNumber(std::string_view s, int version);
+std::string toString(const Value &v, int version);
+bool toBoolean(const Value &v, int version);
+std::int32_t toInt32(double n);
+std::uint32_t toUint32(double n);
+// parseFloat-like numeric prefix; NaN when there is none.
+double parseFloatPrefix(std::string_view s);
+
+// Abstract equality of two primitives (Equals2) and strict equality of any two values.
+bool looseEqualsPrimitive(const Value &a, const Value &b, int version);
+bool strictEquals(const Value &a, const Value &b);
+
+// Length in the units of the version: bytes up to SWF 5, UTF-16 code units from SWF 6.
+std::size_t stringLength(std::string_view s, int version);
+
+// UTF-8 <-> UTF-16 helpers for String methods.
+std::u16string toUtf16(std::string_view s);
+std::string fromUtf16(std::u16string_view s);
+std::string codePointToUtf8(std::uint32_t cp);
+
+const char *typeName(Type t);
+
+} // namespace swf::avm1

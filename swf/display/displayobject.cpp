@@ -1,0 +1,818 @@
+#include "swf/display/displayobject.h"
+
+#include "swf/display/player.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace swf::display {
+
+using avm1::Value;
+
+namespace {
+constexpr double kPi = 3.14159265358979323846;
+
+struct PropName {
+    const char *name;
+    int index;
+};
+constexpr PropName kProps[] = {{"_x", 0},          {"_y", 1},           {"_xscale", 2},      {"_yscale", 3},
+                               {"_currentframe", 4}, {"_totalframes", 5}, {"_alpha", 6},     {"_visible", 7},
+                               {"_width", 8},      {"_height", 9},      {"_rotation", 10},   {"_target", 11},
+                               {"_framesloaded", 12}, {"_name", 13},    {"_droptarget", 14}, {"_url", 15},
+                               {"_highquality", 16}, {"_focusrect", 17}, {"_soundbuftime", 18}, {"_quality", 19},
+                               {"_xmouse", 20},    {"_ymouse", 21}};
+
+bool iequals(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
+int propertyIndex(std::string_view name) {
+    if (name.empty() || name[0] != '_') return -1;
+    for (const PropName &p : kProps)
+        if (iequals(name, p.name)) return p.index;
+    return -1;
+}
+
+void unionRect(double &x0, double &y0, double &x1, double &y1, double a0, double b0, double a1, double b1) {
+    if (a0 > a1) return;
+    if (x0 > x1) {
+        x0 = a0;
+        y0 = b0;
+        x1 = a1;
+        y1 = b1;
+        return;
+    }
+    x0 = std::min(x0, a0);
+    y0 = std::min(y0, b0);
+    x1 = std::max(x1, a1);
+    y1 = std::max(y1, b1);
+}
+} // namespace
+
+Transform Transform::fromFormat(const format::Matrix &m) {
+    Transform t;
+    t.a = m.scaleX / 65536.0;
+    t.d = m.scaleY / 65536.0;
+    t.b = m.rotateSkew0 / 65536.0;
+    t.c = m.rotateSkew1 / 65536.0;
+    t.tx = m.translateX;
+    t.ty = m.translateY;
+    return t;
+}
+
+format::Matrix Transform::toFormat() const {
+    auto fx = [](double v) { return static_cast<std::int32_t>(std::lround(std::clamp(v, -32768.0, 32767.0) * 65536.0)); };
+    format::Matrix m;
+    m.scaleX = fx(a);
+    m.scaleY = fx(d);
+    m.rotateSkew0 = fx(b);
+    m.rotateSkew1 = fx(c);
+    m.translateX = static_cast<std::int32_t>(std::lround(std::clamp(tx, -1e9, 1e9)));
+    m.translateY = static_cast<std::int32_t>(std::lround(std::clamp(ty, -1e9, 1e9)));
+    return m;
+}
+
+Transform Transform::operator*(const Transform &o) const {
+    Transform r;
+    r.a = a * o.a + c * o.b;
+    r.b = b * o.a + d * o.b;
+    r.c = a * o.c + c * o.d;
+    r.d = b * o.c + d * o.d;
+    r.tx = a * o.tx + c * o.ty + tx;
+    r.ty = b * o.tx + d * o.ty + ty;
+    return r;
+}
+
+void Transform::map(double x, double y, double &ox, double &oy) const {
+    ox = a * x + c * y + tx;
+    oy = b * x + d * y + ty;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+DisplayObject::DisplayObject(Player &player, DisplayKind kind, const Character *character, avm1::Object *proto)
+    : StageObject(proto), m_player(player), m_kind(kind), m_character(character) {}
+
+avm1::StageObject *DisplayObject::stageParent() const { return m_parent; }
+
+int DisplayObject::version() const { return m_player.movie() ? m_player.movie()->version : 6; }
+
+void DisplayObject::readScales() {
+    m_xscale = std::sqrt(m_transform.a * m_transform.a + m_transform.b * m_transform.b) * 100;
+    m_yscale = std::sqrt(m_transform.c * m_transform.c + m_transform.d * m_transform.d) * 100;
+    m_rotation = std::atan2(m_transform.b, m_transform.a) * 180 / kPi;
+}
+
+void DisplayObject::localBounds(double &x0, double &y0, double &x1, double &y1) const {
+    if (m_character && m_character->bounds.xMin <= m_character->bounds.xMax &&
+        !(m_character->bounds.xMin == 0 && m_character->bounds.xMax == 0 && m_character->bounds.yMin == 0 &&
+          m_character->bounds.yMax == 0)) {
+        x0 = m_character->bounds.xMin;
+        x1 = m_character->bounds.xMax;
+        y0 = m_character->bounds.yMin;
+        y1 = m_character->bounds.yMax;
+        return;
+    }
+    x0 = y0 = 1;
+    x1 = y1 = 0;
+}
+
+void DisplayObject::boundsInParent(double &x0, double &y0, double &x1, double &y1) const {
+    double a0, b0, a1, b1;
+    localBounds(a0, b0, a1, b1);
+    x0 = y0 = 1;
+    x1 = y1 = 0;
+    if (a0 > a1) return;
+    double px[4], py[4];
+    m_transform.map(a0, b0, px[0], py[0]);
+    m_transform.map(a1, b0, px[1], py[1]);
+    m_transform.map(a0, b1, px[2], py[2]);
+    m_transform.map(a1, b1, px[3], py[3]);
+    x0 = *std::min_element(px, px + 4);
+    x1 = *std::max_element(px, px + 4);
+    y0 = *std::min_element(py, py + 4);
+    y1 = *std::max_element(py, py + 4);
+}
+
+Value DisplayObject::getProperty(avm1::Interpreter &vm, int index) {
+    switch (index) {
+    case 0:
+        return Value(m_transform.tx / 20.0);
+    case 1:
+        return Value(m_transform.ty / 20.0);
+    case 2:
+        return Value(m_xscale);
+    case 3:
+        return Value(m_yscale);
+    case 4:
+        return isTimeline() ? Value(currentFrame()) : Value();
+    case 5:
+        return isTimeline() ? Value(totalFrames()) : Value();
+    case 6:
+        return Value(m_cxform.alphaMult / 256.0 * 100.0);
+    case 7:
+        return vm.version() <= 4 ? Value(m_visible ? 1 : 0) : Value(m_visible);
+    case 8:
+    case 9: {
+        double x0, y0, x1, y1;
+        boundsInParent(x0, y0, x1, y1);
+        if (x0 > x1) return Value(0);
+        return Value((index == 8 ? x1 - x0 : y1 - y0) / 20.0);
+    }
+    case 10:
+        return Value(m_rotation);
+    case 11:
+        return Value(slashPath());
+    case 12:
+        return isTimeline() ? Value(framesLoaded()) : Value();
+    case 13:
+        return Value(m_name);
+    case 14:
+    case 15:
+        return Value("");
+    case 16:
+        return Value(1);
+    case 17:
+        return Value(true);
+    case 18:
+        return Value(5);
+    case 19:
+        return Value("HIGH");
+    case 20:
+    case 21:
+        return Value(0);
+    default:
+        return Value();
+    }
+}
+
+void DisplayObject::setProperty(avm1::Interpreter &vm, int index, const Value &v) {
+    auto num = [&](double &out) {
+        if (v.isUndefined() || v.isNull()) return false;
+        out = vm.toNumber(v);
+        return !std::isnan(out);
+    };
+    auto rebuild = [&]() {
+        double r = m_rotation * kPi / 180;
+        double sx = m_xscale / 100, sy = m_yscale / 100;
+        m_transform.a = sx * std::cos(r);
+        m_transform.b = sx * std::sin(r);
+        m_transform.c = -sy * std::sin(r);
+        m_transform.d = sy * std::cos(r);
+        scriptTransformed = true;
+        m_player.markChanged();
+    };
+    double n = 0;
+    switch (index) {
+    case 0:
+        if (num(n)) {
+            m_transform.tx = std::round(n * 20);
+            scriptTransformed = true;
+            m_player.markChanged();
+        }
+        break;
+    case 1:
+        if (num(n)) {
+            m_transform.ty = std::round(n * 20);
+            scriptTransformed = true;
+            m_player.markChanged();
+        }
+        break;
+    case 2:
+        if (num(n)) {
+            m_xscale = n;
+            rebuild();
+        }
+        break;
+    case 3:
+        if (num(n)) {
+            m_yscale = n;
+            rebuild();
+        }
+        break;
+    case 6:
+        if (num(n)) {
+            m_cxform.alphaMult = static_cast<std::int16_t>(std::clamp(n * 256.0 / 100.0, -32768.0, 32767.0));
+            scriptTransformed = true;
+            m_player.markChanged();
+        }
+        break;
+    case 7:
+        m_visible = vm.toBoolean(v);
+        m_player.markChanged();
+        break;
+    case 8:
+    case 9:
+        if (num(n) && n >= 0) {
+            double x0, y0, x1, y1;
+            localBounds(x0, y0, x1, y1);
+            if (x0 > x1) break;
+            double size = (index == 8 ? x1 - x0 : y1 - y0) / 20.0;
+            if (size <= 0) break;
+            if (index == 8)
+                m_xscale = n / size * 100;
+            else
+                m_yscale = n / size * 100;
+            rebuild();
+        }
+        break;
+    case 10:
+        if (num(n)) {
+            n = std::fmod(n, 360);
+            if (n > 180) n -= 360;
+            if (n < -180) n += 360;
+            m_rotation = n;
+            rebuild();
+        }
+        break;
+    case 13:
+        m_name = vm.toString(v);
+        break;
+    default:
+        break;
+    }
+}
+
+bool DisplayObject::getSpecial(avm1::Interpreter &vm, std::string_view name, Value &out) {
+    int idx = propertyIndex(name);
+    if (idx >= 0) {
+        out = getProperty(vm, idx);
+        return true;
+    }
+    if (!name.empty() && name[0] == '_') {
+        if (iequals(name, "_parent")) {
+            out = m_parent ? Value(static_cast<avm1::Object *>(m_parent)) : Value();
+            return true;
+        }
+        if (iequals(name, "_root")) {
+            out = Value(static_cast<avm1::Object *>(stageRoot()));
+            return true;
+        }
+    }
+    return false;
+}
+
+bool DisplayObject::setSpecial(avm1::Interpreter &vm, std::string_view name, const Value &v) {
+    int idx = propertyIndex(name);
+    if (idx < 0) return false;
+    setProperty(vm, idx, v);
+    return true;
+}
+
+bool DisplayObject::hasSpecial(std::string_view name) const {
+    return propertyIndex(name) >= 0 || iequals(name, "_parent") || iequals(name, "_root");
+}
+
+void DisplayObject::markChildren(avm1::Heap &heap) {
+    StageObject::markChildren(heap);
+    heap.mark(static_cast<avm1::Object *>(m_parent));
+    for (const ClipEventHandler &h : events) static_cast<void>(h);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+EditText::EditText(Player &player, const Character *character, avm1::Object *proto)
+    : DisplayObject(player, DisplayKind::EditText, character, proto) {
+    if (character && character->editText) {
+        const format::DefineEditText &e = *character->editText;
+        m_variable = e.variableName;
+        m_text = e.initialText.value_or("");
+        html = e.html;
+        border = e.border;
+        background = e.border;
+        multiline = e.multiline;
+        wordWrap = e.wordWrap;
+        password = e.password;
+        selectable = !e.noSelect;
+        autoSize = e.autoSize;
+        if (e.textColor) textColor = (e.textColor->r << 16) | (e.textColor->g << 8) | e.textColor->b;
+        maxChars = e.maxLength.value_or(0);
+        left = e.bounds.xMin;
+        top = e.bounds.yMin;
+        width = e.bounds.xMax - e.bounds.xMin;
+        height = e.bounds.yMax - e.bounds.yMin;
+    }
+}
+
+void EditText::localBounds(double &x0, double &y0, double &x1, double &y1) const {
+    x0 = left;
+    y0 = top;
+    x1 = left + width;
+    y1 = top + height;
+}
+
+void EditText::bind() {
+    if (m_variable.empty() || !m_parent) return;
+    avm1::Interpreter *vm = m_player.vm();
+    if (!vm) return;
+    Value v = vm->getVariable(m_variable, static_cast<avm1::StageObject *>(m_parent));
+    if (v.isUndefined() && !m_text.empty()) vm->setVariable(m_variable, Value(m_text), static_cast<avm1::StageObject *>(m_parent));
+}
+
+std::string EditText::text() {
+    if (!m_variable.empty() && m_parent && m_player.vm()) {
+        avm1::Interpreter *vm = m_player.vm();
+        avm1::StageObject *base = static_cast<avm1::StageObject *>(m_parent);
+        // A path whose clip does not exist leaves the field unbound.
+        std::string_view var = m_variable;
+        std::size_t sep = var.find_last_of(":.");
+        if (sep != std::string_view::npos && !vm->resolvePath(var.substr(0, sep), base)) return m_text;
+        Value v = vm->getVariable(m_variable, base);
+        return vm->toString(v);
+    }
+    return m_text;
+}
+
+void EditText::setText(const std::string &t) {
+    m_text = t;
+    if (!m_variable.empty() && m_parent && m_player.vm())
+        m_player.vm()->setVariable(m_variable, Value(t), static_cast<avm1::StageObject *>(m_parent));
+    m_player.markChanged();
+}
+
+namespace {
+const char *const kTextProps[] = {"text",     "htmlText",  "html",        "variable",  "border",    "background",
+                                  "borderColor", "backgroundColor", "textColor", "multiline", "wordWrap", "password",
+                                  "selectable", "type",    "maxChars",    "length",    "scroll",    "maxscroll",
+                                  "hscroll",  "maxhscroll", "bottomScroll", "autoSize", "embedFonts", "textWidth",
+                                  "textHeight"};
+}
+
+bool EditText::hasSpecial(std::string_view name) const {
+    for (const char *p : kTextProps)
+        if (iequals(name, p)) return true;
+    return DisplayObject::hasSpecial(name);
+}
+
+bool EditText::getSpecial(avm1::Interpreter &vm, std::string_view name, Value &out) {
+    if (DisplayObject::getSpecial(vm, name, out)) return true;
+    if (iequals(name, "text") || iequals(name, "htmlText")) {
+        out = Value(text());
+    } else if (iequals(name, "html")) {
+        out = Value(html);
+    } else if (iequals(name, "variable")) {
+        out = m_variable.empty() ? Value::null() : Value(m_variable);
+    } else if (iequals(name, "border")) {
+        out = Value(border);
+    } else if (iequals(name, "background")) {
+        out = Value(background);
+    } else if (iequals(name, "borderColor")) {
+        out = Value(static_cast<double>(borderColor));
+    } else if (iequals(name, "backgroundColor")) {
+        out = Value(static_cast<double>(backgroundColor));
+    } else if (iequals(name, "textColor")) {
+        out = Value(static_cast<double>(textColor));
+    } else if (iequals(name, "multiline")) {
+        out = Value(multiline);
+    } else if (iequals(name, "wordWrap")) {
+        out = Value(wordWrap);
+    } else if (iequals(name, "password")) {
+        out = Value(password);
+    } else if (iequals(name, "selectable")) {
+        out = Value(selectable);
+    } else if (iequals(name, "type")) {
+        out = Value(m_character && m_character->editText && !m_character->editText->readOnly ? "input" : "dynamic");
+    } else if (iequals(name, "maxChars")) {
+        out = maxChars ? Value(maxChars) : Value::null();
+    } else if (iequals(name, "length")) {
+        out = Value(static_cast<double>(avm1::stringLength(text(), 6)));
+    } else if (iequals(name, "scroll") || iequals(name, "maxscroll") || iequals(name, "bottomScroll")) {
+        out = Value(iequals(name, "scroll") ? scroll : 1);
+    } else if (iequals(name, "hscroll")) {
+        out = Value(hscroll);
+    } else if (iequals(name, "maxhscroll")) {
+        out = Value(0);
+    } else if (iequals(name, "autoSize")) {
+        out = Value(autoSize ? "left" : "none");
+    } else if (iequals(name, "embedFonts")) {
+        out = Value(m_character && m_character->editText && m_character->editText->useOutlines);
+    } else if (iequals(name, "textWidth") || iequals(name, "textHeight")) {
+        out = Value(0);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool EditText::setSpecial(avm1::Interpreter &vm, std::string_view name, const Value &v) {
+    if (DisplayObject::setSpecial(vm, name, v)) return true;
+    if (iequals(name, "text") || iequals(name, "htmlText")) {
+        setText(vm.toString(v));
+    } else if (iequals(name, "html")) {
+        html = vm.toBoolean(v);
+    } else if (iequals(name, "variable")) {
+        m_variable = v.isNullish() ? std::string() : vm.toString(v);
+        bind();
+    } else if (iequals(name, "border")) {
+        border = vm.toBoolean(v);
+    } else if (iequals(name, "background")) {
+        background = vm.toBoolean(v);
+    } else if (iequals(name, "borderColor")) {
+        borderColor = avm1::toUint32(vm.toNumber(v)) & 0xFFFFFF;
+    } else if (iequals(name, "backgroundColor")) {
+        backgroundColor = avm1::toUint32(vm.toNumber(v)) & 0xFFFFFF;
+    } else if (iequals(name, "textColor")) {
+        textColor = avm1::toUint32(vm.toNumber(v)) & 0xFFFFFF;
+    } else if (iequals(name, "multiline")) {
+        multiline = vm.toBoolean(v);
+    } else if (iequals(name, "wordWrap")) {
+        wordWrap = vm.toBoolean(v);
+    } else if (iequals(name, "password")) {
+        password = vm.toBoolean(v);
+    } else if (iequals(name, "selectable")) {
+        selectable = vm.toBoolean(v);
+    } else if (iequals(name, "hscroll")) {
+        double n = vm.toNumber(v);
+        hscroll = std::isnan(n) ? 0 : std::max(0, static_cast<int>(n));
+        hscroll = 0; // single-line fields that fit their text cannot scroll
+    } else if (iequals(name, "scroll")) {
+        scroll = 1;
+    } else if (iequals(name, "maxChars")) {
+        maxChars = v.isNullish() ? 0 : vm.toInt32(v);
+    } else if (iequals(name, "autoSize")) {
+        autoSize = v.isBoolean() ? v.boolean() : vm.toString(v) != "none";
+    } else if (iequals(name, "type") || iequals(name, "embedFonts")) {
+        // kept as defined
+    } else if (iequals(name, "length") || iequals(name, "maxscroll") || iequals(name, "maxhscroll") ||
+               iequals(name, "bottomScroll") || iequals(name, "textWidth") || iequals(name, "textHeight")) {
+        // read-only
+    } else {
+        return false;
+    }
+    m_player.markChanged();
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+MovieClip::MovieClip(Player &player, const Character *character, const TimelineDef *timeline, avm1::Object *proto)
+    : DisplayObject(player, DisplayKind::MovieClip, character, proto), m_timeline(timeline) {}
+
+avm1::StageObject *MovieClip::childByName(std::string_view name) const {
+    bool cs = caseSensitive();
+    DisplayObject *found = nullptr;
+    for (const auto &[depth, child] : m_children) {
+        if (child->m_name.empty()) continue;
+        if (!(child->isTimeline() || child->isTextField() || child->kind() == DisplayKind::Button)) continue;
+        if (cs ? child->m_name == name : iequals(child->m_name, name)) {
+            found = child;
+            break;
+        }
+    }
+    return found;
+}
+
+void MovieClip::specialKeys(std::vector<std::string> &out) const {
+    for (const auto &[depth, child] : m_children)
+        if (!child->m_name.empty() && (child->isTimeline() || child->isTextField() || child->kind() == DisplayKind::Button))
+            out.push_back(child->m_name);
+}
+
+bool MovieClip::getSpecial(avm1::Interpreter &vm, std::string_view name, Value &out) {
+    return DisplayObject::getSpecial(vm, name, out);
+}
+
+void MovieClip::markChildren(avm1::Heap &heap) {
+    DisplayObject::markChildren(heap);
+    for (const auto &[depth, child] : m_children) heap.mark(static_cast<avm1::Object *>(child));
+}
+
+void MovieClip::localBounds(double &x0, double &y0, double &x1, double &y1) const {
+    x0 = y0 = 1;
+    x1 = y1 = 0;
+    for (const auto &[depth, child] : m_children) {
+        double a0, b0, a1, b1;
+        child->boundsInParent(a0, b0, a1, b1);
+        unionRect(x0, y0, x1, y1, a0, b0, a1, b1);
+    }
+    if (!drawing.empty()) {
+        for (const DrawCommand &d : drawing)
+            if (d.kind == DrawCommand::MoveTo || d.kind == DrawCommand::LineTo || d.kind == DrawCommand::CurveTo)
+                unionRect(x0, y0, x1, y1, d.x * 20, d.y * 20, d.x * 20, d.y * 20);
+    }
+}
+
+void MovieClip::placeChild(DisplayObject *child, int depth) {
+    auto it = m_children.find(depth);
+    if (it != m_children.end() && it->second != child) removeChildAt(depth);
+    child->m_parent = this;
+    child->m_depth = depth;
+    m_children[depth] = child;
+    m_player.markChanged();
+}
+
+DisplayObject *MovieClip::childAt(int depth) const {
+    auto it = m_children.find(depth);
+    return it == m_children.end() ? nullptr : it->second;
+}
+
+namespace {
+void markRemoved(Player &player, DisplayObject *o) {
+    if (auto *clip = dynamic_cast<MovieClip *>(o))
+        for (const auto &[d, c] : clip->children()) markRemoved(player, c);
+}
+} // namespace
+
+void MovieClip::removeChildAt(int depth) {
+    auto it = m_children.find(depth);
+    if (it == m_children.end()) return;
+    DisplayObject *child = it->second;
+    m_children.erase(it);
+    m_player.queueUnload(child);
+    m_player.markChanged();
+}
+
+void MovieClip::swapChildren(int depthA, int depthB) {
+    DisplayObject *a = childAt(depthA);
+    DisplayObject *b = childAt(depthB);
+    m_children.erase(depthA);
+    m_children.erase(depthB);
+    if (a) {
+        a->m_depth = depthB;
+        m_children[depthB] = a;
+    }
+    if (b) {
+        b->m_depth = depthA;
+        m_children[depthA] = b;
+    }
+    m_player.markChanged();
+}
+
+int MovieClip::nextHighestDepth() const {
+    int d = 16384;
+    for (const auto &[depth, c] : m_children) d = std::max(d, depth + 1);
+    return d;
+}
+
+DisplayObject *MovieClip::applyPlace(const PlaceCommand &cmd, int frame, std::vector<MovieClip *> &created) {
+    DisplayObject *existing = childAt(cmd.depth);
+    auto applyProps = [&](DisplayObject *o, bool fresh) {
+        if (cmd.matrix && (fresh || !o->scriptTransformed)) {
+            o->m_transform = Transform::fromFormat(*cmd.matrix);
+            o->readScales();
+        }
+        if (cmd.colorTransform && (fresh || !o->scriptTransformed)) o->m_cxform = *cmd.colorTransform;
+        if (cmd.ratio) o->m_ratio = *cmd.ratio;
+        if (cmd.name) o->m_name = *cmd.name;
+        if (cmd.clipDepth) o->m_clipDepth = *cmd.clipDepth;
+    };
+    if (cmd.move && existing) {
+        if (cmd.characterId && *cmd.characterId != existing->characterId() && !existing->isTimeline()) {
+            if (const Character *c = m_player.movie()->character(*cmd.characterId)) {
+                if (c->kind != CharacterKind::Sprite && c->kind != CharacterKind::EditText &&
+                    c->kind != CharacterKind::Button && !existing->isTextField() &&
+                    existing->kind() != DisplayKind::Button) {
+                    existing->m_character = c;
+                    existing->m_kind = c->kind == CharacterKind::MorphShape ? DisplayKind::MorphShape
+                                       : c->kind == CharacterKind::Bitmap   ? DisplayKind::Bitmap
+                                       : c->kind == CharacterKind::StaticText ? DisplayKind::StaticText
+                                                                              : DisplayKind::Shape;
+                }
+            }
+        }
+        applyProps(existing, false);
+        m_player.markChanged();
+        return existing;
+    }
+    if (cmd.move && !cmd.characterId) return nullptr;
+    if (!cmd.characterId) return nullptr;
+    const Character *c = m_player.movie()->character(*cmd.characterId);
+    if (!c) return nullptr;
+    DisplayObject *o = m_player.instantiate(c, *cmd.characterId);
+    if (!o) return nullptr;
+    applyProps(o, true);
+    o->placement = Placement{frame, *cmd.characterId, cmd.ratio.value_or(0)};
+    o->events = cmd.events;
+    if (o->m_name.empty() && (o->isTimeline() || o->isTextField() || o->kind() == DisplayKind::Button))
+        o->m_name = m_player.nextInstanceName();
+    placeChild(o, cmd.depth);
+    if (auto *clip = dynamic_cast<MovieClip *>(o)) {
+        m_player.registerClip(clip);
+        created.push_back(clip);
+    }
+    if (auto *et = dynamic_cast<EditText *>(o)) et->bind();
+    return o;
+}
+
+void MovieClip::runFrameTags(int frame, bool actions, std::vector<MovieClip *> &created) {
+    if (!m_timeline || frame < 1 || frame > static_cast<int>(m_timeline->frames.size())) return;
+    for (const FrameCommand &fc : m_timeline->frames[frame - 1]) {
+        if (auto *p = std::get_if<PlaceCommand>(&fc)) {
+            applyPlace(*p, frame, created);
+        } else if (auto *r = std::get_if<RemoveCommand>(&fc)) {
+            removeChildAt(r->depth);
+        } else if (auto *a = std::get_if<ActionCommand>(&fc)) {
+            if (actions) m_player.queueCode(this, a->code);
+        } else if (auto *ia = std::get_if<InitActionCommand>(&fc)) {
+            if (!m_player.initActionsDone(ia)) {
+                m_player.setInitActionsDone(ia);
+                m_player.queueCode(this, ia->code, Player::Priority::High);
+            }
+        } else if (auto *bg = std::get_if<BackgroundCommand>(&fc)) {
+            m_player.setBackground(bg->color);
+        }
+    }
+}
+
+void MovieClip::enterFirstFrame() {
+    hasRunFrame = true;
+    m_currentFrame = 1;
+    std::vector<MovieClip *> created;
+    runFrameTags(1, true, created);
+    m_player.runCreatedFirstFrames(created);
+}
+
+void MovieClip::gotoFrameInternal(int frame) {
+    if (!m_timeline) return;
+    int total = totalFrames();
+    frame = std::clamp(frame, 1, total);
+    if (frame == m_currentFrame) return;
+    std::vector<MovieClip *> created;
+    if (frame > m_currentFrame) {
+        for (int f = m_currentFrame + 1; f <= frame; ++f) runFrameTags(f, f == frame, created);
+        m_currentFrame = frame;
+        m_player.runCreatedFirstFrames(created);
+        m_player.markChanged();
+        return;
+    }
+    // Backward: rebuild the timeline's children from frame 1.
+    struct Merged {
+        PlaceCommand cmd;
+        int frame = 0;
+        std::uint16_t createChar = 0;
+        std::uint16_t createRatio = 0;
+    };
+    std::map<int, Merged> merged;
+    for (int f = 1; f <= frame && f <= static_cast<int>(m_timeline->frames.size()); ++f) {
+        for (const FrameCommand &fc : m_timeline->frames[f - 1]) {
+            if (auto *p = std::get_if<PlaceCommand>(&fc)) {
+                auto it = merged.find(p->depth);
+                if (!p->move || it == merged.end()) {
+                    if (!p->characterId) continue;
+                    Merged m;
+                    m.cmd = *p;
+                    m.cmd.move = false;
+                    m.frame = f;
+                    m.createChar = *p->characterId;
+                    m.createRatio = p->ratio.value_or(0);
+                    merged[p->depth] = std::move(m);
+                } else {
+                    Merged &m = it->second;
+                    if (p->characterId) m.cmd.characterId = p->characterId;
+                    if (p->matrix) m.cmd.matrix = p->matrix;
+                    if (p->colorTransform) m.cmd.colorTransform = p->colorTransform;
+                    if (p->ratio) m.cmd.ratio = p->ratio;
+                    if (p->name) m.cmd.name = p->name;
+                    if (p->clipDepth) m.cmd.clipDepth = p->clipDepth;
+                }
+            } else if (auto *r = std::get_if<RemoveCommand>(&fc)) {
+                merged.erase(r->depth);
+            }
+        }
+    }
+    // Timeline children that do not survive go first.
+    std::vector<int> depths;
+    for (const auto &[d, c] : m_children) depths.push_back(d);
+    for (int d : depths) {
+        DisplayObject *c = childAt(d);
+        if (!c || c->placement.frame == 0) continue;
+        auto it = merged.find(d);
+        bool keep = it != merged.end() && c->placement.frame <= frame && c->placement.characterId == it->second.createChar &&
+                    c->placement.ratio == it->second.createRatio;
+        if (!keep) removeChildAt(d);
+    }
+    m_currentFrame = frame;
+    // Survivors take the frame's properties; the others are placed anew.
+    std::vector<const Merged *> toCreate;
+    for (auto &[d, m] : merged) {
+        DisplayObject *c = childAt(d);
+        if (c && c->placement.frame != 0) {
+            PlaceCommand mv = m.cmd;
+            mv.move = true;
+            mv.characterId.reset();
+            mv.events.clear();
+            applyPlace(mv, m.frame, created);
+        } else if (!c) {
+            toCreate.push_back(&m);
+        }
+    }
+    // The target frame's actions run before the clips it creates load.
+    for (const FrameCommand &fc : m_timeline->frames[frame - 1]) {
+        if (auto *a = std::get_if<ActionCommand>(&fc)) m_player.queueCode(this, a->code);
+        if (auto *ia = std::get_if<InitActionCommand>(&fc))
+            if (!m_player.initActionsDone(ia)) {
+                m_player.setInitActionsDone(ia);
+                m_player.queueCode(this, ia->code, Player::Priority::High);
+            }
+    }
+    for (const Merged *m : toCreate) {
+        DisplayObject *o = applyPlace(m->cmd, m->frame, created);
+        if (o) o->placement = Placement{m->frame, m->createChar, m->createRatio};
+    }
+    m_player.runCreatedFirstFrames(created);
+    m_player.markChanged();
+}
+
+void MovieClip::advanceFrame() {
+    if (!m_playing || totalFrames() <= 1) return;
+    int next = m_currentFrame + 1;
+    if (next > totalFrames()) next = 1;
+    gotoFrameInternal(next);
+}
+
+void MovieClip::nextFrame() {
+    m_playing = false;
+    if (m_currentFrame < totalFrames()) gotoFrameInternal(m_currentFrame + 1);
+}
+
+void MovieClip::prevFrame() {
+    m_playing = false;
+    if (m_currentFrame > 1) gotoFrameInternal(m_currentFrame - 1);
+}
+
+bool MovieClip::gotoFrame(avm1::Interpreter &, int frame, bool play) {
+    m_playing = play;
+    if (frame <= 0) return false;
+    if (frame > totalFrames()) frame = totalFrames();
+    if (frame == m_currentFrame) return false;
+    gotoFrameInternal(frame);
+    return true;
+}
+
+bool MovieClip::gotoLabel(avm1::Interpreter &vm, std::string_view label, bool play) {
+    int f = m_timeline ? m_timeline->frameOfLabel(label) : 0;
+    if (f == 0) {
+        // A number in string form.
+        double n = avm1::stringToNumber(label, 6);
+        if (std::isnan(n)) return false;
+        f = static_cast<int>(n);
+    }
+    return gotoFrame(vm, f, play);
+}
+
+void MovieClip::callFrame(avm1::Interpreter &vm, const Value &frame) {
+    if (!m_timeline) return;
+    int f = 0;
+    if (frame.isString()) {
+        f = m_timeline->frameOfLabel(frame.string());
+        if (f == 0) {
+            double n = avm1::stringToNumber(frame.string(), 6);
+            if (!std::isnan(n)) f = static_cast<int>(n);
+        }
+    } else {
+        f = vm.toInt32(frame);
+    }
+    if (f < 1 || f > static_cast<int>(m_timeline->frames.size())) return;
+    for (const FrameCommand &fc : m_timeline->frames[f - 1])
+        if (auto *a = std::get_if<ActionCommand>(&fc)) vm.runCode(a->code, this);
+}
+
+} // namespace swf::display

@@ -1,0 +1,179 @@
+// Display objects: instances of characters on a display list, script-visible as AVM1 objects.
+#pragma once
+
+#include "swf/avm1/interpreter.h"
+#include "swf/avm1/stage.h"
+#include "swf/display/movie.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace swf::display {
+
+class Player;
+class MovieClip;
+
+// 2x3 affine matrix, translation in twips (x' = a x + c y + tx, y' = b x + d y + ty).
+struct Transform {
+    double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+    static Transform fromFormat(const format::Matrix &m);
+    format::Matrix toFormat() const;
+    Transform operator*(const Transform &child) const;
+    void map(double x, double y, double &ox, double &oy) const;
+};
+
+enum class DisplayKind : std::uint8_t { Shape, MorphShape, Bitmap, StaticText, EditText, Button, MovieClip, Video };
+
+class DisplayObject : public avm1::StageObject {
+public:
+    DisplayObject(Player &player, DisplayKind kind, const Character *character, avm1::Object *proto);
+
+    DisplayKind kind() const { return m_kind; }
+    const Character *character() const { return m_character; }
+    std::uint16_t characterId() const { return m_character ? m_character->id : 0; }
+    MovieClip *parent() const { return m_parent; }
+    int depth() const { return m_depth; } // file depth (script depth + 16384)
+    const Transform &transform() const { return m_transform; }
+    const format::ColorTransform &colorTransform() const { return m_cxform; }
+    std::uint16_t ratio() const { return m_ratio; }
+    std::uint16_t clipDepth() const { return m_clipDepth; }
+    bool visible() const { return m_visible; }
+    // Bounds in the parent's space, twips; empty objects give xMin > xMax.
+    virtual void localBounds(double &x0, double &y0, double &x1, double &y1) const;
+    void boundsInParent(double &x0, double &y0, double &x1, double &y1) const;
+
+    // StageObject
+    StageObject *stageParent() const override;
+    StageObject *childByName(std::string_view) const override { return nullptr; }
+    const std::string &instanceName() const override { return m_name; }
+    bool removed() const override { return m_removed; }
+    int version() const override;
+    avm1::Value getProperty(avm1::Interpreter &vm, int index) override;
+    void setProperty(avm1::Interpreter &vm, int index, const avm1::Value &v) override;
+    bool getSpecial(avm1::Interpreter &vm, std::string_view name, avm1::Value &out) override;
+    bool setSpecial(avm1::Interpreter &vm, std::string_view name, const avm1::Value &v) override;
+    bool hasSpecial(std::string_view name) const override;
+    void markChildren(avm1::Heap &heap) override;
+
+    // Timeline bookkeeping (set by the parent's timeline).
+    struct Placement {
+        int frame = 0;            // 1-based frame of the parent that created it; 0 = created by script
+        std::uint16_t characterId = 0;
+        std::uint16_t ratio = 0;
+    };
+    Placement placement;
+    bool scriptTransformed = false;
+    std::vector<ClipEventHandler> events;
+
+protected:
+    friend class MovieClip;
+    friend class Player;
+    void readScales();
+
+    Player &m_player;
+    DisplayKind m_kind;
+    const Character *m_character;
+    MovieClip *m_parent = nullptr;
+    int m_depth = 0;
+    Transform m_transform;
+    format::ColorTransform m_cxform;
+    std::uint16_t m_ratio = 0;
+    std::uint16_t m_clipDepth = 0;
+    std::string m_name;
+    bool m_visible = true;
+    bool m_removed = false;
+    // Script view of the matrix, kept so that scale and rotation survive each other.
+    double m_xscale = 100, m_yscale = 100, m_rotation = 0;
+};
+
+// A text field: its text follows the bound variable.
+class EditText : public DisplayObject {
+public:
+    EditText(Player &player, const Character *character, avm1::Object *proto);
+    bool isTextField() const override { return true; }
+    std::string_view className() const override { return "TextField"; }
+    void localBounds(double &x0, double &y0, double &x1, double &y1) const override;
+    bool getSpecial(avm1::Interpreter &vm, std::string_view name, avm1::Value &out) override;
+    bool setSpecial(avm1::Interpreter &vm, std::string_view name, const avm1::Value &v) override;
+    bool hasSpecial(std::string_view name) const override;
+
+    // The text shown now (from the bound variable when there is one).
+    std::string text();
+    void setText(const std::string &t);
+    const std::string &variable() const { return m_variable; }
+    void bind(); // initial binding when created
+    bool html = false, border = false, background = false, multiline = false, wordWrap = false;
+    bool password = false, selectable = true, autoSize = false;
+    std::uint32_t textColor = 0, borderColor = 0, backgroundColor = 0xFFFFFF;
+    int hscroll = 0, scroll = 1, maxChars = 0;
+    double width = 0, height = 0; // twips, from the bounds
+    double left = 0, top = 0;
+
+private:
+    std::string m_text;
+    std::string m_variable;
+};
+
+class MovieClip : public DisplayObject {
+public:
+    MovieClip(Player &player, const Character *character, const TimelineDef *timeline, avm1::Object *proto);
+
+    bool isTimeline() const override { return m_kind == DisplayKind::MovieClip; }
+    std::string_view className() const override { return "MovieClip"; }
+    int level() const override { return m_level; }
+
+    const TimelineDef *timeline() const { return m_timeline; }
+    const std::map<int, DisplayObject *> &children() const { return m_children; }
+    bool playing() const { return m_playing; }
+    void localBounds(double &x0, double &y0, double &x1, double &y1) const override;
+
+    // StageObject
+    StageObject *childByName(std::string_view name) const override;
+    void play() override { m_playing = true; }
+    void stop() override { m_playing = false; }
+    void nextFrame() override;
+    void prevFrame() override;
+    bool gotoFrame(avm1::Interpreter &vm, int frame, bool play) override;
+    bool gotoLabel(avm1::Interpreter &vm, std::string_view label, bool play) override;
+    void callFrame(avm1::Interpreter &vm, const avm1::Value &frame) override;
+    int currentFrame() const override { return m_currentFrame; }
+    int totalFrames() const override { return m_timeline ? m_timeline->frameCount : 1; }
+    bool getSpecial(avm1::Interpreter &vm, std::string_view name, avm1::Value &out) override;
+    void specialKeys(std::vector<std::string> &out) const override;
+    void markChildren(avm1::Heap &heap) override;
+
+    // Display list edits.
+    void placeChild(DisplayObject *child, int depth);
+    DisplayObject *childAt(int depth) const;
+    void removeChildAt(int depth); // queues unload events
+    void swapChildren(int depthA, int depthB);
+    int nextHighestDepth() const;
+
+    // Timeline steps used by the player.
+    void advanceFrame();           // one tick of a playing clip
+    void enterFirstFrame();        // frame 1 when created
+    void runFrameTags(int frame, bool actions, std::vector<MovieClip *> &created);
+    // Vector drawing commands issued by script (drawing API), for the renderer.
+    struct DrawCommand {
+        enum Kind : std::uint8_t { LineStyle, BeginFill, MoveTo, LineTo, CurveTo, EndFill } kind;
+        double x = 0, y = 0, cx = 0, cy = 0, width = 0;
+        std::uint32_t rgb = 0;
+        double alpha = 100;
+    };
+    std::vector<DrawCommand> drawing;
+    bool hasRunFrame = false;
+    int m_level = 0;
+
+private:
+    friend class Player;
+    void gotoFrameInternal(int frame);
+    DisplayObject *applyPlace(const PlaceCommand &cmd, int frame, std::vector<MovieClip *> &created);
+
+    const TimelineDef *m_timeline;
+    std::map<int, DisplayObject *> m_children;
+    int m_currentFrame = 0;
+    bool m_playing = true;
+};
+
+} // namespace swf::display

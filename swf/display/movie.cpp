@@ -1,0 +1,181 @@
+#include "swf/display/movie.h"
+
+#include <type_traits>
+
+namespace swf::display {
+
+namespace fmt = swf::format;
+
+namespace {
+
+bool iequals(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
+std::string lower(std::string s) {
+    for (char &c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    return s;
+}
+
+avm1::Code makeCode(const std::vector<std::uint8_t> &bytes, int version) {
+    avm1::Code c;
+    c.bytes = std::make_shared<const std::vector<std::uint8_t>>(bytes);
+    c.version = version;
+    return c;
+}
+
+PlaceCommand fromPlace2(const fmt::PlaceObject2 &p, int version) {
+    PlaceCommand c;
+    c.depth = p.depth;
+    c.move = p.move;
+    c.characterId = p.characterId;
+    c.matrix = p.matrix;
+    c.colorTransform = p.colorTransform;
+    c.ratio = p.ratio;
+    c.name = p.name;
+    c.clipDepth = p.clipDepth;
+    if (p.clipActions)
+        for (const auto &r : p.clipActions->records) c.events.push_back({r.eventFlags, makeCode(r.actions, version)});
+    return c;
+}
+
+// Control tags of one timeline into frames.
+void buildTimeline(const std::vector<fmt::Tag> &tags, int version, TimelineDef &tl, int declaredFrames) {
+    tl.frames.assign(1, {});
+    for (const fmt::Tag &tag : tags) {
+        std::visit(
+            [&](const auto &t) {
+                using T = std::decay_t<decltype(t)>;
+                auto &frame = tl.frames.back();
+                if constexpr (std::is_same_v<T, fmt::ShowFrame>) {
+                    tl.frames.emplace_back();
+                } else if constexpr (std::is_same_v<T, fmt::PlaceObject>) {
+                    PlaceCommand c;
+                    c.depth = t.depth;
+                    c.characterId = t.characterId;
+                    c.matrix = t.matrix;
+                    c.colorTransform = t.colorTransform;
+                    frame.push_back(std::move(c));
+                } else if constexpr (std::is_same_v<T, fmt::PlaceObject2>) {
+                    frame.push_back(fromPlace2(t, version));
+                } else if constexpr (std::is_same_v<T, fmt::RemoveObject>) {
+                    frame.push_back(RemoveCommand{t.depth});
+                } else if constexpr (std::is_same_v<T, fmt::RemoveObject2>) {
+                    frame.push_back(RemoveCommand{t.depth});
+                } else if constexpr (std::is_same_v<T, fmt::DoAction>) {
+                    frame.push_back(ActionCommand{makeCode(t.actions, version)});
+                } else if constexpr (std::is_same_v<T, fmt::DoInitAction>) {
+                    frame.push_back(InitActionCommand{t.spriteId, makeCode(t.actions, version)});
+                } else if constexpr (std::is_same_v<T, fmt::SetBackgroundColor>) {
+                    frame.push_back(BackgroundCommand{t.color});
+                } else if constexpr (std::is_same_v<T, fmt::FrameLabel>) {
+                    tl.labels.emplace_back(t.name, static_cast<int>(tl.frames.size()));
+                }
+            },
+            tag);
+    }
+    // The frame after the last ShowFrame holds nothing (End follows) unless tags came after it.
+    if (tl.frames.size() > 1 && tl.frames.back().empty()) tl.frames.pop_back();
+    tl.frameCount = std::max(1, declaredFrames);
+    if (static_cast<int>(tl.frames.size()) > tl.frameCount) tl.frames.resize(tl.frameCount);
+    while (static_cast<int>(tl.frames.size()) < tl.frameCount) tl.frames.emplace_back();
+}
+
+void addDefinitions(const std::vector<fmt::Tag> &tags, MovieDef &def) {
+    for (const fmt::Tag &tag : tags) {
+        std::visit(
+            [&](const auto &t) {
+                using T = std::decay_t<decltype(t)>;
+                auto add = [&](std::uint16_t id, CharacterKind kind) -> Character * {
+                    if (def.dictionary.count(id)) return nullptr; // the first definition wins
+                    Character &c = def.dictionary[id];
+                    c.id = id;
+                    c.kind = kind;
+                    return &c;
+                };
+                if constexpr (std::is_same_v<T, fmt::DefineShape>) {
+                    if (Character *c = add(t.id, CharacterKind::Shape)) c->bounds = t.bounds;
+                } else if constexpr (std::is_same_v<T, fmt::DefineMorphShape>) {
+                    if (Character *c = add(t.id, CharacterKind::MorphShape)) c->bounds = t.startBounds;
+                } else if constexpr (std::is_same_v<T, fmt::DefineBits> || std::is_same_v<T, fmt::DefineBitsJpeg2> ||
+                                     std::is_same_v<T, fmt::DefineBitsJpeg3>) {
+                    add(t.id, CharacterKind::Bitmap);
+                } else if constexpr (std::is_same_v<T, fmt::DefineBitsLossless>) {
+                    if (Character *c = add(t.id, CharacterKind::Bitmap))
+                        c->bounds = fmt::Rect{0, t.width * 20, 0, t.height * 20};
+                } else if constexpr (std::is_same_v<T, fmt::DefineFont> || std::is_same_v<T, fmt::DefineFont2>) {
+                    add(t.id, CharacterKind::Font);
+                } else if constexpr (std::is_same_v<T, fmt::DefineText>) {
+                    if (Character *c = add(t.id, CharacterKind::StaticText)) c->bounds = t.bounds;
+                } else if constexpr (std::is_same_v<T, fmt::DefineEditText>) {
+                    if (Character *c = add(t.id, CharacterKind::EditText)) {
+                        c->bounds = t.bounds;
+                        c->editText = std::make_shared<fmt::DefineEditText>(t);
+                    }
+                } else if constexpr (std::is_same_v<T, fmt::DefineButton>) {
+                    if (Character *c = add(t.id, CharacterKind::Button)) {
+                        c->button = std::make_shared<ButtonDef>();
+                        c->button->records = t.records;
+                    }
+                } else if constexpr (std::is_same_v<T, fmt::DefineButton2>) {
+                    if (Character *c = add(t.id, CharacterKind::Button)) {
+                        c->button = std::make_shared<ButtonDef>();
+                        c->button->records = t.records;
+                        c->button->trackAsMenu = t.trackAsMenu;
+                    }
+                } else if constexpr (std::is_same_v<T, fmt::DefineSprite>) {
+                    if (Character *c = add(t.id, CharacterKind::Sprite)) {
+                        c->timeline = std::make_shared<TimelineDef>();
+                        buildTimeline(t.tags, def.version, *c->timeline, t.frameCount);
+                    }
+                } else if constexpr (std::is_same_v<T, fmt::DefineSound>) {
+                    add(t.id, CharacterKind::Sound);
+                } else if constexpr (std::is_same_v<T, fmt::DefineVideoStream>) {
+                    add(t.id, CharacterKind::Video);
+                } else if constexpr (std::is_same_v<T, fmt::ExportAssets>) {
+                    for (const auto &a : t.assets) def.exports[lower(a.name)] = a.id;
+                } else if constexpr (std::is_same_v<T, fmt::ScriptLimits>) {
+                    if (t.maxRecursionDepth > 0) def.maxRecursion = t.maxRecursionDepth;
+                    if (t.scriptTimeoutSeconds > 0) def.scriptTimeoutSeconds = t.scriptTimeoutSeconds;
+                } else if constexpr (std::is_same_v<T, fmt::SetBackgroundColor>) {
+                    static_cast<void>(t);
+                }
+            },
+            tag);
+    }
+}
+
+} // namespace
+
+int TimelineDef::frameOfLabel(std::string_view label) const {
+    for (const auto &[name, frame] : labels)
+        if (iequals(name, label)) return frame;
+    return 0;
+}
+
+std::shared_ptr<MovieDef> buildMovie(const fmt::Movie &movie) {
+    auto def = std::make_shared<MovieDef>();
+    def->version = movie.header.version;
+    def->frameSize = movie.header.frameSize;
+    def->frameRate = movie.header.frameRateFps();
+    if (def->frameRate <= 0) def->frameRate = 12;
+    def->warnings = movie.warnings;
+    addDefinitions(movie.tags, *def);
+    buildTimeline(movie.tags, def->version, def->root, movie.header.frameCount);
+    for (const fmt::Tag &tag : movie.tags)
+        if (auto *bg = std::get_if<fmt::SetBackgroundColor>(&tag)) {
+            def->background = bg->color;
+            break;
+        }
+    return def;
+}
+
+} // namespace swf::display

@@ -1,0 +1,102 @@
+// A loaded movie prepared for playing: the character dictionary and the timelines as lists of
+// control commands per frame.
+#pragma once
+
+#include "swf/avm1/object.h"
+#include "swf/format/movie.h"
+#include "swf/format/records.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace swf::display {
+
+struct ClipEventHandler {
+    std::uint32_t flags = 0; // format::clipevent
+    avm1::Code code;
+};
+
+// PlaceObject 1-3 reduced to what the timeline needs.
+struct PlaceCommand {
+    std::uint16_t depth = 0;
+    bool move = false;
+    std::optional<std::uint16_t> characterId;
+    std::optional<format::Matrix> matrix;
+    std::optional<format::ColorTransform> colorTransform;
+    std::optional<std::uint16_t> ratio;
+    std::optional<std::string> name;
+    std::optional<std::uint16_t> clipDepth;
+    std::vector<ClipEventHandler> events;
+};
+
+struct RemoveCommand {
+    std::uint16_t depth = 0;
+};
+
+struct ActionCommand {
+    avm1::Code code;
+};
+
+struct InitActionCommand {
+    std::uint16_t spriteId = 0;
+    avm1::Code code;
+};
+
+struct BackgroundCommand {
+    format::Rgba color;
+};
+
+using FrameCommand = std::variant<PlaceCommand, RemoveCommand, ActionCommand, InitActionCommand, BackgroundCommand>;
+
+struct TimelineDef {
+    int frameCount = 1;
+    std::vector<std::vector<FrameCommand>> frames; // index 0 = frame 1
+    std::vector<std::pair<std::string, int>> labels; // label (as written), 1-based frame
+
+    // 1-based frame of a label (ASCII case-insensitive), 0 if none.
+    int frameOfLabel(std::string_view label) const;
+};
+
+enum class CharacterKind : std::uint8_t { Shape, MorphShape, Bitmap, Font, StaticText, EditText, Button, Sprite, Sound, Video, Other };
+
+struct ButtonDef {
+    std::vector<format::ButtonRecord> records;
+    bool trackAsMenu = false;
+};
+
+struct Character {
+    CharacterKind kind = CharacterKind::Other;
+    std::uint16_t id = 0;
+    format::Rect bounds; // twips, local (shapes, texts, edit texts)
+    std::shared_ptr<TimelineDef> timeline; // sprites
+    std::shared_ptr<format::DefineEditText> editText;
+    std::shared_ptr<ButtonDef> button;
+};
+
+struct MovieDef {
+    int version = 6;
+    format::Rect frameSize;
+    double frameRate = 12;
+    format::Rgba background{255, 255, 255, 255};
+    std::map<std::uint16_t, Character> dictionary;
+    std::map<std::string, std::uint16_t> exports; // lower-case linkage name -> id
+    TimelineDef root;
+    std::uint16_t maxRecursion = 256;
+    std::uint16_t scriptTimeoutSeconds = 15;
+    std::vector<format::ParseError> warnings;
+
+    const Character *character(std::uint16_t id) const {
+        auto it = dictionary.find(id);
+        return it == dictionary.end() ? nullptr : &it->second;
+    }
+};
+
+// Builds the playable form of a parsed movie.
+std::shared_ptr<MovieDef> buildMovie(const format::Movie &movie);
+
+} // namespace swf::display

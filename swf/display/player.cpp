@@ -1,0 +1,364 @@
+#include "swf/display/player.h"
+
+#include "swf/format/movie.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace swf::display {
+
+using avm1::Value;
+namespace clipevent = format::clipevent;
+
+Player::Player() : m_start(std::chrono::steady_clock::now()) {}
+
+Player::~Player() { unload(); }
+
+void Player::unload() {
+    m_high.clear();
+    m_normal.clear();
+    m_execution.clear();
+    m_intervals.clear();
+    m_initDone.clear();
+    m_root = nullptr;
+    m_vm.reset();
+    m_movie.reset();
+    m_parsed.reset();
+    m_uncompressed.clear();
+    m_changed = true;
+}
+
+bool Player::load(std::span<const std::uint8_t> bytes, std::string &error) {
+    if (bytes.size() < 8 || !((bytes[0] == 'F' || bytes[0] == 'C' || bytes[0] == 'Z') && bytes[1] == 'W' && bytes[2] == 'S')) {
+        error = "not a SWF movie (no FWS or CWS signature)";
+        return false;
+    }
+    format::ParseOptions options;
+    options.lenient = true;
+    auto parsed = format::parseMovie(bytes, options);
+    if (!parsed) {
+        error = "cannot read the movie: " + parsed.error().what + " at byte " + std::to_string(parsed.error().offset);
+        return false;
+    }
+    auto def = buildMovie(*parsed);
+    unload();
+    m_parsed = std::make_unique<format::Movie>(std::move(*parsed));
+    m_movie = def;
+    m_background = def->background;
+    m_vm = std::make_unique<avm1::Interpreter>(*this, def->version);
+    m_vm->limits() = limits;
+    m_vm->limits().maxRecursion = std::min<int>(limits.maxRecursion, def->maxRecursion);
+    installDisplayClasses();
+    m_start = std::chrono::steady_clock::now();
+    m_ticks = 0;
+    m_instanceCounter = 0;
+
+    MovieClip *root = m_vm->heap().make<MovieClip>(*this, nullptr, &def->root, m_vm->protos().movieClip);
+    root->m_name = "";
+    m_root = root;
+    registerClip(root);
+    m_vm->beginTick();
+    root->enterFirstFrame();
+    runQueue();
+    m_changed = true;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Host queries
+
+std::optional<std::string> Player::getVariable(std::string_view path) {
+    if (!m_root) return std::nullopt;
+    m_vm->beginTick();
+    Value v = m_vm->getVariable(path, m_root);
+    return m_vm->toString(v);
+}
+
+bool Player::setVariable(std::string_view path, std::string_view value) {
+    if (!m_root) return false;
+    return m_vm->setVariable(path, Value(std::string(value)), m_root);
+}
+
+bool Player::gotoFrame(std::string_view target, int frame) {
+    if (!m_root) return false;
+    avm1::StageObject *t = (target.empty() || target == "/") ? m_root : m_vm->resolveTarget(target, m_root);
+    if (!t || !t->isTimeline()) return false;
+    m_vm->beginTick();
+    t->gotoFrame(*m_vm, frame + 1, false);
+    runQueue();
+    return true;
+}
+
+std::optional<std::string> Player::getProperty(std::string_view target, int index) {
+    if (!m_root || index < 0 || index > 21) return std::nullopt;
+    avm1::StageObject *t = (target.empty() || target == "/") ? m_root : m_vm->resolveTarget(target, m_root);
+    if (!t) return std::nullopt;
+    return m_vm->toString(t->getProperty(*m_vm, index));
+}
+
+bool Player::takeChanged() {
+    bool c = m_changed;
+    m_changed = false;
+    return c;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Frame loop
+
+void Player::advance() {
+    if (!m_root) return;
+    ++m_ticks;
+    m_vm->beginTick();
+    m_vm->clearGlobalRegisters();
+    std::vector<MovieClip *> list = m_execution;
+    for (MovieClip *clip : list) {
+        if (clip->removed()) continue;
+        queueEvent(clip, clipevent::kEnterFrame);
+        clip->advanceFrame();
+    }
+    runQueue();
+    runIntervals();
+    m_execution.erase(std::remove_if(m_execution.begin(), m_execution.end(), [](MovieClip *c) { return c->removed(); }),
+                      m_execution.end());
+    if (m_vm->heap().count() > 20000 && (m_ticks % 16) == 0) collect();
+}
+
+void Player::queueCode(MovieClip *clip, const avm1::Code &code, Priority p) {
+    QueueItem item;
+    item.clip = clip;
+    item.kind = QueueItem::Code;
+    item.code = code;
+    (p == Priority::High ? m_high : m_normal).push_back(std::move(item));
+}
+
+void Player::queueEvent(MovieClip *clip, std::uint32_t flag, Priority p) {
+    QueueItem item;
+    item.clip = clip;
+    item.kind = QueueItem::Event;
+    item.flag = flag;
+    (p == Priority::High ? m_high : m_normal).push_back(std::move(item));
+}
+
+void Player::queueUnload(DisplayObject *object) {
+    // Children first, then the object itself; everything below is gone from now on.
+    if (auto *clip = dynamic_cast<MovieClip *>(object)) {
+        for (const auto &[d, c] : clip->children()) queueUnload(c);
+    }
+    object->m_removed = true;
+    if (auto *clip = dynamic_cast<MovieClip *>(object)) {
+        if (!clip->hasRunFrame) return;
+        QueueItem item;
+        item.clip = clip;
+        item.object = object;
+        item.kind = QueueItem::Unload;
+        m_normal.push_back(std::move(item));
+    }
+}
+
+void Player::runCreatedFirstFrames(std::vector<MovieClip *> &created) {
+    std::vector<MovieClip *> list;
+    list.swap(created);
+    for (MovieClip *clip : list) {
+        if (clip->removed() || clip->hasRunFrame) continue;
+        if (version() >= 6)
+            for (const ClipEventHandler &h : clip->events)
+                if (h.flags & clipevent::kInitialize) queueCode(clip, h.code, Priority::High);
+        queueEvent(clip, clipevent::kLoad);
+        clip->enterFirstFrame();
+    }
+}
+
+void Player::runQueue() {
+    if (m_draining || !m_vm) return;
+    m_draining = true;
+    while (!m_high.empty() || !m_normal.empty()) {
+        QueueItem item;
+        if (!m_high.empty()) {
+            item = std::move(m_high.front());
+            m_high.pop_front();
+        } else {
+            item = std::move(m_normal.front());
+            m_normal.pop_front();
+        }
+        if (m_vm->disabled()) continue;
+        switch (item.kind) {
+        case QueueItem::Code:
+            if (!item.clip->removed()) m_vm->runCode(item.code, item.clip);
+            break;
+        case QueueItem::Event:
+            if (!item.clip->removed()) runEvent(item.clip, item.flag);
+            break;
+        case QueueItem::Unload:
+            runUnload(item.object);
+            break;
+        }
+    }
+    m_draining = false;
+}
+
+void Player::runEvent(MovieClip *clip, std::uint32_t flag) {
+    for (const ClipEventHandler &h : clip->events)
+        if (h.flags & flag) m_vm->runCode(h.code, clip);
+    const char *method = flag == clipevent::kEnterFrame ? "onEnterFrame" : flag == clipevent::kLoad ? "onLoad" : nullptr;
+    if (method && !clip->removed()) {
+        Value fn = m_vm->getMember(Value(static_cast<avm1::Object *>(clip)), method);
+        if (fn.isObject() && fn.object()->isFunction()) {
+            m_vm->call(fn, Value(static_cast<avm1::Object *>(clip)), {});
+        }
+    }
+}
+
+void Player::runUnload(DisplayObject *object) {
+    auto *clip = dynamic_cast<MovieClip *>(object);
+    if (!clip) return;
+    for (const ClipEventHandler &h : clip->events)
+        if (h.flags & clipevent::kUnload) m_vm->runCode(h.code, clip);
+    Value fn = m_vm->getMember(Value(static_cast<avm1::Object *>(clip)), "onUnload");
+    if (fn.isObject() && fn.object()->isFunction()) m_vm->call(fn, Value(static_cast<avm1::Object *>(clip)), {});
+}
+
+int Player::addInterval(Value fn, Value thisv, std::string method, double ms, std::vector<Value> args) {
+    Interval iv{m_nextInterval++, fn, thisv, std::move(method), std::max(ms, 1.0), timerMs() + std::max(ms, 1.0), std::move(args)};
+    m_intervals.push_back(std::move(iv));
+    return m_intervals.back().id;
+}
+
+void Player::clearInterval(int id) {
+    m_intervals.erase(std::remove_if(m_intervals.begin(), m_intervals.end(), [id](const Interval &i) { return i.id == id; }),
+                      m_intervals.end());
+}
+
+void Player::runIntervals() {
+    double now = timerMs();
+    std::vector<int> due;
+    for (const Interval &iv : m_intervals)
+        if (iv.nextMs <= now) due.push_back(iv.id);
+    for (int id : due) {
+        auto it = std::find_if(m_intervals.begin(), m_intervals.end(), [id](const Interval &i) { return i.id == id; });
+        if (it == m_intervals.end()) continue;
+        it->nextMs = now + it->periodMs;
+        Interval iv = *it;
+        if (iv.method.empty())
+            m_vm->call(iv.fn, iv.thisv, iv.args);
+        else
+            m_vm->callMethod(iv.thisv, iv.method, iv.args);
+        runQueue();
+    }
+}
+
+void Player::collect() {
+    m_vm->collectGarbage([this](avm1::Heap &h) {
+        h.mark(static_cast<avm1::Object *>(m_root));
+        for (MovieClip *c : m_execution) h.mark(static_cast<avm1::Object *>(c));
+        for (const QueueItem &i : m_high) h.mark(static_cast<avm1::Object *>(i.clip));
+        for (const QueueItem &i : m_normal) {
+            h.mark(static_cast<avm1::Object *>(i.clip));
+            h.mark(static_cast<avm1::Object *>(i.object));
+        }
+        for (const Interval &iv : m_intervals) {
+            h.mark(iv.fn);
+            h.mark(iv.thisv);
+            for (const Value &v : iv.args) h.mark(v);
+        }
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// avm1::Host
+
+void Player::trace(std::string_view text) {
+    if (m_traceHandler) m_traceHandler(std::string(text));
+}
+
+void Player::log(std::string_view text) {
+    if (m_logHandler) m_logHandler(std::string(text));
+}
+
+avm1::StageObject *Player::levelClip(int level) { return level == 0 ? m_root : nullptr; }
+
+double Player::timerMs() {
+    if (fixedTickMs > 0) return static_cast<double>(m_ticks) * fixedTickMs;
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - m_start).count();
+}
+
+std::string Player::nextInstanceName() { return "instance" + std::to_string(++m_instanceCounter); }
+
+void Player::registerClip(MovieClip *clip) { m_execution.insert(m_execution.begin(), clip); }
+
+DisplayObject *Player::instantiate(const Character *c, std::uint16_t) {
+    avm1::Heap &heap = m_vm->heap();
+    avm1::Prototypes &P = m_vm->protos();
+    switch (c->kind) {
+    case CharacterKind::Sprite: {
+        avm1::Object *proto = P.movieClip;
+        // A class registered for the linkage name of this sprite.
+        if (avm1::Property *reg = m_vm->global()->findOwn("__registeredClasses"); reg && reg->value.object()) {
+            for (const auto &[name, id] : m_movie->exports)
+                if (id == c->id) {
+                    Value ctor = m_vm->getMember(reg->value, name);
+                    if (ctor.isObject()) {
+                        Value p = m_vm->getMember(ctor, "prototype");
+                        if (p.isObject()) proto = p.object();
+                    }
+                }
+        }
+        auto *clip = heap.make<MovieClip>(*this, c, c->timeline.get(), proto);
+        return clip;
+    }
+    case CharacterKind::EditText:
+        return heap.make<EditText>(*this, c, P.textField);
+    case CharacterKind::Button:
+        return heap.make<DisplayObject>(*this, DisplayKind::Button, c, P.button);
+    case CharacterKind::MorphShape:
+        return heap.make<DisplayObject>(*this, DisplayKind::MorphShape, c, nullptr);
+    case CharacterKind::Bitmap:
+        return heap.make<DisplayObject>(*this, DisplayKind::Bitmap, c, nullptr);
+    case CharacterKind::StaticText:
+        return heap.make<DisplayObject>(*this, DisplayKind::StaticText, c, nullptr);
+    case CharacterKind::Video:
+        return heap.make<DisplayObject>(*this, DisplayKind::Video, c, nullptr);
+    case CharacterKind::Shape:
+        return heap.make<DisplayObject>(*this, DisplayKind::Shape, c, nullptr);
+    default:
+        return nullptr;
+    }
+}
+
+MovieClip *Player::createEmptyClip() {
+    return m_vm->heap().make<MovieClip>(*this, nullptr, nullptr, m_vm->protos().movieClip);
+}
+
+void Player::cloneSprite(avm1::Interpreter &, avm1::StageObject *source, std::string_view name, int depth) {
+    auto *src = dynamic_cast<MovieClip *>(static_cast<avm1::Object *>(source));
+    if (!src || !src->parent()) return;
+    MovieClip *parent = src->parent();
+    MovieClip *copy = src->character() ? dynamic_cast<MovieClip *>(instantiate(src->character(), src->characterId()))
+                                       : createEmptyClip();
+    if (!copy) return;
+    copy->m_transform = src->m_transform;
+    copy->m_cxform = src->m_cxform;
+    copy->m_xscale = src->m_xscale;
+    copy->m_yscale = src->m_yscale;
+    copy->m_rotation = src->m_rotation;
+    copy->m_visible = src->m_visible;
+    copy->events = src->events;
+    copy->drawing = src->drawing;
+    copy->m_name = std::string(name);
+    copy->placement = DisplayObject::Placement{};
+    parent->placeChild(copy, depth + 16384);
+    registerClip(copy);
+    std::vector<MovieClip *> created{copy};
+    runCreatedFirstFrames(created);
+}
+
+void Player::removeSprite(avm1::Interpreter &, avm1::StageObject *clip) {
+    auto *o = dynamic_cast<DisplayObject *>(static_cast<avm1::Object *>(clip));
+    if (!o || !o->parent() || o->removed()) return;
+    int d = o->depth() - 16384;
+    if (d < 0 || d > 1048575) return;
+    o->parent()->removeChildAt(o->depth());
+}
+
+int Player::version() const { return m_movie ? m_movie->version : 6; }
+
+} // namespace swf::display

@@ -1,0 +1,141 @@
+// The movie engine's face: load a movie from bytes, play it frame by frame, and answer the
+// queries of a host (variables by path, gotos that run the target frame's scripts, clip
+// properties). No Qt; nothing here reaches the network or the file system.
+#pragma once
+
+#include "swf/avm1/interpreter.h"
+#include "swf/display/displayobject.h"
+#include "swf/display/movie.h"
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace swf::display {
+
+class Player : public avm1::Host {
+public:
+    Player();
+    ~Player() override;
+    Player(const Player &) = delete;
+    Player &operator=(const Player &) = delete;
+
+    // Replaces the current movie with the SWF in `bytes` (FWS or CWS) and runs its first frame's
+    // scripts. On failure the current movie stays and `error` says why.
+    bool load(std::span<const std::uint8_t> bytes, std::string &error);
+    void unload();
+    bool hasMovie() const { return m_root != nullptr; }
+
+    // A variable by path ("koj1", "_root.tt", "/:tt", "koj2/:v") as text by the movie's string
+    // conversion; an undefined variable is empty text. nullopt without a movie.
+    std::optional<std::string> getVariable(std::string_view path);
+    bool setVariable(std::string_view path, std::string_view value);
+    // Sends the clip at `target` (empty or "/" = root) to `frame` (counted from 0) and runs that
+    // frame's scripts before returning. False when there is no such clip.
+    bool gotoFrame(std::string_view target, int frame);
+    // Numbered property (0 _x ... 21 _ymouse; 5 = _totalframes) as text. nullopt when the target
+    // does not exist or the index is unknown.
+    std::optional<std::string> getProperty(std::string_view target, int index);
+
+    // One tick: enterFrame events, playing clips advance, queued actions run, intervals fire.
+    void advance();
+    double frameRate() const { return m_movie ? m_movie->frameRate : 0; }
+    int version() const;
+    // True once since the last call when something visible may have changed.
+    bool takeChanged();
+
+    // For renderers: the movie, the root timeline's display list, the stage colour.
+    const MovieDef *movie() const { return m_movie.get(); }
+    MovieClip *root() const { return m_root; }
+    format::Rgba background() const { return m_background; }
+    std::span<const std::uint8_t> swfBytes() const { return m_uncompressed; }
+    const format::Movie *parsedMovie() const { return m_parsed.get(); }
+
+    // trace() lines and engine log lines (ignored network calls, script errors, limits).
+    void setTraceHandler(std::function<void(const std::string &)> h) { m_traceHandler = std::move(h); }
+    void setLogHandler(std::function<void(const std::string &)> h) { m_logHandler = std::move(h); }
+    avm1::Interpreter *vm() { return m_vm.get(); }
+    bool scriptsDisabled() const { return m_vm && m_vm->disabled(); }
+    // Limits for the next load (tests use small ones).
+    avm1::Limits limits;
+    // Milliseconds of movie time per tick in getTimer; 0 = the real clock.
+    double fixedTickMs = 0;
+
+    // avm1::Host
+    void trace(std::string_view text) override;
+    void log(std::string_view text) override;
+    avm1::StageObject *levelClip(int level) override;
+    double timerMs() override;
+    void cloneSprite(avm1::Interpreter &vm, avm1::StageObject *source, std::string_view name, int depth) override;
+    void removeSprite(avm1::Interpreter &vm, avm1::StageObject *clip) override;
+
+    // Used by display objects.
+    enum class Priority { High, Normal };
+    void queueCode(MovieClip *clip, const avm1::Code &code, Priority p = Priority::Normal);
+    void queueEvent(MovieClip *clip, std::uint32_t flag, Priority p = Priority::Normal);
+    void queueUnload(DisplayObject *object);
+    void runQueue();
+    DisplayObject *instantiate(const Character *c, std::uint16_t characterId);
+    MovieClip *createEmptyClip();
+    void registerClip(MovieClip *clip); // front of the execution list
+    void markChanged() { m_changed = true; }
+    std::string nextInstanceName();
+    bool initActionsDone(const void *tag) const { return m_initDone.count(tag) != 0; }
+    void setInitActionsDone(const void *tag) { m_initDone.insert(tag); }
+    void setBackground(format::Rgba c) { m_background = c; }
+    // A clip created by placement runs its first frame after its parent's frame actions are queued.
+    void runCreatedFirstFrames(std::vector<MovieClip *> &created);
+
+    // setInterval support.
+    int addInterval(avm1::Value fn, avm1::Value thisv, std::string method, double ms, std::vector<avm1::Value> args);
+    void clearInterval(int id);
+
+private:
+    struct QueueItem {
+        MovieClip *clip = nullptr;
+        DisplayObject *object = nullptr;
+        enum Kind : std::uint8_t { Code, Event, Unload } kind = Code;
+        avm1::Code code;
+        std::uint32_t flag = 0;
+    };
+    struct Interval {
+        int id;
+        avm1::Value fn, thisv;
+        std::string method;
+        double periodMs, nextMs;
+        std::vector<avm1::Value> args;
+    };
+    void runEvent(MovieClip *clip, std::uint32_t flag);
+    void runUnload(DisplayObject *object);
+    void runIntervals();
+    void collect();
+    void installDisplayClasses();
+
+    std::shared_ptr<MovieDef> m_movie;
+    std::unique_ptr<format::Movie> m_parsed;
+    std::vector<std::uint8_t> m_uncompressed;
+    std::unique_ptr<avm1::Interpreter> m_vm;
+    MovieClip *m_root = nullptr;
+    std::vector<MovieClip *> m_execution; // newest first
+    std::deque<QueueItem> m_high, m_normal;
+    std::set<const void *> m_initDone;
+    std::vector<Interval> m_intervals;
+    int m_nextInterval = 1;
+    int m_instanceCounter = 0;
+    format::Rgba m_background{255, 255, 255, 255};
+    bool m_changed = true;
+    bool m_draining = false;
+    std::uint64_t m_ticks = 0;
+    std::chrono::steady_clock::time_point m_start;
+    std::function<void(const std::string &)> m_traceHandler, m_logHandler;
+};
+
+} // namespace swf::display
