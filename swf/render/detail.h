@@ -1,0 +1,155 @@
+// Internals of swf_render shared between its source files.
+#pragma once
+
+#include "swf/render/scene.h"
+
+#include <QFont>
+#include <QImage>
+#include <QPainterPath>
+
+#include <list>
+#include <map>
+#include <unordered_map>
+
+namespace swf::render::detail {
+
+// ---------------------------------------------------------------- shapes
+
+struct FillPath {
+    QPainterPath path; // shape twips
+    format::FillStyle style;
+};
+
+struct StrokePath {
+    QPainterPath path;
+    format::LineStyle style;
+};
+
+struct Layer {
+    std::vector<FillPath> fills;     // in fill style index order
+    std::vector<StrokePath> strokes; // in line style index order
+};
+
+struct CompiledShape {
+    std::vector<Layer> layers;
+    QPainterPath coverage; // every fill contour, non-zero rule: masks and hit tests
+    QRectF bounds;
+};
+
+// Builds fill contours from edges with their two fill styles, and stroke runs.
+CompiledShape compileShape(const format::ShapeStyles &styles, const std::vector<format::ShapeRecord> &records,
+                           bool windingRule);
+// Glyph outline (fill index 1 means the glyph) in EM units.
+QPainterPath compileGlyph(const format::Shape &glyph);
+// The morph at ratio as a plain shape (styles and records interpolated).
+format::ShapeWithStyle interpolateMorph(const format::DefineMorphShape &morph, std::uint16_t ratio);
+
+// ---------------------------------------------------------------- bitmaps
+
+// Premultiplied ARGB32 image; null when the data could not be decoded.
+QImage decodeBitmap(const format::Tag &definition, const std::vector<std::uint8_t> &jpegTables);
+
+// ---------------------------------------------------------------- fonts and text
+
+struct Font {
+    std::uint16_t id = 0;
+    std::string name;
+    bool bold = false, italic = false;
+    double emSize = 1024;              // 20480 for DefineFont3
+    std::vector<QPainterPath> glyphs;  // EM units, y down
+    std::vector<std::uint16_t> codes;  // one per glyph
+    std::unordered_map<char32_t, std::uint32_t> glyphOfCode;
+    std::optional<format::FontLayout> layout;
+    bool hasGlyphs() const { return !glyphs.empty(); }
+};
+
+// A family list for a device font name ("宋体", "_sans", "Arial" ...).
+QFont deviceFont(const std::string &name, bool bold, bool italic);
+
+struct TextRun {
+    QPainterPath path; // for embedded glyphs, text space
+    QColor color;      // before the colour transform
+};
+
+// Static text compiled per character: one path per colour.
+struct CompiledText {
+    std::vector<TextRun> runs;
+    // Device-font glyphs (fonts without outlines): drawn with a system font.
+    struct DeviceGlyphs {
+        QFont font;          // pixel size in twips
+        QColor color;
+        QPointF origin;      // baseline start
+        QString text;
+        std::vector<double> xs; // pen x of each character
+    };
+    std::vector<DeviceGlyphs> device;
+    QTransform matrix; // TextMatrix
+    QPainterPath coverage;
+};
+
+// Laid-out text field, in field-local twips.
+struct FieldLine {
+    struct Piece {
+        QString text;
+        std::vector<double> xs; // per character pen x (device fonts)
+        QPointF origin;         // baseline start
+        QColor color;
+        QFont font;             // device fonts: pixel size in twips
+        const Font *embedded = nullptr;
+        double size = 0;        // twips
+        bool underline = false;
+        double width = 0;
+    };
+    std::vector<Piece> pieces;
+    double top = 0, bottom = 0;
+};
+
+struct FieldLayout {
+    std::vector<FieldLine> lines;
+    QPainterPath glyphPaths;       // unused when empty
+    std::vector<std::pair<QPainterPath, QColor>> embeddedRuns; // embedded glyphs per colour
+    QRectF rect;                   // field rectangle after auto size
+};
+
+FieldLayout layoutField(const format::DefineEditText &field, const EditTextState &state,
+                        const Library::Impl &lib);
+
+// ---------------------------------------------------------------- the library
+
+struct Impl;
+
+} // namespace swf::render::detail
+
+namespace swf::render {
+
+struct Library::Impl {
+    int version = 6;
+    std::vector<std::uint8_t> jpegTables;
+    std::unordered_map<std::uint16_t, format::Tag> defs;      // drawable definitions
+    std::unordered_map<std::uint16_t, format::DefineFontInfo> fontInfos;
+
+    // caches
+    mutable std::unordered_map<std::uint16_t, detail::CompiledShape> shapes;
+    mutable std::map<std::pair<std::uint16_t, std::uint16_t>, detail::CompiledShape> morphs;
+    mutable std::unordered_map<std::uint16_t, QImage> bitmaps;
+    mutable std::unordered_map<std::uint16_t, std::unique_ptr<detail::Font>> fonts;
+    mutable std::unordered_map<std::uint16_t, detail::CompiledText> texts;
+    mutable std::map<std::string, detail::FieldLayout> fields;
+    mutable std::list<std::string> fieldOrder; // eviction order of fields
+    mutable std::map<std::string, QImage> tinted; // bitmaps under colour transforms
+    mutable std::list<std::string> tintedOrder;
+
+    const format::Tag *find(std::uint16_t id) const {
+        auto it = defs.find(id);
+        return it == defs.end() ? nullptr : &it->second;
+    }
+    const detail::CompiledShape *shape(std::uint16_t id) const;
+    const detail::CompiledShape *morph(std::uint16_t id, std::uint16_t ratio) const;
+    const QImage *bitmap(std::uint16_t id) const;
+    const detail::Font *font(std::uint16_t id) const;
+    const detail::CompiledText *text(std::uint16_t id) const;
+    const detail::FieldLayout *field(std::uint16_t id, const EditTextState &state) const;
+    const QImage *tintedBitmap(std::uint16_t id, const ColorTransform &cx) const;
+};
+
+} // namespace swf::render

@@ -1,0 +1,382 @@
+// Walks a scene and paints it: cached shape paths with solid, gradient and bitmap fills, strokes,
+// text, bitmaps; colour transforms concatenated down the tree; masks from clip depths.
+#include "swf/render/renderer.h"
+
+#include "swf/render/detail.h"
+
+#include <QLinearGradient>
+#include <QRadialGradient>
+
+#include <algorithm>
+#include <cmath>
+
+namespace swf::render {
+
+using namespace swf::format;
+
+QTransform stageTransform(const Rect &frame, const QRectF &viewport) {
+    const double w = std::max(1, frame.xMax - frame.xMin);
+    const double h = std::max(1, frame.yMax - frame.yMin);
+    const double scale = std::min(viewport.width() / w, viewport.height() / h);
+    const double dx = viewport.x() + (viewport.width() - w * scale) / 2;
+    const double dy = viewport.y() + (viewport.height() - h * scale) / 2;
+    return QTransform::fromTranslate(-frame.xMin, -frame.yMin) * QTransform(scale, 0, 0, scale, dx, dy);
+}
+
+namespace {
+
+struct Context {
+    QPainter &p;
+    const Library::Impl &lib;
+    QTransform base; // stage twips to device
+    double viewScale = 1;
+    bool antialias = true;
+};
+
+double deviceScale(const QTransform &t) { return std::sqrt(std::abs(t.determinant())); }
+
+double toLinear(double c) {
+    c /= 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+double fromLinear(double c) {
+    c = c <= 0.0031308 ? c * 12.92 : 1.055 * std::pow(c, 1 / 2.4) - 0.055;
+    return std::clamp(c * 255.0, 0.0, 255.0);
+}
+
+QGradientStops gradientStops(const Gradient &g, const ColorTransform &cx) {
+    QGradientStops stops;
+    auto colorOf = [&](const GradRecord &r) { return cx.apply(QColor(r.color.r, r.color.g, r.color.b, r.color.a)); };
+    double last = -1;
+    auto push = [&](double pos, const QColor &c) {
+        pos = std::clamp(pos, 0.0, 1.0);
+        if (pos <= last)
+            pos = std::min(1.0, last + 1e-6);
+        last = pos;
+        stops.push_back({pos, c});
+    };
+    for (std::size_t i = 0; i < g.records.size(); ++i) {
+        const QColor c = colorOf(g.records[i]);
+        if (g.interpolationMode == 1 && i > 0) {
+            // Linear RGB: intermediate stops interpolated in linear light.
+            const QColor a = colorOf(g.records[i - 1]);
+            const double p0 = g.records[i - 1].ratio / 255.0, p1 = g.records[i].ratio / 255.0;
+            constexpr int kSteps = 8;
+            for (int s = 1; s < kSteps; ++s) {
+                const double t = double(s) / kSteps;
+                auto mix = [&](int ca, int cb) { return int(std::lround(fromLinear(toLinear(ca) + (toLinear(cb) - toLinear(ca)) * t))); };
+                push(p0 + (p1 - p0) * t, QColor(mix(a.red(), c.red()), mix(a.green(), c.green()), mix(a.blue(), c.blue()),
+                                                int(std::lround(a.alpha() + (c.alpha() - a.alpha()) * t))));
+            }
+        }
+        push(g.records[i].ratio / 255.0, c);
+    }
+    return stops;
+}
+
+// The brush of a fill style; empty (Qt::NoBrush) when it paints nothing.
+QBrush fillBrush(const Context &ctx, const FillStyle &f, const ColorTransform &cx, bool &smooth) {
+    smooth = false;
+    if (f.type == FillStyle::Solid)
+        return QBrush(cx.apply(QColor(f.color.r, f.color.g, f.color.b, f.color.a)));
+    if (f.isGradient()) {
+        if (f.gradient.records.empty())
+            return {};
+        QGradient gradient;
+        if (f.type == FillStyle::LinearGradient) {
+            gradient = QLinearGradient(-16384, 0, 16384, 0);
+        } else {
+            const double focal = f.type == FillStyle::FocalRadialGradient
+                                     ? std::clamp(f.gradient.focalPoint / 256.0, -0.998, 0.998) * 16384
+                                     : 0;
+            gradient = QRadialGradient(QPointF(0, 0), 16384, QPointF(focal, 0));
+        }
+        gradient.setSpread(f.gradient.spreadMode == 1   ? QGradient::ReflectSpread
+                           : f.gradient.spreadMode == 2 ? QGradient::RepeatSpread
+                                                        : QGradient::PadSpread);
+        gradient.setStops(gradientStops(f.gradient, cx));
+        QBrush brush(gradient);
+        brush.setTransform(toQTransform(f.matrix));
+        return brush;
+    }
+    if (f.isBitmap()) {
+        const QImage *img = cx.isIdentity() ? ctx.lib.bitmap(f.bitmapId) : ctx.lib.tintedBitmap(f.bitmapId, cx);
+        if (!img)
+            return {};
+        // Bitmap fills are smoothed only from SWF 8, and never for the "never smoothed" types.
+        smooth = ctx.lib.version >= 8 && !(f.type & 0x02);
+        QBrush brush(*img);
+        brush.setTransform(toQTransform(f.matrix));
+        return brush;
+    }
+    return {};
+}
+
+QPen strokePen(const Context &ctx, const LineStyle &s, const ColorTransform &cx, const QTransform &device,
+               bool &smooth) {
+    smooth = false;
+    QBrush brush = s.fill ? fillBrush(ctx, *s.fill, cx, smooth)
+                          : QBrush(cx.apply(QColor(s.color.r, s.color.g, s.color.b, s.color.a)));
+    QPen pen(brush, s.width);
+    const double scale = deviceScale(device);
+    if (s.noHScale || s.noVScale) {
+        pen.setCosmetic(true);
+        pen.setWidthF(std::max(1.0, s.width * ctx.viewScale));
+    } else if (s.width * scale < 1.0) {
+        pen.setCosmetic(true); // hairlines and thin strokes: one device pixel
+        pen.setWidthF(1.0);
+    }
+    static constexpr Qt::PenCapStyle kCaps[] = {Qt::RoundCap, Qt::FlatCap, Qt::SquareCap, Qt::RoundCap};
+    pen.setCapStyle(kCaps[s.startCapStyle & 3]);
+    switch (s.joinStyle) {
+    case 1:
+        pen.setJoinStyle(Qt::BevelJoin);
+        break;
+    case 2:
+        pen.setJoinStyle(Qt::MiterJoin);
+        pen.setMiterLimit(std::max(1.0, s.miterLimitFactor / 256.0));
+        break;
+    default:
+        pen.setJoinStyle(Qt::RoundJoin);
+        break;
+    }
+    return pen;
+}
+
+void drawShape(Context &ctx, const detail::CompiledShape &shape, const QTransform &world, const ColorTransform &cx) {
+    QPainter &p = ctx.p;
+    const QTransform device = world * ctx.base;
+    p.setTransform(device);
+    for (const detail::Layer &layer : shape.layers) {
+        for (const detail::FillPath &f : layer.fills) {
+            bool smooth = false;
+            QBrush brush = fillBrush(ctx, f.style, cx, smooth);
+            if (brush.style() == Qt::NoBrush)
+                continue;
+            p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+            p.fillPath(f.path, brush);
+        }
+        for (const detail::StrokePath &s : layer.strokes) {
+            bool smooth = false;
+            QPen pen = strokePen(ctx, s.style, cx, device, smooth);
+            if (pen.brush().style() == Qt::NoBrush)
+                continue;
+            p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+            p.strokePath(s.path, pen);
+        }
+    }
+}
+
+void drawStaticText(Context &ctx, const detail::CompiledText &text, const QTransform &world, const ColorTransform &cx) {
+    QPainter &p = ctx.p;
+    p.setTransform(text.matrix * world * ctx.base);
+    for (const detail::TextRun &r : text.runs)
+        p.fillPath(r.path, cx.apply(r.color));
+    for (const auto &d : text.device) {
+        p.setFont(d.font);
+        p.setPen(cx.apply(d.color));
+        qsizetype i = 0;
+        for (std::size_t k = 0; k < d.xs.size() && i < d.text.size(); ++k) {
+            qsizetype len = d.text[i].isHighSurrogate() ? 2 : 1;
+            p.drawText(QPointF(d.xs[k], d.origin.y()), d.text.mid(i, len));
+            i += len;
+        }
+    }
+}
+
+void drawEditText(Context &ctx, const DisplayItem &item, const QTransform &world, const ColorTransform &cx) {
+    const detail::FieldLayout *layout = ctx.lib.field(item.characterId, item.editText);
+    if (!layout)
+        return;
+    QPainter &p = ctx.p;
+    const EditTextState &st = item.editText;
+    p.setTransform(world * ctx.base);
+    const QRectF rect = layout->rect;
+    if (st.background) {
+        const Rgba &c = st.backgroundColor;
+        p.fillRect(rect, cx.apply(QColor(c.r, c.g, c.b, c.a)));
+    }
+    p.save();
+    p.setClipRect(rect, Qt::IntersectClip);
+    double dy = 0;
+    if (st.scroll > 1 && std::size_t(st.scroll - 1) < layout->lines.size())
+        dy = layout->lines.front().top - layout->lines[std::size_t(st.scroll - 1)].top;
+    p.translate(-st.hscroll * 20.0, dy);
+    for (const auto &[path, color] : layout->embeddedRuns)
+        p.fillPath(path, cx.apply(color));
+    for (const detail::FieldLine &line : layout->lines)
+        for (const detail::FieldLine::Piece &piece : line.pieces) {
+            p.setFont(piece.font);
+            p.setPen(cx.apply(piece.color));
+            p.drawText(piece.origin, piece.text);
+        }
+    p.restore();
+    if (st.border) {
+        const Rgba &c = st.borderColor;
+        QPen pen(cx.apply(QColor(c.r, c.g, c.b, c.a)), 1);
+        pen.setCosmetic(true);
+        pen.setJoinStyle(Qt::MiterJoin);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(rect);
+    }
+}
+
+void drawBitmap(Context &ctx, std::uint16_t id, const QTransform &world, const ColorTransform &cx) {
+    const QImage *img = cx.isIdentity() ? ctx.lib.bitmap(id) : ctx.lib.tintedBitmap(id, cx);
+    if (!img)
+        return;
+    ctx.p.setTransform(QTransform::fromScale(20, 20) * world * ctx.base);
+    ctx.p.setRenderHint(QPainter::SmoothPixmapTransform, ctx.lib.version >= 8);
+    ctx.p.drawImage(QPointF(0, 0), *img);
+}
+
+// The filled area of an item in stage twips (masks).
+void addCoverage(const Context &ctx, const DisplayItem &item, const QTransform &parent, QPainterPath &out) {
+    const QTransform world = item.matrix * parent;
+    switch (item.kind) {
+    case ItemKind::Container:
+        for (const DisplayItem &child : item.children)
+            if (!child.clipDepth)
+                addCoverage(ctx, child, world, out);
+        break;
+    case ItemKind::Shape:
+        if (const auto *s = ctx.lib.shape(item.characterId))
+            out.addPath(world.map(s->coverage));
+        break;
+    case ItemKind::MorphShape:
+        if (const auto *s = ctx.lib.morph(item.characterId, item.ratio))
+            out.addPath(world.map(s->coverage));
+        break;
+    case ItemKind::StaticText:
+        if (const auto *t = ctx.lib.text(item.characterId))
+            out.addPath((t->matrix * world).map(t->coverage));
+        break;
+    case ItemKind::EditText:
+        if (const auto *f = ctx.lib.field(item.characterId, item.editText)) {
+            QPainterPath r;
+            r.addRect(f->rect);
+            out.addPath(world.map(r));
+        }
+        break;
+    case ItemKind::Bitmap:
+        if (const QImage *img = ctx.lib.bitmap(item.characterId)) {
+            QPainterPath r;
+            r.addRect(QRectF(0, 0, img->width() * 20.0, img->height() * 20.0));
+            out.addPath(world.map(r));
+        }
+        break;
+    }
+}
+
+void drawList(Context &ctx, const std::vector<DisplayItem> &items, const QTransform &parent,
+              const ColorTransform &parentCx);
+
+void drawItem(Context &ctx, const DisplayItem &item, const QTransform &parent, const ColorTransform &parentCx) {
+    const QTransform world = item.matrix * parent;
+    const ColorTransform cx = parentCx * item.colorTransform;
+    if (cx.aMult <= 0 && cx.aAdd <= 0)
+        return; // fully transparent
+    switch (item.kind) {
+    case ItemKind::Container:
+        drawList(ctx, item.children, world, cx);
+        break;
+    case ItemKind::Shape:
+        if (const auto *s = ctx.lib.shape(item.characterId))
+            drawShape(ctx, *s, world, cx);
+        break;
+    case ItemKind::MorphShape:
+        if (const auto *s = ctx.lib.morph(item.characterId, item.ratio))
+            drawShape(ctx, *s, world, cx);
+        break;
+    case ItemKind::StaticText:
+        if (const auto *t = ctx.lib.text(item.characterId))
+            drawStaticText(ctx, *t, world, cx);
+        break;
+    case ItemKind::EditText:
+        drawEditText(ctx, item, world, cx);
+        break;
+    case ItemKind::Bitmap:
+        drawBitmap(ctx, item.characterId, world, cx);
+        break;
+    }
+}
+
+void drawList(Context &ctx, const std::vector<DisplayItem> &items, const QTransform &parent,
+              const ColorTransform &parentCx) {
+    struct Mask {
+        std::uint16_t clipDepth;
+        QPainterPath area; // stage twips
+    };
+    std::vector<Mask> masks;
+    bool saved = false;
+    auto applyMasks = [&] {
+        if (saved) {
+            ctx.p.restore();
+            saved = false;
+        }
+        if (masks.empty())
+            return;
+        ctx.p.save();
+        saved = true;
+        ctx.p.setTransform(ctx.base);
+        for (const Mask &m : masks)
+            ctx.p.setClipPath(m.area, Qt::IntersectClip);
+    };
+    for (const DisplayItem &item : items) {
+        const auto before = masks.size();
+        std::erase_if(masks, [&](const Mask &m) { return m.clipDepth < item.depth; });
+        const bool changed = masks.size() != before;
+        if (item.clipDepth) {
+            Mask m{item.clipDepth, {}};
+            m.area.setFillRule(Qt::WindingFill);
+            addCoverage(ctx, item, parent, m.area);
+            masks.push_back(std::move(m));
+            applyMasks();
+            continue;
+        }
+        if (changed)
+            applyMasks();
+        if (!item.visible)
+            continue;
+        drawItem(ctx, item, parent, parentCx);
+    }
+    if (saved)
+        ctx.p.restore();
+}
+
+} // namespace
+
+void render(QPainter &painter, const Scene &scene, const QRectF &viewport, const RenderOptions &options) {
+    painter.save();
+    const QTransform entry = painter.transform();
+    painter.setRenderHint(QPainter::Antialiasing, options.antialias);
+    painter.setRenderHint(QPainter::TextAntialiasing, options.antialias);
+    painter.fillRect(viewport, options.outside);
+    const QTransform stage = stageTransform(scene.frameSize, viewport);
+    const QRectF stageRect(scene.frameSize.xMin, scene.frameSize.yMin, scene.frameSize.xMax - scene.frameSize.xMin,
+                           scene.frameSize.yMax - scene.frameSize.yMin);
+    painter.setTransform(stage * entry);
+    const Rgba &bg = scene.background;
+    painter.fillRect(stageRect, QColor(bg.r, bg.g, bg.b));
+    if (scene.library) {
+        // Nothing shows outside the stage: the bars around it stay black.
+        painter.setClipRect(stageRect, Qt::IntersectClip);
+        Context ctx{painter, scene.library->impl(), stage * entry, deviceScale(stage * entry), options.antialias};
+        drawList(ctx, scene.items, QTransform(), ColorTransform{});
+    }
+    painter.restore();
+}
+
+QImage renderImage(const Scene &scene, QSize size, qreal dpr, const RenderOptions &options) {
+    QImage image(QSize(int(std::ceil(size.width() * dpr)), int(std::ceil(size.height() * dpr))),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(options.outside);
+    QPainter painter(&image);
+    render(painter, scene, QRectF(0, 0, size.width(), size.height()), options);
+    painter.end();
+    return image;
+}
+
+} // namespace swf::render

@@ -1,0 +1,668 @@
+// Fonts, static text and text fields: glyph outlines of embedded fonts, device fonts mapped to
+// Debian's faces, the player's HTML subset, and field layout (padding, margins, indent, leading,
+// alignment, word wrap).
+#include "swf/render/detail.h"
+
+#include <QFontMetricsF>
+
+#include <algorithm>
+#include <cmath>
+
+namespace swf::render::detail {
+
+using namespace swf::format;
+
+// ---------------------------------------------------------------- device fonts
+
+namespace {
+
+bool contains(const std::string &s, const char *what) { return s.find(what) != std::string::npos; }
+
+std::string lower(std::string s) {
+    for (char &c : s)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return s;
+}
+
+} // namespace
+
+QFont deviceFont(const std::string &name, bool bold, bool italic) {
+    static const QStringList kSong{"AR PL UMing CN", "DejaVu Serif"};
+    static const QStringList kHei{"WenQuanYi Micro Hei", "DejaVu Sans"};
+    static const QStringList kSans{"DejaVu Sans", "WenQuanYi Micro Hei"};
+    static const QStringList kSerif{"DejaVu Serif", "AR PL UMing CN"};
+    static const QStringList kMono{"DejaVu Sans Mono", "WenQuanYi Micro Hei Mono"};
+    const std::string n = lower(name);
+    QStringList families = kSans;
+    if (n == "_sans" || n == "_ゴシック")
+        families = kSans;
+    else if (n == "_serif" || n == "_明朝")
+        families = kSerif;
+    else if (n == "_typewriter" || n == "_等幅" || contains(n, "courier") || contains(n, "mono"))
+        families = kMono;
+    else if (contains(name, "黑") || contains(name, "雅黑") || contains(n, "simhei") || contains(n, "yahei") ||
+             contains(n, "heiti"))
+        families = kHei;
+    else if (contains(name, "宋") || contains(name, "明") || contains(name, "楷") || contains(name, "仿") ||
+             contains(n, "simsun") || contains(n, "song") || contains(n, "ming") || contains(n, "kai") ||
+             contains(n, "fangsong"))
+        families = kSong;
+    else if (std::any_of(name.begin(), name.end(), [](char c) { return (unsigned char)c >= 0x80; }))
+        families = kSong; // other Chinese face names
+    else if (contains(n, "times") || contains(n, "georgia") || contains(n, "serif"))
+        families = contains(n, "sans") ? kSans : kSerif;
+    QFont font;
+    font.setFamilies(families);
+    font.setBold(bold);
+    font.setItalic(italic);
+    font.setKerning(false);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    font.setStyleStrategy(QFont::PreferAntialias);
+    return font;
+}
+
+// ---------------------------------------------------------------- HTML subset
+
+namespace {
+
+struct Style {
+    std::string face;
+    double size = 240; // twips
+    QColor color = Qt::black;
+    bool bold = false, italic = false, underline = false;
+};
+
+struct Span {
+    QString text;
+    Style style;
+};
+
+struct Paragraph {
+    int align = 0; // 0 left, 1 right, 2 center, 3 justify
+    double leftMargin = 0, rightMargin = 0, indent = 0, leading = 0, blockIndent = 0;
+    std::vector<Span> spans;
+};
+
+struct ParaDefaults {
+    int align = 0;
+    double leftMargin = 0, rightMargin = 0, indent = 0, leading = 0;
+};
+
+QString decodeEntities(const QString &s) {
+    if (!s.contains(u'&'))
+        return s;
+    QString out;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (s[i] != u'&') {
+            out += s[i];
+            continue;
+        }
+        qsizetype semi = s.indexOf(u';', i);
+        if (semi < 0 || semi - i > 10) {
+            out += s[i];
+            continue;
+        }
+        QString name = s.mid(i + 1, semi - i - 1);
+        QString rep;
+        if (name == "lt")
+            rep = "<";
+        else if (name == "gt")
+            rep = ">";
+        else if (name == "amp")
+            rep = "&";
+        else if (name == "quot")
+            rep = "\"";
+        else if (name == "apos")
+            rep = "'";
+        else if (name == "nbsp")
+            rep = QString(QChar(0xA0));
+        else if (name.startsWith('#')) {
+            bool ok = false;
+            uint code = name.startsWith("#x") || name.startsWith("#X") ? name.mid(2).toUInt(&ok, 16)
+                                                                       : name.mid(1).toUInt(&ok, 10);
+            if (ok && code > 0 && code < 0x110000) {
+                char32_t c = code;
+                rep = QString::fromUcs4(&c, 1);
+            }
+        }
+        if (rep.isNull()) {
+            out += s[i];
+            continue;
+        }
+        out += rep;
+        i = semi;
+    }
+    return out;
+}
+
+// attr="value" pairs of a tag body (quotes ' or " or none).
+std::map<QString, QString> attributes(const QString &body) {
+    std::map<QString, QString> out;
+    qsizetype i = 0;
+    const qsizetype n = body.size();
+    while (i < n) {
+        while (i < n && body[i].isSpace())
+            ++i;
+        qsizetype start = i;
+        while (i < n && !body[i].isSpace() && body[i] != u'=')
+            ++i;
+        QString key = body.mid(start, i - start).toLower();
+        while (i < n && body[i].isSpace())
+            ++i;
+        QString value;
+        if (i < n && body[i] == u'=') {
+            ++i;
+            while (i < n && body[i].isSpace())
+                ++i;
+            if (i < n && (body[i] == u'"' || body[i] == u'\'')) {
+                QChar q = body[i++];
+                qsizetype e = body.indexOf(q, i);
+                if (e < 0)
+                    e = n;
+                value = body.mid(i, e - i);
+                i = e + 1;
+            } else {
+                qsizetype s2 = i;
+                while (i < n && !body[i].isSpace())
+                    ++i;
+                value = body.mid(s2, i - s2);
+            }
+        }
+        if (!key.isEmpty())
+            out[key] = decodeEntities(value);
+    }
+    return out;
+}
+
+QColor parseColor(const QString &s, QColor fallback) {
+    QString h = s.trimmed();
+    if (h.startsWith('#'))
+        h = h.mid(1);
+    else if (h.startsWith("0x", Qt::CaseInsensitive))
+        h = h.mid(2);
+    bool ok = false;
+    uint v = h.toUInt(&ok, 16);
+    if (!ok)
+        return fallback;
+    return QColor(int((v >> 16) & 255), int((v >> 8) & 255), int(v & 255), fallback.alpha());
+}
+
+int parseAlign(const QString &a) {
+    QString s = a.toLower();
+    if (s == "right")
+        return 1;
+    if (s == "center")
+        return 2;
+    if (s == "justify")
+        return 3;
+    return 0;
+}
+
+class Builder {
+public:
+    explicit Builder(const ParaDefaults &d) : m_defaults(d) { newParagraph(); }
+    std::vector<Paragraph> paragraphs;
+
+    void newParagraph() {
+        Paragraph p;
+        p.align = m_align;
+        p.leftMargin = m_defaults.leftMargin + m_tf.leftMargin;
+        p.rightMargin = m_defaults.rightMargin + m_tf.rightMargin;
+        p.indent = m_tf.hasIndent ? m_tf.indent : m_defaults.indent;
+        p.leading = m_tf.hasLeading ? m_tf.leading : m_defaults.leading;
+        p.blockIndent = m_tf.blockIndent;
+        paragraphs.push_back(std::move(p));
+    }
+    void text(const QString &t, const Style &style) {
+        if (t.isEmpty())
+            return;
+        auto &spans = paragraphs.back().spans;
+        if (!spans.empty() && sameStyle(spans.back().style, style))
+            spans.back().text += t;
+        else
+            spans.push_back({t, style});
+    }
+    // A line break: a new paragraph with the same attributes.
+    void lineBreak() { newParagraph(); }
+    void setAlign(int a) {
+        m_align = a;
+        paragraphs.back().align = a;
+    }
+    void restoreAlign() { m_align = m_defaults.align; }
+    struct TextFormat {
+        double leftMargin = 0, rightMargin = 0, indent = 0, leading = 0, blockIndent = 0;
+        bool hasIndent = false, hasLeading = false;
+    } m_tf;
+    void applyTextFormat() {
+        Paragraph &p = paragraphs.back();
+        if (p.spans.empty()) {
+            p.leftMargin = m_defaults.leftMargin + m_tf.leftMargin;
+            p.rightMargin = m_defaults.rightMargin + m_tf.rightMargin;
+            p.indent = m_tf.hasIndent ? m_tf.indent : m_defaults.indent;
+            p.leading = m_tf.hasLeading ? m_tf.leading : m_defaults.leading;
+            p.blockIndent = m_tf.blockIndent;
+        }
+    }
+
+private:
+    static bool sameStyle(const Style &a, const Style &b) {
+        return a.face == b.face && a.size == b.size && a.color == b.color && a.bold == b.bold &&
+               a.italic == b.italic && a.underline == b.underline;
+    }
+    ParaDefaults m_defaults;
+    int m_align = m_defaults.align;
+};
+
+void plainText(Builder &b, const QString &text, const Style &style) {
+    QString cur;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        QChar c = text[i];
+        if (c == u'\r' || c == u'\n') {
+            b.text(cur, style);
+            cur.clear();
+            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+                ++i;
+            b.lineBreak();
+        } else {
+            cur += c;
+        }
+    }
+    b.text(cur, style);
+}
+
+std::vector<Paragraph> parseHtml(const QString &html, const Style &base, const ParaDefaults &d) {
+    Builder b(d);
+    std::vector<Style> stack{base};
+    std::vector<QString> tagStack;
+    bool inParagraph = false;
+    bool anyParagraph = false;
+    qsizetype i = 0;
+    const qsizetype n = html.size();
+    while (i < n) {
+        if (html[i] != u'<') {
+            qsizetype e = html.indexOf(u'<', i);
+            if (e < 0)
+                e = n;
+            plainText(b, decodeEntities(html.mid(i, e - i)), stack.back());
+            i = e;
+            continue;
+        }
+        qsizetype e = html.indexOf(u'>', i);
+        if (e < 0)
+            break;
+        QString body = html.mid(i + 1, e - i - 1).trimmed();
+        i = e + 1;
+        bool closing = body.startsWith('/');
+        if (closing)
+            body = body.mid(1);
+        if (body.endsWith('/'))
+            body.chop(1);
+        qsizetype sp = 0;
+        while (sp < body.size() && !body[sp].isSpace())
+            ++sp;
+        const QString name = body.left(sp).toLower();
+        const auto attrs = attributes(body.mid(sp));
+        if (name == "br") {
+            b.lineBreak();
+            continue;
+        }
+        if (name == "p" || name == "li") {
+            if (!closing) {
+                if (anyParagraph || !b.paragraphs.back().spans.empty())
+                    b.lineBreak();
+                anyParagraph = true;
+                inParagraph = true;
+                if (auto it = attrs.find("align"); it != attrs.end())
+                    b.setAlign(parseAlign(it->second));
+                if (name == "li")
+                    b.text(QString::fromUtf8("\u2022 "), stack.back());
+            } else {
+                inParagraph = false;
+                b.restoreAlign();
+            }
+            continue;
+        }
+        if (name == "textformat") {
+            if (!closing) {
+                auto num = [&](const char *k, double &v, bool *has = nullptr) {
+                    if (auto it = attrs.find(k); it != attrs.end()) {
+                        v = it->second.toDouble() * 20;
+                        if (has)
+                            *has = true;
+                    }
+                };
+                num("leftmargin", b.m_tf.leftMargin);
+                num("rightmargin", b.m_tf.rightMargin);
+                num("indent", b.m_tf.indent, &b.m_tf.hasIndent);
+                num("leading", b.m_tf.leading, &b.m_tf.hasLeading);
+                num("blockindent", b.m_tf.blockIndent);
+                b.applyTextFormat();
+            } else {
+                b.m_tf = {};
+            }
+            continue;
+        }
+        if (name == "b" || name == "i" || name == "u" || name == "font" || name == "a" || name == "span") {
+            if (closing) {
+                for (qsizetype k = qsizetype(tagStack.size()) - 1; k >= 0; --k) {
+                    if (tagStack[k] == name) {
+                        tagStack.resize(k);
+                        stack.resize(k + 1);
+                        break;
+                    }
+                }
+                continue;
+            }
+            Style s = stack.back();
+            if (name == "b")
+                s.bold = true;
+            else if (name == "i")
+                s.italic = true;
+            else if (name == "u")
+                s.underline = true;
+            else if (name == "font") {
+                if (auto it = attrs.find("face"); it != attrs.end())
+                    s.face = it->second.toStdString();
+                if (auto it = attrs.find("size"); it != attrs.end()) {
+                    QString v = it->second.trimmed();
+                    bool ok = false;
+                    double px = v.toDouble(&ok);
+                    if (ok) {
+                        if (v.startsWith('+') || v.startsWith('-'))
+                            s.size = std::max(20.0, s.size + px * 20);
+                        else
+                            s.size = std::max(20.0, px * 20);
+                    }
+                }
+                if (auto it = attrs.find("color"); it != attrs.end())
+                    s.color = parseColor(it->second, s.color);
+            }
+            tagStack.push_back(name);
+            stack.push_back(s);
+        }
+        // Unknown tags are ignored.
+    }
+    (void)inParagraph;
+    return std::move(b.paragraphs);
+}
+
+// ---------------------------------------------------------------- measuring
+
+struct Measure {
+    double ascent = 0, descent = 0;
+    QFont font;                  // device
+    const Font *embedded = nullptr;
+    double size = 0;
+};
+
+bool isBreakableAfter(char32_t c) { return c == ' ' || c == '\t' || c == '-' || c >= 0x2E80; }
+bool isCjk(char32_t c) { return c >= 0x2E80; }
+
+} // namespace
+
+FieldLayout layoutField(const DefineEditText &field, const EditTextState &state, const Library::Impl &lib) {
+    FieldLayout out;
+    const QRectF rect(field.bounds.xMin, field.bounds.yMin, field.bounds.xMax - field.bounds.xMin,
+                      field.bounds.yMax - field.bounds.yMin);
+    out.rect = rect;
+
+    const Font *font = field.fontId ? lib.font(*field.fontId) : nullptr;
+    const bool outlines = field.useOutlines && font && font->hasGlyphs();
+    Style base;
+    base.size = field.fontId ? field.fontHeight : 240;
+    base.face = font ? font->name : (field.fontId ? "_sans" : "_serif");
+    base.bold = font && font->bold;
+    base.italic = font && font->italic;
+    Rgba tc = state.textColor ? *state.textColor : field.textColor.value_or(Rgba{0, 0, 0, 255});
+    base.color = QColor(tc.r, tc.g, tc.b, tc.a);
+    ParaDefaults d;
+    if (field.layout) {
+        d.align = field.layout->align;
+        d.leftMargin = field.layout->leftMargin;
+        d.rightMargin = field.layout->rightMargin;
+        d.indent = field.layout->indent;
+        d.leading = field.layout->leading;
+    }
+    QString text = QString::fromUtf8(state.text.data(), qsizetype(state.text.size()));
+    std::vector<Paragraph> paras;
+    if (state.html) {
+        paras = parseHtml(text, base, d);
+    } else {
+        Builder b(d);
+        plainText(b, text, base);
+        paras = std::move(b.paragraphs);
+    }
+    if (!field.multiline && paras.size() > 1 && !state.html) {
+        // A single-line field shows its text on one line.
+        Paragraph one = paras.front();
+        for (std::size_t i = 1; i < paras.size(); ++i)
+            for (auto &s : paras[i].spans)
+                one.spans.push_back(s);
+        paras = {std::move(one)};
+    }
+
+    auto measureOf = [&](const Style &s) {
+        Measure m;
+        m.size = s.size;
+        // An HTML face naming another font is drawn with that device font.
+        if (outlines && (s.face == font->name || s.face.empty())) {
+            m.embedded = font;
+            const double k = s.size / font->emSize;
+            if (font->layout) {
+                m.ascent = font->layout->ascent * k;
+                m.descent = font->layout->descent * k;
+            } else {
+                m.ascent = 0.8 * s.size;
+                m.descent = 0.2 * s.size;
+            }
+        } else {
+            m.font = deviceFont(s.face, s.bold, s.italic);
+            m.font.setPixelSize(std::max(1, int(std::lround(s.size))));
+            m.font.setUnderline(s.underline);
+            QFontMetricsF fm(m.font);
+            m.ascent = fm.ascent();
+            m.descent = fm.descent();
+        }
+        return m;
+    };
+    auto advanceOf = [&](const Measure &m, char32_t c, const QString &ch) -> double {
+        if (m.embedded) {
+            auto it = m.embedded->glyphOfCode.find(c);
+            if (it == m.embedded->glyphOfCode.end())
+                return 0; // not embedded: not drawn
+            const double k = m.size / m.embedded->emSize;
+            if (m.embedded->layout && it->second < m.embedded->layout->advances.size())
+                return m.embedded->layout->advances[it->second] * k;
+            if (it->second < m.embedded->glyphs.size())
+                return (m.embedded->glyphs[it->second].boundingRect().right() + m.embedded->emSize * 0.1) * k;
+            return 0;
+        }
+        return QFontMetricsF(m.font).horizontalAdvance(ch);
+    };
+
+    const double padding = 40;
+    const double left = rect.left() + padding;
+    double right = rect.right() - padding;
+    const bool autoWidth = field.autoSize && !field.wordWrap;
+    if (autoWidth)
+        right = 1e9;
+    double y = rect.top() + padding;
+    double maxWidth = 0;
+
+    std::vector<std::pair<QPainterPath, QColor>> runs;
+    auto addGlyph = [&](const Measure &m, char32_t c, double x, double baseline, const QColor &color) {
+        auto it = m.embedded->glyphOfCode.find(c);
+        if (it == m.embedded->glyphOfCode.end() || it->second >= m.embedded->glyphs.size())
+            return;
+        const double k = m.size / m.embedded->emSize;
+        QTransform t(k, 0, 0, k, x, baseline);
+        if (runs.empty() || runs.back().second != color)
+            runs.push_back({QPainterPath(), color});
+        runs.back().first.addPath(t.map(m.embedded->glyphs[it->second]));
+    };
+
+    for (const Paragraph &p : paras) {
+        // Characters with their styles.
+        struct Ch {
+            char32_t code;
+            QString text;
+            std::size_t span;
+            double adv;
+        };
+        std::vector<Measure> measures;
+        std::vector<Ch> chars;
+        for (std::size_t si = 0; si < p.spans.size(); ++si) {
+            measures.push_back(measureOf(p.spans[si].style));
+            const QString &t = p.spans[si].text;
+            for (qsizetype k = 0; k < t.size();) {
+                char32_t c = t[k].unicode();
+                qsizetype len = 1;
+                if (t[k].isHighSurrogate() && k + 1 < t.size() && t[k + 1].isLowSurrogate()) {
+                    c = QChar::surrogateToUcs4(t[k], t[k + 1]);
+                    len = 2;
+                }
+                QString s = field.password ? QStringLiteral("*") : t.mid(k, len);
+                if (field.password)
+                    c = '*';
+                if (c == '\t') {
+                    c = ' ';
+                    s = " ";
+                }
+                chars.push_back({c, s, si, advanceOf(measures.back(), c, s)});
+                k += len;
+            }
+        }
+        // Lines.
+        std::size_t pos = 0;
+        bool firstLine = true;
+        double emptyAscent = measureOf(p.spans.empty() ? base : p.spans.back().style).ascent;
+        double emptyDescent = measureOf(p.spans.empty() ? base : p.spans.back().style).descent;
+        do {
+            const double x0 = left + p.leftMargin + p.blockIndent + (firstLine ? p.indent : 0);
+            const double avail = right - p.rightMargin - x0;
+            std::size_t end = pos;
+            double w = 0;
+            std::size_t lastBreak = std::size_t(-1);
+            while (end < chars.size()) {
+                const double a = chars[end].adv;
+                if (field.wordWrap && w + a > avail && end > pos) {
+                    if (chars[end].code == ' ') {
+                        // trailing space may overhang
+                    } else if (isCjk(chars[end].code)) {
+                        lastBreak = end;
+                        break;
+                    } else if (lastBreak != std::size_t(-1)) {
+                        break;
+                    } else {
+                        lastBreak = end; // a word wider than the line breaks anywhere
+                        break;
+                    }
+                }
+                w += a;
+                if (isBreakableAfter(chars[end].code))
+                    lastBreak = end + 1;
+                ++end;
+            }
+            if (end < chars.size() && lastBreak != std::size_t(-1) && lastBreak > pos)
+                end = lastBreak;
+            // Width without trailing spaces decides alignment.
+            std::size_t visibleEnd = end;
+            while (visibleEnd > pos && chars[visibleEnd - 1].code == ' ')
+                --visibleEnd;
+            double lineWidth = 0;
+            double ascent = 0, descent = 0;
+            for (std::size_t k = pos; k < end; ++k) {
+                if (k < visibleEnd)
+                    lineWidth += chars[k].adv;
+                ascent = std::max(ascent, measures[chars[k].span].ascent);
+                descent = std::max(descent, measures[chars[k].span].descent);
+            }
+            if (end == pos) {
+                ascent = emptyAscent;
+                descent = emptyDescent;
+            }
+            maxWidth = std::max(maxWidth, lineWidth + p.leftMargin + p.rightMargin + p.blockIndent +
+                                              (firstLine ? p.indent : 0));
+            double x = x0;
+            if (!autoWidth) {
+                if (p.align == 1)
+                    x = x0 + avail - lineWidth;
+                else if (p.align == 2)
+                    x = x0 + (avail - lineWidth) / 2;
+            }
+            FieldLine line;
+            line.top = y;
+            const double baseline = y + ascent;
+            for (std::size_t k = pos; k < end;) {
+                const std::size_t span = chars[k].span;
+                const Measure &m = measures[span];
+                const Style &st = p.spans[span].style;
+                FieldLine::Piece piece;
+                piece.origin = QPointF(x, baseline);
+                piece.color = st.color;
+                piece.underline = st.underline;
+                piece.size = m.size;
+                piece.embedded = m.embedded;
+                piece.font = m.font;
+                std::size_t k2 = k;
+                while (k2 < end && chars[k2].span == span) {
+                    if (m.embedded)
+                        addGlyph(m, chars[k2].code, x + piece.width, baseline, st.color);
+                    piece.text += chars[k2].text;
+                    piece.width += chars[k2].adv;
+                    ++k2;
+                }
+                if (!m.embedded)
+                    piece.width = QFontMetricsF(m.font).horizontalAdvance(piece.text);
+                if (m.embedded && st.underline) {
+                    if (runs.empty() || runs.back().second != st.color)
+                        runs.push_back({QPainterPath(), st.color});
+                    runs.back().first.addRect(QRectF(x, baseline + m.size * 0.08, piece.width, std::max(20.0, m.size / 16)));
+                }
+                x += piece.width;
+                if (!m.embedded)
+                    line.pieces.push_back(std::move(piece));
+                k = k2;
+            }
+            y = baseline + descent + p.leading;
+            line.bottom = y;
+            out.lines.push_back(std::move(line));
+            pos = end;
+            // Spaces that caused the break are dropped at the start of the next line.
+            if (field.wordWrap)
+                while (pos < chars.size() && chars[pos].code == ' ' && pos > 0)
+                    ++pos;
+            firstLine = false;
+        } while (pos < chars.size());
+    }
+    if (field.autoSize) {
+        const double width = autoWidth ? maxWidth + 2 * padding : rect.width();
+        const double height = y - rect.top() + padding;
+        QRectF r = rect;
+        r.setHeight(height);
+        if (autoWidth) {
+            const int align = paras.empty() ? d.align : paras.front().align;
+            if (align == 1)
+                r.setLeft(rect.right() - width);
+            else if (align == 2)
+                r = QRectF(rect.center().x() - width / 2, r.top(), width, height);
+            else
+                r.setWidth(width);
+            const double dx = r.left() - rect.left();
+            // Text was laid out from the left; move it for right and centred fields.
+            if (dx != 0) {
+                for (auto &l : out.lines)
+                    for (auto &pc : l.pieces)
+                        pc.origin.rx() += dx;
+                for (auto &rn : runs)
+                    rn.first.translate(dx, 0);
+            }
+        }
+        out.rect = r;
+    }
+    out.embeddedRuns = std::move(runs);
+    return out;
+}
+
+} // namespace swf::render::detail
