@@ -680,6 +680,8 @@ void installBuiltins(Interpreter &vm) {
     });
 
     // --- global functions
+    g->setOwn("NaN", Value(kNaN), kDontEnum);
+    g->setOwn("Infinity", Value(std::numeric_limits<double>::infinity()), kDontEnum);
     vm.setMethod(g, "trace", [](Interpreter &vm, const Value &, Args a) {
         Value v = arg(a, 0);
         vm.host().trace(v.isUndefined() ? std::string("undefined") : vm.toString(v));
@@ -860,7 +862,7 @@ void installBuiltins(Interpreter &vm) {
                 if (t.object()) t.object()->setOwn("_listeners", Value(static_cast<Object *>(arr)), kDontEnum);
             }
             for (const Value &v : arr->elements)
-                if (v.object() == arg(a, 0).object()) return Value(true);
+                if (strictEquals(v, arg(a, 0))) return Value(true);
             arr->elements.push_back(arg(a, 0));
             return Value(true);
         });
@@ -868,7 +870,7 @@ void installBuiltins(Interpreter &vm) {
             ArrayObject *arr = thisArray(vm.getMember(t, "_listeners"));
             if (!arr) return Value(false);
             for (auto it = arr->elements.begin(); it != arr->elements.end(); ++it)
-                if (it->object() == arg(a, 0).object()) {
+                if (strictEquals(*it, arg(a, 0))) {
                     arr->elements.erase(it);
                     return Value(true);
                 }
@@ -876,9 +878,11 @@ void installBuiltins(Interpreter &vm) {
         });
     };
     listeners(vm, key);
+    key->setOwn("_listeners", Value(static_cast<Object *>(vm.newArray())), kDontEnum);
     Object *mouse = vm.newObject();
     g->setOwn("Mouse", Value(mouse), kDontEnum);
     listeners(vm, mouse);
+    mouse->setOwn("_listeners", Value(static_cast<Object *>(vm.newArray())), kDontEnum);
     vm.setMethod(mouse, "show", [](Interpreter &, const Value &, Args) { return Value(1); });
     vm.setMethod(mouse, "hide", [](Interpreter &, const Value &, Args) { return Value(1); });
     Object *stage = vm.newObject();

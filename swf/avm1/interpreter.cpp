@@ -94,7 +94,6 @@ void Interpreter::installBuiltins() {
 
 double Interpreter::toNumber(const Value &v) {
     if (v.isObject()) {
-        if (m_version <= 4) return 0;
         Value p = toPrimitive(v);
         if (p.isObject()) return kNaN;
         return avm1::toNumber(p, m_version);
@@ -204,7 +203,8 @@ Value Interpreter::getMember(const Value &objv, std::string_view name) {
         return p->value;
     }
     // Prototype objects with special members (e.g. a clip used as __proto__).
-    for (Object *q = o->proto(); q; q = q->proto())
+    int guard = 0;
+    for (Object *q = o->proto(); q && guard < 256; q = q->proto(), ++guard)
         if (q->getSpecial(*this, name, out)) return out;
     if (StageObject *s = o->asStage())
         if (StageObject *c = s->childByName(name)) return Value(static_cast<Object *>(c));
@@ -269,8 +269,7 @@ std::vector<std::string> Interpreter::enumerate(Object *o) {
         std::vector<std::string> keys;
         q->specialKeys(keys);
         q->ownKeys(keys, false);
-        // Most recently created first, as the player lists them.
-        for (auto it = keys.rbegin(); it != keys.rend(); ++it) {
+        for (auto it = keys.begin(); it != keys.end(); ++it) {
             std::string k = norm(*it);
             if (!seen.insert(k).second) continue;
             const Property *p = q->findOwn(*it);
@@ -641,12 +640,19 @@ Value Interpreter::callScript(ScriptFunction &fn, const Value &thisv, Args args,
     Object *thisObj = thisv.object();
     if (!thisObj && !thisv.isNullish()) thisObj = toObject(thisv);
     act.thisObj = thisObj;
+    // SWF 6 functions belong to the clip that defined them; SWF 5 ones run on the clip of `this`
+    // or else the caller's target.
     StageObject *clip = fn.definingClip;
-    if (thisObj && thisObj->asStage()) clip = thisObj->asStage();
-    if (fn.version >= 6 && fn.definingClip) clip = fn.definingClip;
+    if (fn.version < 6) {
+        if (thisObj && thisObj->asStage())
+            clip = thisObj->asStage();
+        else if (m_current && m_current->target)
+            clip = m_current->target;
+    } else if (!clip && thisObj && thisObj->asStage()) {
+        clip = thisObj->asStage();
+    }
     act.baseClip = clip;
     act.target = clip;
-    if (m_current && m_current->target && fn.version < 6) act.target = m_current->target;
 
     ActivationObject *locals = m_heap.make<ActivationObject>(nullptr);
     act.locals = locals;
@@ -896,37 +902,38 @@ Interpreter::Flow Interpreter::execBlock(Activation &act, std::uint32_t begin, s
         }
         case ActionCode::Equals: {
             double b = toNumber(pop()), x = toNumber(pop());
-            push(ver <= 4 ? Value(x == b ? 1 : 0) : Value(x == b));
+            push(Value(x == b));
             break;
         }
         case ActionCode::Less: {
-            double b = toNumber(pop()), x = toNumber(pop());
-            push(ver <= 4 ? Value(x < b ? 1 : 0) : Value(x < b));
+            Value bv = pop(), xv = pop();
+            double x = toNumber(xv), b = toNumber(bv);
+            push(Value(x < b));
             break;
         }
         case ActionCode::And: {
             bool b = toBoolean(pop()), x = toBoolean(pop());
-            push(ver <= 4 ? Value((x && b) ? 1 : 0) : Value(x && b));
+            push(Value(x && b));
             break;
         }
         case ActionCode::Or: {
             bool b = toBoolean(pop()), x = toBoolean(pop());
-            push(ver <= 4 ? Value((x || b) ? 1 : 0) : Value(x || b));
+            push(Value(x || b));
             break;
         }
         case ActionCode::Not: {
             bool x = toBoolean(pop());
-            push(ver <= 4 ? Value(x ? 0 : 1) : Value(!x));
+            push(Value(!x));
             break;
         }
         case ActionCode::StringEquals: {
             std::string b = toString(pop()), x = toString(pop());
-            push(ver <= 4 ? Value(x == b ? 1 : 0) : Value(x == b));
+            push(Value(x == b));
             break;
         }
         case ActionCode::StringLess: {
             std::string b = toString(pop()), x = toString(pop());
-            push(ver <= 4 ? Value(x < b ? 1 : 0) : Value(x < b));
+            push(Value(x < b));
             break;
         }
         case ActionCode::StringGreater: {
@@ -1249,7 +1256,7 @@ Interpreter::Flow Interpreter::execBlock(Activation &act, std::uint32_t begin, s
             Value b = pop(), x = pop();
             bool dateB = b.isObject() && b.object()->className() == "Date";
             bool dateX = x.isObject() && x.object()->className() == "Date";
-            Value pb = toPrimitive(b, dateB && ver >= 6), px = toPrimitive(x, dateX && ver >= 6);
+            Value px = toPrimitive(x, dateX && ver >= 6), pb = toPrimitive(b, dateB && ver >= 6);
             if (px.isString() || pb.isString())
                 push(Value(toString(px) + toString(pb)));
             else

@@ -104,7 +104,8 @@ double stringToNumber(std::string_view s, int version) {
     if (version >= 6) {
         if (t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) {
             std::uint32_t v = 0;
-            for (std::size_t k = 2; k < t.size(); ++k) {
+            bool negHex = t.size() > 3 && t[2] == '-';
+            for (std::size_t k = negHex ? 3 : 2; k < t.size(); ++k) {
                 char c = t[k];
                 int d;
                 if (isDigit(c))
@@ -117,7 +118,7 @@ double stringToNumber(std::string_view s, int version) {
                     return kNaN;
                 v = v * 16 + d;
             }
-            return static_cast<std::int32_t>(v);
+            return negHex ? -static_cast<double>(static_cast<std::int32_t>(v)) : static_cast<std::int32_t>(v);
         }
         std::string_view o = t;
         bool neg = false;
