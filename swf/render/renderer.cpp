@@ -44,32 +44,61 @@ double fromLinear(double c) {
     return std::clamp(c * 255.0, 0.0, 255.0);
 }
 
+// Whether the transform clamps a channel of c (then it no longer commutes with interpolation).
+bool clamps(const ColorTransform &cx, const QColor &c) {
+    auto out = [](float v) { return v < -0.5f || v > 255.5f; };
+    return out(c.red() * cx.rMult + cx.rAdd) || out(c.green() * cx.gMult + cx.gAdd) ||
+           out(c.blue() * cx.bMult + cx.bAdd) || out(c.alpha() * cx.aMult + cx.aAdd);
+}
+
 QGradientStops gradientStops(const Gradient &g, const ColorTransform &cx) {
-    QGradientStops stops;
-    auto colorOf = [&](const GradRecord &r) { return cx.apply(QColor(r.color.r, r.color.g, r.color.b, r.color.a)); };
-    double last = -1;
-    auto push = [&](double pos, const QColor &c) {
-        pos = std::clamp(pos, 0.0, 1.0);
-        if (pos <= last)
-            pos = std::min(1.0, last + 1e-6);
-        last = pos;
-        stops.push_back({pos, c});
-    };
+    // Stops in the gradient's own colours; linear RGB adds stops interpolated in linear light.
+    QGradientStops raw;
     for (std::size_t i = 0; i < g.records.size(); ++i) {
-        const QColor c = colorOf(g.records[i]);
+        const GradRecord &r = g.records[i];
+        const QColor c(r.color.r, r.color.g, r.color.b, r.color.a);
         if (g.interpolationMode == 1 && i > 0) {
-            // Linear RGB: intermediate stops interpolated in linear light.
-            const QColor a = colorOf(g.records[i - 1]);
-            const double p0 = g.records[i - 1].ratio / 255.0, p1 = g.records[i].ratio / 255.0;
+            const GradRecord &p = g.records[i - 1];
+            const QColor a(p.color.r, p.color.g, p.color.b, p.color.a);
             constexpr int kSteps = 8;
             for (int s = 1; s < kSteps; ++s) {
                 const double t = double(s) / kSteps;
-                auto mix = [&](int ca, int cb) { return int(std::lround(fromLinear(toLinear(ca) + (toLinear(cb) - toLinear(ca)) * t))); };
-                push(p0 + (p1 - p0) * t, QColor(mix(a.red(), c.red()), mix(a.green(), c.green()), mix(a.blue(), c.blue()),
-                                                int(std::lround(a.alpha() + (c.alpha() - a.alpha()) * t))));
+                auto mix = [&](int ca, int cb) {
+                    return int(std::lround(fromLinear(toLinear(ca) + (toLinear(cb) - toLinear(ca)) * t)));
+                };
+                raw.push_back({(p.ratio + (r.ratio - p.ratio) * t) / 255.0,
+                               QColor(mix(a.red(), c.red()), mix(a.green(), c.green()), mix(a.blue(), c.blue()),
+                                      int(std::lround(a.alpha() + (c.alpha() - a.alpha()) * t)))});
             }
         }
-        push(g.records[i].ratio / 255.0, c);
+        raw.push_back({r.ratio / 255.0, c});
+    }
+    // A transform that clamps is applied per pixel by the player: approximate with more stops.
+    if (!cx.isIdentity() && std::any_of(raw.begin(), raw.end(), [&](const auto &s) { return clamps(cx, s.second); })) {
+        QGradientStops fine;
+        constexpr int kSteps = 16;
+        for (qsizetype i = 0; i < raw.size(); ++i) {
+            if (i > 0)
+                for (int s = 1; s < kSteps; ++s) {
+                    const double t = double(s) / kSteps;
+                    const QColor &a = raw[i - 1].second, &b = raw[i].second;
+                    auto mix = [&](int ca, int cb) { return int(std::lround(ca + (cb - ca) * t)); };
+                    fine.push_back({raw[i - 1].first + (raw[i].first - raw[i - 1].first) * t,
+                                    QColor(mix(a.red(), b.red()), mix(a.green(), b.green()), mix(a.blue(), b.blue()),
+                                           mix(a.alpha(), b.alpha()))});
+                }
+            fine.push_back(raw[i]);
+        }
+        raw = std::move(fine);
+    }
+    QGradientStops stops;
+    double last = -1;
+    for (const auto &[pos0, color] : raw) {
+        double pos = std::clamp(pos0, 0.0, 1.0);
+        if (pos <= last)
+            pos = std::min(1.0, last + 1e-6);
+        last = pos;
+        stops.push_back({pos, cx.apply(color)});
     }
     return stops;
 }
@@ -94,6 +123,8 @@ QBrush fillBrush(const Context &ctx, const FillStyle &f, const ColorTransform &c
         gradient.setSpread(f.gradient.spreadMode == 1   ? QGradient::ReflectSpread
                            : f.gradient.spreadMode == 2 ? QGradient::RepeatSpread
                                                         : QGradient::PadSpread);
+        // Stops are interpolated on straight (not premultiplied) colour.
+        gradient.setInterpolationMode(QGradient::ComponentInterpolation);
         gradient.setStops(gradientStops(f.gradient, cx));
         QBrush brush(gradient);
         brush.setTransform(toQTransform(f.matrix));
@@ -119,13 +150,13 @@ QPen strokePen(const Context &ctx, const LineStyle &s, const ColorTransform &cx,
                           : QBrush(cx.apply(QColor(s.color.r, s.color.g, s.color.b, s.color.a)));
     QPen pen(brush, s.width);
     const double scale = deviceScale(device);
-    if (s.noHScale || s.noVScale) {
-        pen.setCosmetic(true);
-        pen.setWidthF(std::max(1.0, s.width * ctx.viewScale));
-    } else if (s.width * scale < 1.0) {
-        pen.setCosmetic(true); // hairlines and thin strokes: one device pixel
-        pen.setWidthF(1.0);
-    }
+    // Widths in device pixels: hairlines and thin strokes get one pixel; non-scaling strokes keep
+    // their width under the object's matrix (only the stage scale applies).
+    double px = s.width * scale;
+    if (s.noHScale || s.noVScale)
+        px = s.width * ctx.viewScale;
+    if (px < 1.0 || s.noHScale || s.noVScale)
+        pen.setWidthF(std::max(1.0, px) / std::max(scale, 1e-9));
     static constexpr Qt::PenCapStyle kCaps[] = {Qt::RoundCap, Qt::FlatCap, Qt::SquareCap, Qt::RoundCap};
     pen.setCapStyle(kCaps[s.startCapStyle & 3]);
     switch (s.joinStyle) {
@@ -192,9 +223,20 @@ void drawEditText(Context &ctx, const DisplayItem &item, const QTransform &world
     const EditTextState &st = item.editText;
     p.setTransform(world * ctx.base);
     const QRectF rect = layout->rect;
+    // Unrotated fields get border and background on whole device pixels.
+    const QTransform device = world * ctx.base;
+    const bool aligned = device.type() <= QTransform::TxScale;
+    const QRect snapped = aligned ? device.mapRect(rect).toRect() : QRect();
     if (st.background) {
         const Rgba &c = st.backgroundColor;
-        p.fillRect(rect, cx.apply(QColor(c.r, c.g, c.b, c.a)));
+        const QColor color = cx.apply(QColor(c.r, c.g, c.b, c.a));
+        if (aligned) {
+            p.resetTransform();
+            p.fillRect(snapped, color);
+            p.setTransform(device);
+        } else {
+            p.fillRect(rect, color);
+        }
     }
     p.save();
     p.setClipRect(rect, Qt::IntersectClip);
@@ -213,12 +255,24 @@ void drawEditText(Context &ctx, const DisplayItem &item, const QTransform &world
     p.restore();
     if (st.border) {
         const Rgba &c = st.borderColor;
-        QPen pen(cx.apply(QColor(c.r, c.g, c.b, c.a)), 1);
-        pen.setCosmetic(true);
-        pen.setJoinStyle(Qt::MiterJoin);
-        p.setPen(pen);
-        p.setBrush(Qt::NoBrush);
-        p.drawRect(rect);
+        const QColor color = cx.apply(QColor(c.r, c.g, c.b, c.a));
+        if (aligned) {
+            // A one-pixel frame just inside the field's rectangle.
+            const QRect r = snapped;
+            p.resetTransform();
+            const int l = r.left(), t = r.top(), w = r.width(), h = r.height();
+            p.fillRect(QRect(l, t, w + 1, 1), color);
+            p.fillRect(QRect(l, t + h, w + 1, 1), color);
+            p.fillRect(QRect(l, t, 1, h + 1), color);
+            p.fillRect(QRect(l + w, t, 1, h + 1), color);
+        } else {
+            QPen pen(color, 1);
+            pen.setCosmetic(true);
+            pen.setJoinStyle(Qt::MiterJoin);
+            p.setPen(pen);
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(rect);
+        }
     }
 }
 

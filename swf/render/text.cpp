@@ -566,15 +566,12 @@ FieldLayout layoutField(const DefineEditText &field, const EditTextState &state,
             }
             if (end < chars.size() && lastBreak != std::size_t(-1) && lastBreak > pos)
                 end = lastBreak;
-            // Width without trailing spaces decides alignment.
-            std::size_t visibleEnd = end;
-            while (visibleEnd > pos && chars[visibleEnd - 1].code == ' ')
-                --visibleEnd;
+            // The width with the spaces at the break decides alignment (as the reference renderer
+            // does).
             double lineWidth = 0;
             double ascent = 0, descent = 0;
             for (std::size_t k = pos; k < end; ++k) {
-                if (k < visibleEnd)
-                    lineWidth += chars[k].adv;
+                lineWidth += chars[k].adv;
                 ascent = std::max(ascent, measures[chars[k].span].ascent);
                 descent = std::max(descent, measures[chars[k].span].descent);
             }
