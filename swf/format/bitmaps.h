@@ -11,6 +11,15 @@
 
 namespace swf::format {
 
+struct Inflated {
+    std::vector<std::uint8_t> data;
+    bool truncated = false; // the stream ended early or was corrupt; data holds what inflated
+    bool overflow = false;  // output reached maxSize; data holds the first maxSize bytes
+};
+// Inflates a zlib stream up to maxSize bytes; sizeHint only sets the initial reservation.
+Inflated inflateZlibPartial(std::span<const std::uint8_t> data, std::size_t maxSize,
+                            std::size_t sizeHint = 0);
+
 // Inflates a zlib stream, producing at most maxSize bytes. A stream that ends early yields what
 // inflated cleanly when allowTruncated, an error otherwise.
 ParseResult<std::vector<std::uint8_t>> inflateZlib(std::span<const std::uint8_t> data, std::size_t maxSize,
@@ -34,7 +43,8 @@ DefineBitsLossless encodeLossless(std::uint16_t id, const Image &image, bool wit
 std::vector<std::uint8_t> cleanJpeg(std::span<const std::uint8_t> jpeg);
 // DefineBits image: tables (without EOI) + image (without SOI), cleaned. Empty or missing
 // tables give the image alone.
-std::vector<std::uint8_t> jpegWithTables(std::span<const std::uint8_t> tables, std::span<const std::uint8_t> image);
+std::vector<std::uint8_t> jpegWithTables(std::span<const std::uint8_t> tables,
+                                         std::span<const std::uint8_t> image);
 
 enum class ImageKind { Jpeg, Png, Gif, Unknown };
 ImageKind detectImageKind(std::span<const std::uint8_t> data);

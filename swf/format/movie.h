@@ -16,8 +16,8 @@ enum class Compression : std::uint8_t { None, Zlib, Lzma }; // FWS, CWS, ZWS
 struct Header {
     Compression compression = Compression::None;
     std::uint8_t version = 6;
-    std::uint32_t fileLength = 0; // as declared in the file; the writer computes its own
-    Rect frameSize;               // twips
+    std::uint32_t fileLength = 0;      // as declared in the file; the writer computes its own
+    Rect frameSize;                    // twips
     std::uint16_t frameRate = 12 << 8; // 8.8 fixed
     std::uint16_t frameCount = 1;
 
@@ -53,14 +53,16 @@ ParseResult<std::vector<std::uint8_t>> uncompressMovie(std::span<const std::uint
                                                        std::size_t maxSize = std::size_t(256) << 20);
 
 struct TagContext {
-    int version = 6;            // SWF version of the movie
-    std::size_t offset = 0;     // absolute offset of the body, for errors
-    int spriteDepth = 0;        // nesting level of DefineSprite
+    int version = 6;        // SWF version of the movie
+    std::size_t offset = 0; // absolute offset of the body, for errors
+    int spriteDepth = 0;    // nesting level of DefineSprite
     bool lenient = false;
 };
 
-// One tag body (without its RECORDHEADER). Unknown codes give UnknownTag.
-ParseResult<Tag> parseTag(std::uint16_t code, std::span<const std::uint8_t> body, const TagContext &context);
+// One tag body (without its RECORDHEADER). Unknown codes give UnknownTag. Tolerated defects
+// inside sprites are appended to warnings when given.
+ParseResult<Tag> parseTag(std::uint16_t code, std::span<const std::uint8_t> body, const TagContext &context,
+                          std::vector<ParseError> *warnings = nullptr);
 // A tag list as found in a movie or sprite body; stops after End. Appends tolerated defects to
 // warnings when given.
 ParseResult<std::vector<Tag>> parseTags(std::span<const std::uint8_t> data, const TagContext &context,

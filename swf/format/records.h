@@ -107,12 +107,14 @@ struct FillStyle {
         NonSmoothedClippedBitmap = 0x43,
     };
     std::uint8_t type = Solid;
-    Rgba color;             // Solid
-    Matrix matrix;          // gradient or bitmap matrix
-    Gradient gradient;      // gradients
+    Rgba color;                 // Solid
+    Matrix matrix;              // gradient or bitmap matrix
+    Gradient gradient;          // gradients
     std::uint16_t bitmapId = 0; // bitmaps
 
-    bool isGradient() const { return type == LinearGradient || type == RadialGradient || type == FocalRadialGradient; }
+    bool isGradient() const {
+        return type == LinearGradient || type == RadialGradient || type == FocalRadialGradient;
+    }
     bool isBitmap() const { return type >= RepeatingBitmap && type <= NonSmoothedClippedBitmap; }
     bool operator==(const FillStyle &) const = default;
 };
@@ -498,7 +500,7 @@ struct SoundStreamHead {
     std::uint8_t streamRate = 0;
     bool stream16Bit = false;
     bool streamStereo = false;
-    std::uint16_t sampleCount = 0; // average per frame
+    std::uint16_t sampleCount = 0;           // average per frame
     std::optional<std::int16_t> latencySeek; // MP3; some files omit it
     bool operator==(const SoundStreamHead &) const = default;
 };
@@ -697,16 +699,17 @@ struct DefineButton {
 
 namespace buttoncond {
 inline constexpr std::uint16_t kIdleToOverUp = 0x1, kOverUpToIdle = 0x2, kOverUpToOverDown = 0x4,
-                               kOverDownToOverUp = 0x8, kOverDownToOutDown = 0x10,
-                               kOutDownToOverDown = 0x20, kOutDownToIdle = 0x40, kIdleToOverDown = 0x80,
-                               kOverDownToIdle = 0x100;
+                               kOverDownToOverUp = 0x8, kOverDownToOutDown = 0x10, kOutDownToOverDown = 0x20,
+                               kOutDownToIdle = 0x40, kIdleToOverDown = 0x80, kOverDownToIdle = 0x100;
 inline constexpr int kKeyPressShift = 9; // key code in bits 9-15
 } // namespace buttoncond
 
 struct ButtonCondAction {
     std::uint16_t conditions = 0;
     std::vector<std::uint8_t> actions;
-    std::uint8_t keyPress() const { return static_cast<std::uint8_t>(conditions >> buttoncond::kKeyPressShift); }
+    std::uint8_t keyPress() const {
+        return static_cast<std::uint8_t>(conditions >> buttoncond::kKeyPressShift);
+    }
     bool operator==(const ButtonCondAction &) const = default;
 };
 
@@ -777,15 +780,15 @@ struct MalformedTag {
 
 struct DefineSprite;
 
-using Tag = std::variant<End, ShowFrame, DefineShape, PlaceObject, RemoveObject, DefineBits, DefineButton,
-                         JpegTables, SetBackgroundColor, DefineFont, DefineText, DoAction, DefineFontInfo,
-                         DefineSound, StartSound, DefineButtonSound, SoundStreamHead, SoundStreamBlock,
-                         DefineBitsLossless, DefineBitsJpeg2, DefineButtonCxform, Protect, PlaceObject2,
-                         RemoveObject2, DefineButton2, DefineBitsJpeg3, DefineEditText, DefineSprite,
-                         FrameLabel, DefineMorphShape, DefineFont2, ExportAssets, ImportAssets,
-                         EnableDebugger, DoInitAction, DefineVideoStream, VideoFrame, ScriptLimits,
-                         SetTabIndex, FileAttributes, DefineFontAlignZones, CsmTextSettings, Metadata,
-                         DefineScalingGrid, UnknownTag, MalformedTag>;
+using Tag =
+    std::variant<End, ShowFrame, DefineShape, PlaceObject, RemoveObject, DefineBits, DefineButton, JpegTables,
+                 SetBackgroundColor, DefineFont, DefineText, DoAction, DefineFontInfo, DefineSound,
+                 StartSound, DefineButtonSound, SoundStreamHead, SoundStreamBlock, DefineBitsLossless,
+                 DefineBitsJpeg2, DefineButtonCxform, Protect, PlaceObject2, RemoveObject2, DefineButton2,
+                 DefineBitsJpeg3, DefineEditText, DefineSprite, FrameLabel, DefineMorphShape, DefineFont2,
+                 ExportAssets, ImportAssets, EnableDebugger, DoInitAction, DefineVideoStream, VideoFrame,
+                 ScriptLimits, SetTabIndex, FileAttributes, DefineFontAlignZones, CsmTextSettings, Metadata,
+                 DefineScalingGrid, UnknownTag, MalformedTag>;
 
 // DefineSprite: its own timeline; tags holds the control tags up to and including End (when
 // present in the file).
