@@ -13,7 +13,8 @@ Inflated inflateZlibPartial(std::span<const std::uint8_t> data, std::size_t maxS
         out.truncated = true;
         return out;
     }
-    out.data.resize(std::min(std::max<std::size_t>(sizeHint, 4096), maxSize));
+    // The hint comes from the file: trust it only up to a modest first allocation.
+    out.data.resize(std::min({std::max<std::size_t>(sizeHint, 4096), maxSize, std::size_t(4) << 20}));
     std::size_t produced = 0;
     const std::uint8_t *in = data.data();
     std::size_t inLeft = data.size();
