@@ -6,9 +6,9 @@
 #include <QIODevice>
 #include <QMediaDevices>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
-#include <cstring>
 
 namespace swf::sound {
 
@@ -46,35 +46,12 @@ void RingBuffer::flush() {
     m_read = m_write;
 }
 
-namespace {
-
-// What the sink pulls from: the ring buffer, padded with silence when it runs dry so that the
-// device never stalls.
-class RingDevice : public QIODevice {
-public:
-    explicit RingDevice(std::shared_ptr<RingBuffer> ring) : m_ring(std::move(ring)) {}
-    bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override { return 4096 + QIODevice::bytesAvailable(); }
-
-protected:
-    qint64 readData(char *data, qint64 maxlen) override {
-        const std::size_t frames = std::size_t(maxlen) / 4;
-        auto *out = reinterpret_cast<std::int16_t *>(data);
-        const std::size_t got = m_ring->read(std::span<std::int16_t>(out, frames * 2));
-        std::memset(out + got * 2, 0, (frames - got) * 4);
-        return qint64(frames * 4);
-    }
-    qint64 writeData(const char *, qint64) override { return -1; }
-
-private:
-    std::shared_ptr<RingBuffer> m_ring;
-};
-
-} // namespace
-
+// On the audio thread: the sink in push mode, topped up from the ring buffer by a timer.
 struct AudioOutput::Worker {
-    std::unique_ptr<RingDevice> device;
     std::unique_ptr<QAudioSink> sink;
+    QIODevice *io = nullptr;
+    std::unique_ptr<QTimer> timer;
+    std::vector<std::int16_t> scratch;
 };
 
 AudioOutput::AudioOutput(std::shared_ptr<RingBuffer> ring, LogFunction log)
@@ -98,8 +75,6 @@ AudioOutput::AudioOutput(std::shared_ptr<RingBuffer> ring, LogFunction log)
     QMetaObject::invokeMethod(
         m_context,
         [this, device, format] {
-            m_worker->device = std::make_unique<RingDevice>(m_ring);
-            m_worker->device->open(QIODevice::ReadOnly);
             m_worker->sink = std::make_unique<QAudioSink>(device, format);
             QAudioSink *sink = m_worker->sink.get();
             // About 60 ms in the device; the ring buffer holds the rest.
@@ -109,10 +84,26 @@ AudioOutput::AudioOutput(std::shared_ptr<RingBuffer> ring, LogFunction log)
                     m_running.exchange(false) && m_log)
                     m_log("audio output failed: sound is decoded and dropped");
             });
-            sink->start(m_worker->device.get());
+            m_worker->io = sink->start();
+            m_worker->timer = std::make_unique<QTimer>();
+            m_worker->timer->setInterval(10);
+            QObject::connect(m_worker->timer.get(), &QTimer::timeout, m_worker->timer.get(), [this] {
+                Worker &w = *m_worker;
+                const std::size_t frames = std::size_t(std::max<qsizetype>(0, w.sink->bytesFree())) / 4;
+                if (!w.io || frames == 0)
+                    return;
+                w.scratch.resize(frames * 2);
+                const std::size_t got = m_ring->read(w.scratch);
+                if (got > 0)
+                    w.io->write(reinterpret_cast<const char *>(w.scratch.data()), qint64(got * 4));
+            });
+            m_worker->timer->start();
             const bool ok = sink->error() == QAudio::NoError && sink->state() != QAudio::StoppedState;
             m_latency = std::size_t(std::max<qsizetype>(0, sink->bufferSize())) / 4;
             m_running = ok;
+            if (m_log)
+                m_log("audio output " + device.description().toStdString() + ", buffer " +
+                      std::to_string(m_latency.load() * 1000 / 44100) + " ms");
             if (!ok && m_log)
                 m_log("audio output " + device.description().toStdString() +
                       " did not open: sound is decoded and dropped");
@@ -126,10 +117,10 @@ AudioOutput::~AudioOutput() {
     QMetaObject::invokeMethod(
         m_context,
         [this] {
+            m_worker->timer.reset();
             if (m_worker->sink)
                 m_worker->sink->stop();
             m_worker->sink.reset();
-            m_worker->device.reset();
         },
         Qt::BlockingQueuedConnection);
     m_thread->quit();
