@@ -28,10 +28,15 @@ constexpr std::uint16_t kFontId = 1;
 constexpr double kBandHeight = 44;
 constexpr double kFlowX = 50, kFlowY = 68, kFlowWidth = 700;
 constexpr double kBottom = 578; // content must end above the page number
-constexpr double kParagraphSize = 22, kHeading1Size = 30, kHeading2Size = 25, kTableSize = 20, kLabelSize = 18;
+constexpr double kParagraphSize = 22, kHeading1Size = 30, kHeading2Size = 25, kTableSize = 20,
+                 kLabelSize = 18;
 
-std::int32_t tw(double px) { return static_cast<std::int32_t>(std::lround(px * 20)); }
-sf::Rgba rgba(Color c) { return {c.r, c.g, c.b, c.a}; }
+std::int32_t tw(double px) {
+    return static_cast<std::int32_t>(std::lround(px * 20));
+}
+sf::Rgba rgba(Color c) {
+    return {c.r, c.g, c.b, c.a};
+}
 
 struct Theme {
     Color bgTop, bgBottom, band, bandEnd, heading, text, accent, light, grid;
@@ -40,19 +45,19 @@ struct Theme {
 Theme themeNamed(const std::string &name) {
     auto c = [](const char *s) { return *parseColor(s); };
     if (name == "green")
-        return {c("#EEF8EA"), c("#FFFFFF"), c("#3C8D3F"), c("#6DB56F"), c("#2B6B2E"), c("#222222"), c("#D03A20"),
-                c("#DDF0D8"), c("#5E8F60")};
+        return {c("#EEF8EA"), c("#FFFFFF"), c("#3C8D3F"), c("#6DB56F"), c("#2B6B2E"),
+                c("#222222"), c("#D03A20"), c("#DDF0D8"), c("#5E8F60")};
     if (name == "orange")
-        return {c("#FFF4E3"), c("#FFFFFF"), c("#D9731A"), c("#F0A552"), c("#9C4E0C"), c("#222222"), c("#C62828"),
-                c("#FCE3C4"), c("#B0743A")};
+        return {c("#FFF4E3"), c("#FFFFFF"), c("#D9731A"), c("#F0A552"), c("#9C4E0C"),
+                c("#222222"), c("#C62828"), c("#FCE3C4"), c("#B0743A")};
     if (name == "purple")
-        return {c("#F4EEFB"), c("#FFFFFF"), c("#6E47A8"), c("#9C7BD0"), c("#4F2F86"), c("#222222"), c("#D0302A"),
-                c("#E6DCF5"), c("#7D64A8")};
+        return {c("#F4EEFB"), c("#FFFFFF"), c("#6E47A8"), c("#9C7BD0"), c("#4F2F86"),
+                c("#222222"), c("#D0302A"), c("#E6DCF5"), c("#7D64A8")};
     if (name == "red")
-        return {c("#FFF0EE"), c("#FFFFFF"), c("#B83228"), c("#E0675A"), c("#8E2119"), c("#222222"), c("#1E63C4"),
-                c("#F8DAD6"), c("#A65A52")};
-    return {c("#EAF3FF"), c("#FFFFFF"), c("#2C68B0"), c("#5B95D6"), c("#1C4A86"), c("#222222"), c("#D03A20"),
-            c("#D9E8FA"), c("#5A7FB0")};
+        return {c("#FFF0EE"), c("#FFFFFF"), c("#B83228"), c("#E0675A"), c("#8E2119"),
+                c("#222222"), c("#1E63C4"), c("#F8DAD6"), c("#A65A52")};
+    return {c("#EAF3FF"), c("#FFFFFF"), c("#2C68B0"), c("#5B95D6"), c("#1C4A86"),
+            c("#222222"), c("#D03A20"), c("#D9E8FA"), c("#5A7FB0")};
 }
 
 // ---------------------------------------------------------------- shapes
@@ -66,7 +71,9 @@ struct Path {
     std::vector<Seg> segs;
     Path &move(double x, double y) { return segs.push_back({Seg::Move, 0, 0, x, y}), *this; }
     Path &line(double x, double y) { return segs.push_back({Seg::Line, 0, 0, x, y}), *this; }
-    Path &quad(double cx, double cy, double x, double y) { return segs.push_back({Seg::Quad, cx, cy, x, y}), *this; }
+    Path &quad(double cx, double cy, double x, double y) {
+        return segs.push_back({Seg::Quad, cx, cy, x, y}), *this;
+    }
 
     static Path rect(double x, double y, double w, double h, double r = 0) {
         Path p;
@@ -85,7 +92,8 @@ struct Path {
         p.move(cx + rx, cy);
         for (int i = 1; i <= 8; ++i) {
             double a = i * std::numbers::pi / 4, m = a - std::numbers::pi / 8;
-            p.quad(cx + rx * k * std::cos(m), cy + ry * k * std::sin(m), cx + rx * std::cos(a), cy + ry * std::sin(a));
+            p.quad(cx + rx * k * std::cos(m), cy + ry * k * std::sin(m), cx + rx * std::cos(a),
+                   cy + ry * std::sin(a));
         }
         return p;
     }
@@ -180,7 +188,8 @@ public:
         s.shape = m_shape;
         return s;
     }
-    void addBitmapRect(std::uint16_t bitmapId, double x, double y, double w, double h, double scaleX, double scaleY) {
+    void addBitmapRect(std::uint16_t bitmapId, double x, double y, double w, double h, double scaleX,
+                       double scaleY) {
         sf::FillStyle f;
         f.type = sf::FillStyle::ClippedBitmap;
         f.bitmapId = bitmapId;
@@ -252,7 +261,9 @@ private:
 
 // ---------------------------------------------------------------- text
 
-bool isCjk(char32_t c) { return c >= 0x2E80; }
+bool isCjk(char32_t c) {
+    return c >= 0x2E80;
+}
 // Characters that must not begin a line.
 bool closesLine(char32_t c) {
     static const std::u32string k = U"，。、；：？！）」』》〉”’…%,.;:?!)]·";
@@ -305,10 +316,14 @@ public:
     CompiledLesson run();
 
 private:
-    [[noreturn]] void fail(int line, const std::string &what) const { throw LessonError(m_lesson.file, line, what); }
+    [[noreturn]] void fail(int line, const std::string &what) const {
+        throw LessonError(m_lesson.file, line, what);
+    }
 
     static std::unique_ptr<Font> openFont(const Lesson &lesson, const CompileOptions &options) {
-        std::string name = !options.font.empty() ? options.font : !lesson.font.empty() ? lesson.font : kDefaultFont;
+        std::string name = !lesson.font.empty()    ? lesson.font
+                           : !options.font.empty() ? options.font
+                                                   : kDefaultFont;
         std::string path = fontPath(name);
         if (path == name && !name.empty() && name[0] != '/' && lesson.font == name)
             path = lesson.dir + "/" + name;
@@ -333,8 +348,8 @@ private:
     // A text block with its top-left corner at (0, 0); returns the DefineText id.
     std::uint16_t text(const std::vector<Line> &lines, double size, Color color, Align align, double width,
                        double lineHeight, int line);
-    std::uint16_t textBlock(const std::vector<Span> &spans, double size, Color color, Align align, double width,
-                            int line, double *height, double *usedWidth = nullptr);
+    std::uint16_t textBlock(const std::vector<Span> &spans, double size, Color color, Align align,
+                            double width, int line, double *height, double *usedWidth = nullptr);
     std::uint16_t shape(const ShapeBuilder &b, int line) {
         std::uint16_t id = newId(line);
         return define(b.finish(id), id);
@@ -437,8 +452,8 @@ std::vector<Line> Compiler::wrap(const std::vector<Span> &spans, double size, do
     return lines;
 }
 
-std::uint16_t Compiler::text(const std::vector<Line> &lines, double size, Color color, Align align, double width,
-                             double lineHeight, int line) {
+std::uint16_t Compiler::text(const std::vector<Line> &lines, double size, Color color, Align align,
+                             double width, double lineHeight, int line) {
     sf::DefineText t;
     t.version = 2;
     t.id = newId(line);
@@ -447,7 +462,9 @@ std::uint16_t Compiler::text(const std::vector<Line> &lines, double size, Color 
     Box box;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const Line &l = lines[i];
-        double x = align == Align::Left ? 0 : align == Align::Center ? (width - l.width) / 2 : width - l.width;
+        double x = align == Align::Left     ? 0
+                   : align == Align::Center ? (width - l.width) / 2
+                                            : width - l.width;
         double y = i * lineHeight + baseline0;
         std::int32_t pen = tw(x);
         double exact = x;
@@ -537,7 +554,9 @@ sf::PushValue pushString(const std::string &s) {
     return v;
 }
 
-sf::DoAction doAction(std::vector<sf::Action> list) { return sf::DoAction{actions(std::move(list))}; }
+sf::DoAction doAction(std::vector<sf::Action> list) {
+    return sf::DoAction{actions(std::move(list))};
+}
 
 sf::Action setVariable(const std::string &name, const std::string &value) {
     return sf::makeAction(sf::ActionCode::Push, sf::op::Push{{pushString(name), pushString(value)}});
@@ -686,7 +705,8 @@ void Compiler::figureItem(const FigureItem &it, double ox, double oy, Container 
             f.kind = Fill::Kind::Solid;
             f.a = it.stroke.color;
             double bx = x2 - ux * head, by = y2 - uy * head, hw = head * 0.45;
-            sb.add(Path::polygon({{x2, y2}, {bx - uy * hw, by + ux * hw}, {bx + uy * hw, by - ux * hw}}), f, Stroke{});
+            sb.add(Path::polygon({{x2, y2}, {bx - uy * hw, by + ux * hw}, {bx + uy * hw, by - ux * hw}}), f,
+                   Stroke{});
         }
         break;
     }
@@ -741,7 +761,8 @@ void Compiler::figureItem(const FigureItem &it, double ox, double oy, Container 
                 std::u32string label =
                     it.tickLabels.empty() ? toUtf32(formatNumber(from + i * it.step)) : it.tickLabels[i];
                 double h, w;
-                std::uint16_t id = textBlock({{label, false}}, kLabelSize, m_theme.text, Align::Center, 80, it.line, &h, &w);
+                std::uint16_t id =
+                    textBlock({{label, false}}, kLabelSize, m_theme.text, Align::Center, 80, it.line, &h, &w);
                 out.items.push_back({id, at(from + i * it.step) - 40, y + 10});
             }
         }
@@ -827,7 +848,8 @@ void Compiler::element(const Element &e, Container &page) {
             out.items.push_back({shape(dot, e.line), 0, 0});
         } else {
             std::u32string n = toUtf32(std::to_string(e.number) + ".");
-            std::uint16_t id = textBlock({{n, false}}, size, m_theme.band, Align::Left, indent, e.line, nullptr);
+            std::uint16_t id =
+                textBlock({{n, false}}, size, m_theme.band, Align::Left, indent, e.line, nullptr);
             out.items.push_back({id, m_flowX, m_flowY});
         }
         std::uint16_t id = textBlock(e.spans, size, m_theme.text, Align::Left, m_flowW - indent, e.line, &h);
@@ -855,8 +877,9 @@ void Compiler::element(const Element &e, Container &page) {
             fail(e.line, "the table is " + formatNumber(std::round(total)) + " pixels wide, wider than the " +
                              formatNumber(m_flowW) + " pixels of the text column");
         Align align = e.style.align.value_or(Align::Center);
-        double x0 = align == Align::Left ? m_flowX : align == Align::Center ? m_flowX + (m_flowW - total) / 2
-                                                                           : m_flowX + m_flowW - total;
+        double x0 = align == Align::Left     ? m_flowX
+                    : align == Align::Center ? m_flowX + (m_flowW - total) / 2
+                                             : m_flowX + m_flowW - total;
         double y0 = m_flowY;
         ShapeBuilder grid;
         Fill body;
@@ -925,7 +948,9 @@ void Compiler::element(const Element &e, Container &page) {
             y = e.at->second;
         } else {
             Align align = e.style.align.value_or(Align::Center);
-            x = align == Align::Left ? m_flowX : align == Align::Center ? m_flowX + (m_flowW - w) / 2 : m_flowX + m_flowW - w;
+            x = align == Align::Left     ? m_flowX
+                : align == Align::Center ? m_flowX + (m_flowW - w) / 2
+                                         : m_flowX + m_flowW - w;
             y = m_flowY;
             m_flowY += hgt + 10;
         }
@@ -1009,9 +1034,10 @@ CompiledLesson Compiler::run() {
         fail(0, "--start-page " + std::to_string(m_options.startPage) + ": the lesson has " +
                     std::to_string(total) + " pages");
     if (m_options.startPage > 0)
-        frames[0].emplace_back(doAction({sf::makeAction(sf::ActionCode::GotoFrame,
-                                                        sf::op::GotoFrame{static_cast<std::uint16_t>(m_options.startPage)}),
-                                         sf::makeAction(sf::ActionCode::Stop)}));
+        frames[0].emplace_back(
+            doAction({sf::makeAction(sf::ActionCode::GotoFrame,
+                                     sf::op::GotoFrame{static_cast<std::uint16_t>(m_options.startPage)}),
+                      sf::makeAction(sf::ActionCode::Stop)}));
     else
         frames[0].emplace_back(doAction({sf::makeAction(sf::ActionCode::Stop)}));
     for (int i = 0; i < total; ++i) {
@@ -1024,8 +1050,9 @@ CompiledLesson Compiler::run() {
         std::string caption;
         for (std::size_t l = 0; l < p.caption.size(); ++l)
             caption += (l ? "\n" : "") + p.caption[l];
-        f.emplace_back(doAction({setVariable("_root.tt", caption), sf::makeAction(sf::ActionCode::SetVariable),
-                                 sf::makeAction(sf::ActionCode::Stop)}));
+        f.emplace_back(
+            doAction({setVariable("_root.tt", caption), sf::makeAction(sf::ActionCode::SetVariable),
+                      sf::makeAction(sf::ActionCode::Stop)}));
         frames.push_back(std::move(f));
     }
     if (frames.size() > 16000)
@@ -1073,11 +1100,10 @@ CompiledLesson Compiler::run() {
     sf::PlaceObject2 clip = place(depth, pages, 0, 0);
     clip.name = "koj2";
     movie.tags.emplace_back(clip);
-    movie.tags.emplace_back(doAction({setVariable("koj1", std::to_string(*m_lesson.number)),
-                                      sf::makeAction(sf::ActionCode::SetVariable),
-                                      setVariable("tt", m_lesson.title),
-                                      sf::makeAction(sf::ActionCode::SetVariable),
-                                      sf::makeAction(sf::ActionCode::Stop)}));
+    movie.tags.emplace_back(
+        doAction({setVariable("koj1", std::to_string(*m_lesson.number)),
+                  sf::makeAction(sf::ActionCode::SetVariable), setVariable("tt", m_lesson.title),
+                  sf::makeAction(sf::ActionCode::SetVariable), sf::makeAction(sf::ActionCode::Stop)}));
     movie.tags.emplace_back(sf::ShowFrame{});
     movie.tags.emplace_back(sf::End{});
 

@@ -12,7 +12,7 @@
 namespace lessonc {
 
 struct CompileOptions {
-    std::string font;                   // overrides the lesson's @font when set
+    std::string font;                   // font of lessons without @font (default: WenQuanYi Micro Hei)
     std::vector<std::string> assetDirs; // searched for pictures after the source's directory
     int startPage = 0;                  // > 0: the page clip opens on this page (previews)
 };

@@ -112,7 +112,9 @@ Font::Font(const std::string &path, int faceIndex) : m_face(std::make_unique<Fac
 
 Font::~Font() = default;
 
-bool Font::has(char32_t c) const { return c == U' ' || FT_Get_Char_Index(m_face->face, c) != 0; }
+bool Font::has(char32_t c) const {
+    return c == U' ' || FT_Get_Char_Index(m_face->face, c) != 0;
+}
 
 double Font::advance(char32_t c) const {
     auto it = m_advances.find(c);

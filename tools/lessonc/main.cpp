@@ -64,8 +64,8 @@ int main(int argc, char **argv) {
         try {
             lessonc::Lesson lesson = lessonc::parseLessonFile(source);
             lessonc::CompiledLesson movie = lessonc::compileLesson(lesson, options);
-            std::string path = !output.empty() ? output
-                                               : outDir + "/ttkoj" + std::to_string(*lesson.number) + ".swf";
+            std::string path =
+                !output.empty() ? output : outDir + "/ttkoj" + std::to_string(*lesson.number) + ".swf";
             lessonc::writeFileAtomically(path, movie.swf);
             if (verbose)
                 std::printf("%s: %d pages, %d glyphs, %zu bytes\n", path.c_str(), movie.pages, movie.glyphs,

@@ -46,7 +46,9 @@ std::string trim(const std::string &s) {
     return s.substr(b, e - b + 1);
 }
 
-bool startsWith(const std::string &s, const std::string &p) { return s.compare(0, p.size(), p) == 0; }
+bool startsWith(const std::string &s, const std::string &p) {
+    return s.compare(0, p.size(), p) == 0;
+}
 
 // Splits off whitespace-separated words; `rest` keeps the text after the words taken.
 struct Words {
@@ -64,11 +66,11 @@ struct Words {
 
 const std::map<std::string, Color> &namedColors() {
     static const std::map<std::string, Color> k = {
-        {"black", {0, 0, 0}},        {"white", {255, 255, 255}},  {"red", {214, 48, 39}},
-        {"green", {46, 139, 64}},    {"blue", {36, 99, 196}},     {"yellow", {250, 204, 21}},
-        {"orange", {240, 130, 30}},  {"purple", {128, 72, 180}},  {"gray", {128, 128, 128}},
-        {"grey", {128, 128, 128}},   {"brown", {150, 90, 40}},    {"pink", {240, 120, 160}},
-        {"sky", {120, 190, 240}},    {"navy", {30, 50, 110}},     {"lightgray", {220, 220, 220}},
+        {"black", {0, 0, 0}},          {"white", {255, 255, 255}}, {"red", {214, 48, 39}},
+        {"green", {46, 139, 64}},      {"blue", {36, 99, 196}},    {"yellow", {250, 204, 21}},
+        {"orange", {240, 130, 30}},    {"purple", {128, 72, 180}}, {"gray", {128, 128, 128}},
+        {"grey", {128, 128, 128}},     {"brown", {150, 90, 40}},   {"pink", {240, 120, 160}},
+        {"sky", {120, 190, 240}},      {"navy", {30, 50, 110}},    {"lightgray", {220, 220, 220}},
         {"transparent", {0, 0, 0, 0}},
     };
     return k;
@@ -435,7 +437,9 @@ void Parser::command(const std::string &t) {
             if (key == "at")
                 e.at = pair(value, "at");
             else if (key == "align" && (value == "left" || value == "center" || value == "right"))
-                e.style.align = value == "left" ? Align::Left : value == "center" ? Align::Center : Align::Right;
+                e.style.align = value == "left"     ? Align::Left
+                                : value == "center" ? Align::Center
+                                                    : Align::Right;
             else if (!figure && key == "width")
                 e.width = positive(value, "width");
             else if (!figure && key == "height")
@@ -470,7 +474,8 @@ void Parser::command(const std::string &t) {
             else if (key == "header" && (value == "yes" || value == "no"))
                 e.header = value == "yes";
             else
-                fail("unknown @table option \"" + word + "\" (size=, color=, align=, cellwidth=, header=yes|no)");
+                fail("unknown @table option \"" + word +
+                     "\" (size=, color=, align=, cellwidth=, header=yes|no)");
         }
         m_tableOptions = std::move(e);
     } else {
@@ -507,9 +512,15 @@ void Parser::figureLine(const std::string &t) {
         int numbers; // leading numbers; -1: polygon points
     };
     static constexpr Shape kShapes[] = {
-        {"rect", K::Rect, 4},       {"circle", K::Circle, 3},         {"ellipse", K::Ellipse, 4},
-        {"line", K::Line, 4},       {"arrow", K::Arrow, 4},           {"polygon", K::Polygon, -1},
-        {"numberline", K::NumberLine, 5}, {"label", K::Label, 2},     {"picture", K::Picture, 2},
+        {"rect", K::Rect, 4},
+        {"circle", K::Circle, 3},
+        {"ellipse", K::Ellipse, 4},
+        {"line", K::Line, 4},
+        {"arrow", K::Arrow, 4},
+        {"polygon", K::Polygon, -1},
+        {"numberline", K::NumberLine, 5},
+        {"label", K::Label, 2},
+        {"picture", K::Picture, 2},
     };
     const Shape *shape = nullptr;
     for (const Shape &s : kShapes)
@@ -626,7 +637,8 @@ void Parser::textLine(const std::string &t) {
         std::size_t p = 0;
         while (true) {
             std::size_t bar = inner.find('|', p);
-            row.push_back(spans(trim(inner.substr(p, bar == std::string::npos ? std::string::npos : bar - p))));
+            row.push_back(
+                spans(trim(inner.substr(p, bar == std::string::npos ? std::string::npos : bar - p))));
             if (bar == std::string::npos)
                 break;
             p = bar + 1;
@@ -674,7 +686,8 @@ void Parser::textLine(const std::string &t) {
         // A further line of the same paragraph; Latin words keep a blank between them.
         auto more = spans(t);
         auto &last = current(m_paragraph).spans;
-        if (!last.empty() && !more.empty() && last.back().text.back() < 0x80 && more.front().text.front() < 0x80)
+        if (!last.empty() && !more.empty() && last.back().text.back() < 0x80 &&
+            more.front().text.front() < 0x80)
             last.back().text.push_back(U' ');
         last.insert(last.end(), more.begin(), more.end());
     } else {
@@ -734,7 +747,9 @@ std::string toUtf8(const std::u32string &s) {
     return out;
 }
 
-Lesson parseLesson(const std::string &text, const std::string &file) { return Parser(file).run(text); }
+Lesson parseLesson(const std::string &text, const std::string &file) {
+    return Parser(file).run(text);
+}
 
 Lesson parseLessonFile(const std::string &path) {
     std::ifstream in(path, std::ios::binary);

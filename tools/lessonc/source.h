@@ -71,14 +71,14 @@ struct FigureItem {
     enum class Kind { Rect, Circle, Ellipse, Line, Arrow, Polygon, NumberLine, Label, Picture };
     Kind kind = Kind::Rect;
     int line = 0;
-    std::vector<double> v;               // numbers as the command gives them
+    std::vector<double> v;                         // numbers as the command gives them
     std::vector<std::pair<double, double>> points; // polygon
     Fill fill;
     Stroke stroke;
-    double radius = 0;                   // rect corners
-    std::vector<Span> text;              // label
-    TextStyle style;                     // label
-    std::string file;                    // picture
+    double radius = 0;      // rect corners
+    std::vector<Span> text; // label
+    TextStyle style;        // label
+    std::string file;       // picture
     // number line
     double step = 1;
     std::vector<double> marks;
@@ -92,15 +92,15 @@ struct Element {
     enum class Kind { Heading1, Heading2, Paragraph, Bullet, Numbered, Space, Table, Figure, Picture, Flow };
     Kind kind = Kind::Paragraph;
     int line = 0;
-    std::vector<Span> spans;  // text elements
+    std::vector<Span> spans; // text elements
     TextStyle style;
-    int number = 0;           // Numbered
+    int number = 0; // Numbered
     Anim anim;
     // Space: height; Flow: x, y, width
     std::vector<double> v;
     // Table
     std::vector<std::vector<std::vector<Span>>> rows;
-    double cellWidth = 0;     // 0: fit the widest cell of each column
+    double cellWidth = 0; // 0: fit the widest cell of each column
     bool header = true;
     // Figure and Picture
     double width = 0, height = 0;
@@ -113,16 +113,16 @@ struct Page {
     int line = 0;
     std::vector<std::string> caption; // lines
     std::vector<Element> elements;
-    Color background;                 // alpha 0: theme default
+    Color background; // alpha 0: theme default
 };
 
 struct Lesson {
     std::string file;
-    std::string dir;                  // directory of the source, for pictures
+    std::string dir; // directory of the source, for pictures
     std::optional<int> number;
     std::string title;
     std::string theme = "blue";
-    std::string font;                 // empty: default
+    std::string font; // empty: default
     int titleLine = 0;
     std::vector<Page> pages;
 };
