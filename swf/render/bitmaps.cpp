@@ -36,10 +36,10 @@ QImage readImage(std::span<const std::uint8_t> data) {
 }
 
 QImage readJpeg(std::span<const std::uint8_t> data) {
-    std::vector<std::uint8_t> clean = detectImageKind(data) == ImageKind::Jpeg || detectImageKind(data) == ImageKind::Unknown
-                                          ? cleanJpeg(data)
-                                          : std::vector<std::uint8_t>(data.begin(), data.end());
-    return readImage(clean);
+    const ImageKind kind = detectImageKind(data);
+    if (kind == ImageKind::Png || kind == ImageKind::Gif)
+        return readImage(data);
+    return readImage(cleanJpeg(data));
 }
 
 QImage fromImage(const format::Image &image) {

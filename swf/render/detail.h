@@ -23,6 +23,8 @@ struct FillPath {
 struct StrokePath {
     QPainterPath path;
     format::LineStyle style;
+    // The stroke's outline at its own width, built on first use and filled from then on.
+    mutable std::optional<QPainterPath> outline;
 };
 
 struct Layer {
@@ -55,9 +57,9 @@ struct Font {
     std::uint16_t id = 0;
     std::string name;
     bool bold = false, italic = false;
-    double emSize = 1024;              // 20480 for DefineFont3
-    std::vector<QPainterPath> glyphs;  // EM units, y down
-    std::vector<std::uint16_t> codes;  // one per glyph
+    double emSize = 1024;             // 20480 for DefineFont3
+    std::vector<QPainterPath> glyphs; // EM units, y down
+    std::vector<std::uint16_t> codes; // one per glyph
     std::unordered_map<char32_t, std::uint32_t> glyphOfCode;
     std::optional<format::FontLayout> layout;
     bool hasGlyphs() const { return !glyphs.empty(); }
@@ -76,9 +78,9 @@ struct CompiledText {
     std::vector<TextRun> runs;
     // Device-font glyphs (fonts without outlines): drawn with a system font.
     struct DeviceGlyphs {
-        QFont font;          // pixel size in twips
+        QFont font; // pixel size in twips
         QColor color;
-        QPointF origin;      // baseline start
+        QPointF origin; // baseline start
         QString text;
         std::vector<double> xs; // pen x of each character
     };
@@ -94,9 +96,9 @@ struct FieldLine {
         std::vector<double> xs; // per character pen x (device fonts)
         QPointF origin;         // baseline start
         QColor color;
-        QFont font;             // device fonts: pixel size in twips
+        QFont font; // device fonts: pixel size in twips
         const Font *embedded = nullptr;
-        double size = 0;        // twips
+        double size = 0; // twips
         bool underline = false;
         double width = 0;
     };
@@ -106,17 +108,12 @@ struct FieldLine {
 
 struct FieldLayout {
     std::vector<FieldLine> lines;
-    QPainterPath glyphPaths;       // unused when empty
     std::vector<std::pair<QPainterPath, QColor>> embeddedRuns; // embedded glyphs per colour
-    QRectF rect;                   // field rectangle after auto size
+    QRectF rect;                                               // field rectangle after auto size
 };
 
 FieldLayout layoutField(const format::DefineEditText &field, const EditTextState &state,
                         const Library::Impl &lib);
-
-// ---------------------------------------------------------------- the library
-
-struct Impl;
 
 } // namespace swf::render::detail
 
@@ -125,7 +122,7 @@ namespace swf::render {
 struct Library::Impl {
     int version = 6;
     std::vector<std::uint8_t> jpegTables;
-    std::unordered_map<std::uint16_t, format::Tag> defs;      // drawable definitions
+    std::unordered_map<std::uint16_t, format::Tag> defs; // drawable definitions
     std::unordered_map<std::uint16_t, format::DefineFontInfo> fontInfos;
 
     // caches
@@ -135,7 +132,7 @@ struct Library::Impl {
     mutable std::unordered_map<std::uint16_t, std::unique_ptr<detail::Font>> fonts;
     mutable std::unordered_map<std::uint16_t, detail::CompiledText> texts;
     mutable std::map<std::string, detail::FieldLayout> fields;
-    mutable std::list<std::string> fieldOrder; // eviction order of fields
+    mutable std::list<std::string> fieldOrder;    // eviction order of fields
     mutable std::map<std::string, QImage> tinted; // bitmaps under colour transforms
     mutable std::list<std::string> tintedOrder;
 

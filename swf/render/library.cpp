@@ -31,7 +31,9 @@ ColorTransform ColorTransform::alpha(float multiplier) {
     return t;
 }
 
-bool ColorTransform::isIdentity() const { return *this == ColorTransform{}; }
+bool ColorTransform::isIdentity() const {
+    return *this == ColorTransform{};
+}
 
 bool ColorTransform::isAlphaOnly() const {
     return rMult == 1 && gMult == 1 && bMult == 1 && rAdd == 0 && gAdd == 0 && bAdd == 0 && aAdd == 0;
@@ -51,7 +53,9 @@ ColorTransform ColorTransform::operator*(const ColorTransform &c) const {
 }
 
 namespace {
-std::uint8_t clampByte(float v) { return std::uint8_t(std::clamp(std::lround(v), 0L, 255L)); }
+std::uint8_t clampByte(float v) {
+    return std::uint8_t(std::clamp(std::lround(v), 0L, 255L));
+}
 } // namespace
 
 Rgba ColorTransform::apply(Rgba c) const {
@@ -66,8 +70,8 @@ QColor ColorTransform::apply(const QColor &c) const {
 }
 
 QTransform toQTransform(const Matrix &m) {
-    return QTransform(m.scaleX / 65536.0, m.rotateSkew0 / 65536.0, m.rotateSkew1 / 65536.0, m.scaleY / 65536.0,
-                      m.translateX, m.translateY);
+    return QTransform(m.scaleX / 65536.0, m.rotateSkew0 / 65536.0, m.rotateSkew1 / 65536.0,
+                      m.scaleY / 65536.0, m.translateX, m.translateY);
 }
 
 EditTextState EditTextState::initial(const DefineEditText &field) {
@@ -81,10 +85,14 @@ EditTextState EditTextState::initial(const DefineEditText &field) {
 
 // ---------------------------------------------------------------- library
 
-Library::Library(int swfVersion) : m_impl(std::make_unique<Impl>()) { m_impl->version = swfVersion; }
+Library::Library(int swfVersion) : m_impl(std::make_unique<Impl>()) {
+    m_impl->version = swfVersion;
+}
 Library::~Library() = default;
 
-int Library::swfVersion() const { return m_impl->version; }
+int Library::swfVersion() const {
+    return m_impl->version;
+}
 
 namespace {
 
@@ -209,8 +217,8 @@ const detail::CompiledShape *Library::Impl::shape(std::uint16_t id) const {
     const auto *s = std::get_if<DefineShape>(find(id));
     if (!s)
         return nullptr;
-    auto [it, _] = shapes.emplace(
-        id, detail::compileShape(s->shape.styles, s->shape.records, s->version == 4 && s->usesFillWindingRule));
+    auto [it, _] = shapes.emplace(id, detail::compileShape(s->shape.styles, s->shape.records,
+                                                           s->version == 4 && s->usesFillWindingRule));
     return &it->second;
 }
 

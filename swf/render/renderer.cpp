@@ -5,6 +5,7 @@
 #include "swf/render/detail.h"
 
 #include <QLinearGradient>
+#include <QPainterPathStroker>
 #include <QRadialGradient>
 
 #include <algorithm>
@@ -33,7 +34,9 @@ struct Context {
     bool antialias = true;
 };
 
-double deviceScale(const QTransform &t) { return std::sqrt(std::abs(t.determinant())); }
+double deviceScale(const QTransform &t) {
+    return std::sqrt(std::abs(t.determinant()));
+}
 
 double toLinear(double c) {
     c /= 255.0;
@@ -66,15 +69,17 @@ QGradientStops gradientStops(const Gradient &g, const ColorTransform &cx) {
                 auto mix = [&](int ca, int cb) {
                     return int(std::lround(fromLinear(toLinear(ca) + (toLinear(cb) - toLinear(ca)) * t)));
                 };
-                raw.push_back({(p.ratio + (r.ratio - p.ratio) * t) / 255.0,
-                               QColor(mix(a.red(), c.red()), mix(a.green(), c.green()), mix(a.blue(), c.blue()),
-                                      int(std::lround(a.alpha() + (c.alpha() - a.alpha()) * t)))});
+                raw.push_back(
+                    {(p.ratio + (r.ratio - p.ratio) * t) / 255.0,
+                     QColor(mix(a.red(), c.red()), mix(a.green(), c.green()), mix(a.blue(), c.blue()),
+                            int(std::lround(a.alpha() + (c.alpha() - a.alpha()) * t)))});
             }
         }
         raw.push_back({r.ratio / 255.0, c});
     }
     // A transform that clamps is applied per pixel by the player: approximate with more stops.
-    if (!cx.isIdentity() && std::any_of(raw.begin(), raw.end(), [&](const auto &s) { return clamps(cx, s.second); })) {
+    if (!cx.isIdentity() &&
+        std::any_of(raw.begin(), raw.end(), [&](const auto &s) { return clamps(cx, s.second); })) {
         QGradientStops fine;
         constexpr int kSteps = 16;
         for (qsizetype i = 0; i < raw.size(); ++i) {
@@ -84,8 +89,8 @@ QGradientStops gradientStops(const Gradient &g, const ColorTransform &cx) {
                     const QColor &a = raw[i - 1].second, &b = raw[i].second;
                     auto mix = [&](int ca, int cb) { return int(std::lround(ca + (cb - ca) * t)); };
                     fine.push_back({raw[i - 1].first + (raw[i].first - raw[i - 1].first) * t,
-                                    QColor(mix(a.red(), b.red()), mix(a.green(), b.green()), mix(a.blue(), b.blue()),
-                                           mix(a.alpha(), b.alpha()))});
+                                    QColor(mix(a.red(), b.red()), mix(a.green(), b.green()),
+                                           mix(a.blue(), b.blue()), mix(a.alpha(), b.alpha()))});
                 }
             fine.push_back(raw[i]);
         }
@@ -131,7 +136,8 @@ QBrush fillBrush(const Context &ctx, const FillStyle &f, const ColorTransform &c
         return brush;
     }
     if (f.isBitmap()) {
-        const QImage *img = cx.isIdentity() ? ctx.lib.bitmap(f.bitmapId) : ctx.lib.tintedBitmap(f.bitmapId, cx);
+        const QImage *img =
+            cx.isIdentity() ? ctx.lib.bitmap(f.bitmapId) : ctx.lib.tintedBitmap(f.bitmapId, cx);
         if (!img)
             return {};
         // Bitmap fills are smoothed only from SWF 8, and never for the "never smoothed" types.
@@ -143,38 +149,66 @@ QBrush fillBrush(const Context &ctx, const FillStyle &f, const ColorTransform &c
     return {};
 }
 
-QPen strokePen(const Context &ctx, const LineStyle &s, const ColorTransform &cx, const QTransform &device,
-               bool &smooth) {
-    smooth = false;
-    QBrush brush = s.fill ? fillBrush(ctx, *s.fill, cx, smooth)
-                          : QBrush(cx.apply(QColor(s.color.r, s.color.g, s.color.b, s.color.a)));
-    QPen pen(brush, s.width);
-    const double scale = deviceScale(device);
-    // Widths in device pixels: hairlines and thin strokes get one pixel; non-scaling strokes keep
-    // their width under the object's matrix (only the stage scale applies).
-    double px = s.width * scale;
-    if (s.noHScale || s.noVScale)
-        px = s.width * ctx.viewScale;
-    if (px < 1.0 || s.noHScale || s.noVScale)
-        pen.setWidthF(std::max(1.0, px) / std::max(scale, 1e-9));
+Qt::PenCapStyle capStyle(const LineStyle &s) {
     static constexpr Qt::PenCapStyle kCaps[] = {Qt::RoundCap, Qt::FlatCap, Qt::SquareCap, Qt::RoundCap};
-    pen.setCapStyle(kCaps[s.startCapStyle & 3]);
-    switch (s.joinStyle) {
-    case 1:
-        pen.setJoinStyle(Qt::BevelJoin);
-        break;
-    case 2:
-        pen.setJoinStyle(Qt::MiterJoin);
-        pen.setMiterLimit(std::max(1.0, s.miterLimitFactor / 256.0));
-        break;
-    default:
-        pen.setJoinStyle(Qt::RoundJoin);
-        break;
-    }
-    return pen;
+    return kCaps[s.startCapStyle & 3];
 }
 
-void drawShape(Context &ctx, const detail::CompiledShape &shape, const QTransform &world, const ColorTransform &cx) {
+Qt::PenJoinStyle joinStyle(const LineStyle &s) {
+    return s.joinStyle == 1 ? Qt::BevelJoin : s.joinStyle == 2 ? Qt::MiterJoin : Qt::RoundJoin;
+}
+
+double miterLimit(const LineStyle &s) {
+    return std::max(1.0, s.miterLimitFactor / 256.0);
+}
+
+const QPainterPath &strokeOutline(const detail::StrokePath &stroke) {
+    if (!stroke.outline) {
+        QPainterPathStroker stroker;
+        stroker.setWidth(stroke.style.width);
+        stroker.setCapStyle(capStyle(stroke.style));
+        stroker.setJoinStyle(joinStyle(stroke.style));
+        stroker.setMiterLimit(miterLimit(stroke.style));
+        stroker.setCurveThreshold(1.0); // twips
+        QPainterPath outline = stroker.createStroke(stroke.path);
+        outline.setFillRule(Qt::WindingFill);
+        stroke.outline = std::move(outline);
+    }
+    return *stroke.outline;
+}
+
+void drawStroke(Context &ctx, const detail::StrokePath &stroke, const ColorTransform &cx,
+                const QTransform &device) {
+    const LineStyle &s = stroke.style;
+    bool smooth = false;
+    QBrush brush = s.fill ? fillBrush(ctx, *s.fill, cx, smooth)
+                          : QBrush(cx.apply(QColor(s.color.r, s.color.g, s.color.b, s.color.a)));
+    if (brush.style() == Qt::NoBrush)
+        return;
+    ctx.p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+    const double scale = deviceScale(device);
+    // Non-scaling strokes keep their width under the object's matrix (the stage scale applies).
+    const double px = s.noHScale || s.noVScale ? s.width * ctx.viewScale : s.width * scale;
+    if (px <= 1.5) {
+        // Hairlines and thin strokes: one device pixel, drawn by the fast cosmetic stroker.
+        QPen pen(brush, 1);
+        pen.setCosmetic(true);
+        pen.setCapStyle(capStyle(s));
+        pen.setJoinStyle(joinStyle(s));
+        ctx.p.strokePath(stroke.path, pen);
+    } else if (s.noHScale || s.noVScale) {
+        QPen pen(brush, px / std::max(scale, 1e-9));
+        pen.setCapStyle(capStyle(s));
+        pen.setJoinStyle(joinStyle(s));
+        pen.setMiterLimit(miterLimit(s));
+        ctx.p.strokePath(stroke.path, pen);
+    } else {
+        ctx.p.fillPath(strokeOutline(stroke), brush);
+    }
+}
+
+void drawShape(Context &ctx, const detail::CompiledShape &shape, const QTransform &world,
+               const ColorTransform &cx) {
     QPainter &p = ctx.p;
     const QTransform device = world * ctx.base;
     p.setTransform(device);
@@ -187,18 +221,13 @@ void drawShape(Context &ctx, const detail::CompiledShape &shape, const QTransfor
             p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
             p.fillPath(f.path, brush);
         }
-        for (const detail::StrokePath &s : layer.strokes) {
-            bool smooth = false;
-            QPen pen = strokePen(ctx, s.style, cx, device, smooth);
-            if (pen.brush().style() == Qt::NoBrush)
-                continue;
-            p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
-            p.strokePath(s.path, pen);
-        }
+        for (const detail::StrokePath &s : layer.strokes)
+            drawStroke(ctx, s, cx, device);
     }
 }
 
-void drawStaticText(Context &ctx, const detail::CompiledText &text, const QTransform &world, const ColorTransform &cx) {
+void drawStaticText(Context &ctx, const detail::CompiledText &text, const QTransform &world,
+                    const ColorTransform &cx) {
     QPainter &p = ctx.p;
     p.setTransform(text.matrix * world * ctx.base);
     for (const detail::TextRun &r : text.runs)
@@ -326,7 +355,8 @@ void addCoverage(const Context &ctx, const DisplayItem &item, const QTransform &
 void drawList(Context &ctx, const std::vector<DisplayItem> &items, const QTransform &parent,
               const ColorTransform &parentCx);
 
-void drawItem(Context &ctx, const DisplayItem &item, const QTransform &parent, const ColorTransform &parentCx) {
+void drawItem(Context &ctx, const DisplayItem &item, const QTransform &parent,
+              const ColorTransform &parentCx) {
     const QTransform world = item.matrix * parent;
     const ColorTransform cx = parentCx * item.colorTransform;
     if (cx.aMult <= 0 && cx.aAdd <= 0)
@@ -408,7 +438,8 @@ void render(QPainter &painter, const Scene &scene, const QRectF &viewport, const
     painter.setRenderHint(QPainter::TextAntialiasing, options.antialias);
     painter.fillRect(viewport, options.outside);
     const QTransform stage = stageTransform(scene.frameSize, viewport);
-    const QRectF stageRect(scene.frameSize.xMin, scene.frameSize.yMin, scene.frameSize.xMax - scene.frameSize.xMin,
+    const QRectF stageRect(scene.frameSize.xMin, scene.frameSize.yMin,
+                           scene.frameSize.xMax - scene.frameSize.xMin,
                            scene.frameSize.yMax - scene.frameSize.yMin);
     painter.setTransform(stage * entry);
     const Rgba &bg = scene.background;
@@ -416,7 +447,8 @@ void render(QPainter &painter, const Scene &scene, const QRectF &viewport, const
     if (scene.library) {
         // Nothing shows outside the stage: the bars around it stay black.
         painter.setClipRect(stageRect, Qt::IntersectClip);
-        Context ctx{painter, scene.library->impl(), stage * entry, deviceScale(stage * entry), options.antialias};
+        Context ctx{painter, scene.library->impl(), stage * entry, deviceScale(stage * entry),
+                    options.antialias};
         drawList(ctx, scene.items, QTransform(), ColorTransform{});
     }
     painter.restore();

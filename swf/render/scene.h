@@ -74,11 +74,11 @@ struct DisplayItem {
     // Non-zero: the item is a mask. It is not drawn; it clips the following siblings whose depth
     // lies in (depth, clipDepth] to its filled area. Masks nest.
     std::uint16_t clipDepth = 0;
-    QTransform matrix;                // local to the parent, twips
-    ColorTransform colorTransform;    // local; concatenated down the tree
-    bool visible = true;              // `_visible`
-    std::uint16_t ratio = 0;          // morph shapes: 0 = start, 65535 = end
-    EditTextState editText;           // kind EditText
+    QTransform matrix;                 // local to the parent, twips
+    ColorTransform colorTransform;     // local; concatenated down the tree
+    bool visible = true;               // `_visible`
+    std::uint16_t ratio = 0;           // morph shapes: 0 = start, 65535 = end
+    EditTextState editText;            // kind EditText
     std::vector<DisplayItem> children; // kind Container, in increasing depth
 
     bool operator==(const DisplayItem &) const = default;
@@ -88,9 +88,9 @@ class Library;
 
 struct Scene {
     const Library *library = nullptr;
-    format::Rect frameSize{0, 11000, 0, 8000};        // stage rectangle, twips
-    format::Rgba background{255, 255, 255, 255};      // SetBackgroundColor
-    std::vector<DisplayItem> items;                   // the root timeline, increasing depth
+    format::Rect frameSize{0, 11000, 0, 8000};   // stage rectangle, twips
+    format::Rgba background{255, 255, 255, 255}; // SetBackgroundColor
+    std::vector<DisplayItem> items;              // the root timeline, increasing depth
 
     // Equal scenes give equal pictures, so a player can skip repainting a still frame.
     bool operator==(const Scene &) const = default;

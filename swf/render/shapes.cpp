@@ -121,7 +121,7 @@ struct LayerBuilder {
                 if (run.edges.back().to == start && !style.noClose)
                     path.closeSubpath();
             }
-            layer.strokes.push_back({std::move(path), style});
+            layer.strokes.push_back({std::move(path), style, std::nullopt});
         }
         if (!layer.fills.empty() || !layer.strokes.empty())
             out.layers.push_back(std::move(layer));
@@ -132,7 +132,8 @@ struct LayerBuilder {
 
 } // namespace
 
-CompiledShape compileShape(const ShapeStyles &styles, const std::vector<ShapeRecord> &records, bool windingRule) {
+CompiledShape compileShape(const ShapeStyles &styles, const std::vector<ShapeRecord> &records,
+                           bool windingRule) {
     CompiledShape out;
     out.coverage.setFillRule(Qt::WindingFill);
     LayerBuilder layer;
@@ -205,9 +206,15 @@ QPainterPath compileGlyph(const Shape &glyph) {
 
 namespace {
 
-double lerp(double a, double b, double t) { return a + (b - a) * t; }
-std::int32_t lerpI(std::int32_t a, std::int32_t b, double t) { return std::int32_t(std::lround(lerp(a, b, t))); }
-std::uint8_t lerpU8(std::uint8_t a, std::uint8_t b, double t) { return std::uint8_t(std::lround(lerp(a, b, t))); }
+double lerp(double a, double b, double t) {
+    return a + (b - a) * t;
+}
+std::int32_t lerpI(std::int32_t a, std::int32_t b, double t) {
+    return std::int32_t(std::lround(lerp(a, b, t)));
+}
+std::uint8_t lerpU8(std::uint8_t a, std::uint8_t b, double t) {
+    return std::uint8_t(std::lround(lerp(a, b, t)));
+}
 
 Rgba lerpColor(Rgba a, Rgba b, double t) {
     return {lerpU8(a.r, b.r, t), lerpU8(a.g, b.g, t), lerpU8(a.b, b.b, t), lerpU8(a.a, b.a, t)};
@@ -234,7 +241,8 @@ FillStyle lerpFill(const MorphFillStyle &f, double t) {
     out.gradient.interpolationMode = f.interpolationMode;
     out.gradient.focalPoint = std::int16_t(lerpI(f.startFocalPoint, f.endFocalPoint, t));
     for (const MorphGradRecord &g : f.gradient)
-        out.gradient.records.push_back({lerpU8(g.startRatio, g.endRatio, t), lerpColor(g.startColor, g.endColor, t)});
+        out.gradient.records.push_back(
+            {lerpU8(g.startRatio, g.endRatio, t), lerpColor(g.startColor, g.endColor, t)});
     return out;
 }
 

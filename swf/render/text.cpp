@@ -16,7 +16,9 @@ using namespace swf::format;
 
 namespace {
 
-bool contains(const std::string &s, const char *what) { return s.find(what) != std::string::npos; }
+bool contains(const std::string &s, const char *what) {
+    return s.find(what) != std::string::npos;
+}
 
 std::string lower(std::string s) {
     for (char &c : s)
@@ -41,8 +43,8 @@ QFont deviceFont(const std::string &name, bool bold, bool italic) {
         families = kSerif;
     else if (n == "_typewriter" || n == "_等幅" || contains(n, "courier") || contains(n, "mono"))
         families = kMono;
-    else if (contains(name, "黑") || contains(name, "雅黑") || contains(n, "simhei") || contains(n, "yahei") ||
-             contains(n, "heiti"))
+    else if (contains(name, "黑") || contains(name, "雅黑") || contains(n, "simhei") ||
+             contains(n, "yahei") || contains(n, "heiti"))
         families = kHei;
     else if (contains(name, "宋") || contains(name, "明") || contains(name, "楷") || contains(name, "仿") ||
              contains(n, "simsun") || contains(n, "song") || contains(n, "ming") || contains(n, "kai") ||
@@ -391,13 +393,17 @@ std::vector<Paragraph> parseHtml(const QString &html, const Style &base, const P
 
 struct Measure {
     double ascent = 0, descent = 0;
-    QFont font;                  // device
+    QFont font; // device
     const Font *embedded = nullptr;
     double size = 0;
 };
 
-bool isBreakableAfter(char32_t c) { return c == ' ' || c == '\t' || c == '-' || c >= 0x2E80; }
-bool isCjk(char32_t c) { return c >= 0x2E80; }
+bool isBreakableAfter(char32_t c) {
+    return c == ' ' || c == '\t' || c == '-' || c >= 0x2E80;
+}
+bool isCjk(char32_t c) {
+    return c >= 0x2E80;
+}
 
 } // namespace
 
@@ -615,7 +621,8 @@ FieldLayout layoutField(const DefineEditText &field, const EditTextState &state,
                 if (m.embedded && st.underline) {
                     if (runs.empty() || runs.back().second != st.color)
                         runs.push_back({QPainterPath(), st.color});
-                    runs.back().first.addRect(QRectF(x, baseline + m.size * 0.08, piece.width, std::max(20.0, m.size / 16)));
+                    runs.back().first.addRect(
+                        QRectF(x, baseline + m.size * 0.08, piece.width, std::max(20.0, m.size / 16)));
                 }
                 x += piece.width;
                 if (!m.embedded)

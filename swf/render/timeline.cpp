@@ -36,8 +36,9 @@ struct Walker {
                     break;
                 ++current;
             } else if (const auto *p = std::get_if<PlaceObject>(&tag)) {
-                list[p->depth] = {p->characterId, p->matrix, p->colorTransform.value_or(format::ColorTransform{}), 0, 0,
-                                  current};
+                list[p->depth] = {
+                    p->characterId, p->matrix, p->colorTransform.value_or(format::ColorTransform{}), 0, 0,
+                    current};
             } else if (const auto *p2 = std::get_if<PlaceObject2>(&tag)) {
                 auto it = list.find(p2->depth);
                 if (p2->characterId && (!p2->move || it == list.end())) {

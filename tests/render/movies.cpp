@@ -24,7 +24,8 @@ constexpr std::int32_t kPx = 20; // twips per pixel
 
 struct MovieBuilder {
     Movie movie;
-    explicit MovieBuilder(int version = 6, int width = 800, int height = 600, Rgba background = {255, 255, 255, 255}) {
+    explicit MovieBuilder(int version = 6, int width = 800, int height = 600,
+                          Rgba background = {255, 255, 255, 255}) {
         movie.header.version = std::uint8_t(version);
         movie.header.frameSize = {0, width * kPx, 0, height * kPx};
         movie.header.frameRate = 12 << 8;
@@ -53,7 +54,9 @@ struct MovieBuilder {
     }
 };
 
-Matrix translate(double x, double y) { return Matrix::translation(std::int32_t(x * kPx), std::int32_t(y * kPx)); }
+Matrix translate(double x, double y) {
+    return Matrix::translation(std::int32_t(x * kPx), std::int32_t(y * kPx));
+}
 
 Matrix affine(double a, double b, double c, double d, double x, double y) {
     Matrix m;
@@ -149,7 +152,8 @@ struct Path {
     }
 };
 
-DefineShape shape(std::uint16_t id, int version, ShapeStyles styles, const Path &p, Rect bounds = {0, 16000, 0, 12000}) {
+DefineShape shape(std::uint16_t id, int version, ShapeStyles styles, const Path &p,
+                  Rect bounds = {0, 16000, 0, 12000}) {
     DefineShape s;
     s.version = std::uint8_t(version);
     s.id = id;
@@ -202,7 +206,9 @@ constexpr const char *kSerifFile = "DejaVu Serif";
 Shape glyphShape(const QPainterPath &path, double scale) {
     Shape s;
     std::int32_t x = 0, y = 0;
-    auto pt = [&](QPointF p) { return std::pair{std::int32_t(std::lround(p.x() * scale)), std::int32_t(std::lround(p.y() * scale))}; };
+    auto pt = [&](QPointF p) {
+        return std::pair{std::int32_t(std::lround(p.x() * scale)), std::int32_t(std::lround(p.y() * scale))};
+    };
     StyleChangeRecord first;
     first.fillStyle1 = 1;
     bool firstMove = true;
@@ -253,7 +259,8 @@ Shape glyphShape(const QPainterPath &path, double scale) {
     return s;
 }
 
-DefineFont2 makeFont(std::uint16_t id, const char *file, const std::string &name, const QString &chars, int version = 2) {
+DefineFont2 makeFont(std::uint16_t id, const char *file, const std::string &name, const QString &chars,
+                     int version = 2) {
     QRawFont raw = rawFont(file);
     const double em = version == 3 ? 20480 : 1024;
     DefineFont2 f;
@@ -300,7 +307,8 @@ TextRecord textRecord(const DefineFont2 &font, const QString &text, double heigh
         if (it == font.codes.end())
             continue;
         std::size_t i = std::size_t(it - font.codes.begin());
-        r.glyphs.push_back({std::uint32_t(i), std::int32_t(std::lround(font.layout->advances[i] * r.textHeight / em))});
+        r.glyphs.push_back(
+            {std::uint32_t(i), std::int32_t(std::lround(font.layout->advances[i] * r.textHeight / em))});
     }
     return r;
 }
@@ -308,7 +316,8 @@ TextRecord textRecord(const DefineFont2 &font, const QString &text, double heigh
 DefineEditText editText(std::uint16_t id, double x, double y, double w, double h, std::string text) {
     DefineEditText e;
     e.id = id;
-    e.bounds = {std::int32_t(x * kPx), std::int32_t((x + w) * kPx), std::int32_t(y * kPx), std::int32_t((y + h) * kPx)};
+    e.bounds = {std::int32_t(x * kPx), std::int32_t((x + w) * kPx), std::int32_t(y * kPx),
+                std::int32_t((y + h) * kPx)};
     e.readOnly = true;
     e.noSelect = true;
     e.initialText = std::move(text);
@@ -321,9 +330,12 @@ QImage testImage(int w, int h, bool alpha) {
     QImage img(w, h, QImage::Format_ARGB32);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            int r = x * 255 / std::max(1, w - 1), g = y * 255 / std::max(1, h - 1), b = ((x / 8 + y / 8) % 2) * 200;
-            int a = alpha ? std::clamp(255 - (std::abs(x - w / 2) + std::abs(y - h / 2)) * 255 / (w / 2 + h / 2), 0, 255)
-                          : 255;
+            int r = x * 255 / std::max(1, w - 1), g = y * 255 / std::max(1, h - 1),
+                b = ((x / 8 + y / 8) % 2) * 200;
+            int a =
+                alpha ? std::clamp(255 - (std::abs(x - w / 2) + std::abs(y - h / 2)) * 255 / (w / 2 + h / 2),
+                                   0, 255)
+                      : 255;
             img.setPixel(x, y, qRgba(r, g, b, a));
         }
     return img;
@@ -350,7 +362,8 @@ std::vector<std::uint8_t> jpegBytes(const QImage &img, int quality = 92) {
 }
 
 // Splits a complete JPEG into tables (SOI, DQT, DHT, EOI) and image data (SOI, the rest).
-std::pair<std::vector<std::uint8_t>, std::vector<std::uint8_t>> splitJpeg(const std::vector<std::uint8_t> &jpeg) {
+std::pair<std::vector<std::uint8_t>, std::vector<std::uint8_t>>
+splitJpeg(const std::vector<std::uint8_t> &jpeg) {
     std::vector<std::uint8_t> tables{0xFF, 0xD8}, image{0xFF, 0xD8};
     std::size_t i = 2;
     while (i + 4 <= jpeg.size() && jpeg[i] == 0xFF) {
@@ -385,7 +398,9 @@ DefineShape bitmapRect(std::uint16_t id, std::uint16_t bitmapId, double x, doubl
     return shape(id, 3, {{bitmapFill(type, bitmapId, m)}, {}}, p);
 }
 
-Rgba rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a = 255) { return {r, g, b, a}; }
+Rgba rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a = 255) {
+    return {r, g, b, a};
+}
 
 DefineShape checker(std::uint16_t id) {
     Path p;
@@ -403,7 +418,12 @@ std::vector<std::uint8_t> shapeSolid() {
     Path p;
     p.style(std::nullopt, 1).rect(40, 40, 200, 150).style(std::nullopt, 2).rect(280, 40, 200, 150);
     p.style(std::nullopt, 3).rect(520, 40, 240, 150);
-    p.style(std::nullopt, 1).moveTo(100, 300).lineTo(300, 250).lineTo(250, 450).lineTo(60, 520).lineTo(100, 300);
+    p.style(std::nullopt, 1)
+        .moveTo(100, 300)
+        .lineTo(300, 250)
+        .lineTo(250, 450)
+        .lineTo(60, 520)
+        .lineTo(100, 300);
     b.add(shape(1, 1, {{solid(rgb(220, 30, 30)), solid(rgb(30, 160, 60)), solid(rgb(20, 40, 200))}, {}}, p));
     b.place(1, 1);
     return b.bytes();
@@ -420,7 +440,14 @@ std::vector<std::uint8_t> shapeHoles() {
     // The hole's interior filled with fill 2 (the inner edges drawn once more, other side).
     p.style(0, 2).moveTo(150, 150).lineTo(230, 150).lineTo(230, 230).lineTo(150, 230).lineTo(150, 150);
     // Two regions sharing one edge: left half fill 2, right half fill 3, the shared edge has both.
-    p.style(0, 2).moveTo(420, 40).lineTo(560, 40).style(3, 2).lineTo(560, 340).style(0, 2).lineTo(420, 340).lineTo(420, 40);
+    p.style(0, 2)
+        .moveTo(420, 40)
+        .lineTo(560, 40)
+        .style(3, 2)
+        .lineTo(560, 340)
+        .style(0, 2)
+        .lineTo(420, 340)
+        .lineTo(420, 40);
     p.style(0, 3).moveTo(560, 40).lineTo(740, 40).lineTo(740, 340).lineTo(560, 340);
     // Circle with a circular hole, edges of the outline given in two runs with a style change between.
     p.style(std::nullopt, 1).circle(200, 470, 110);
@@ -428,7 +455,8 @@ std::vector<std::uint8_t> shapeHoles() {
     // Overlapping figure eight: the loop shares a crossing; each lobe its own fill.
     p.style(0, 3).moveTo(420, 400).lineTo(560, 400).lineTo(560, 560).lineTo(420, 560).lineTo(420, 400);
     p.style(0, 1).moveTo(580, 400).curveTo(760, 400, 760, 480).curveTo(760, 560, 580, 560).lineTo(580, 400);
-    b.add(shape(1, 2, {{solid(rgb(30, 90, 200)), solid(rgb(240, 180, 20)), solid(rgb(200, 40, 120))}, {}}, p));
+    b.add(
+        shape(1, 2, {{solid(rgb(30, 90, 200)), solid(rgb(240, 180, 20)), solid(rgb(200, 40, 120))}, {}}, p));
     b.place(1, 1);
     return b.bytes();
 }
@@ -453,7 +481,10 @@ std::vector<std::uint8_t> strokes() {
                                  line(12, rgb(0, 0, 200)), line(24, rgb(120, 60, 0))};
     for (int i = 0; i < 5; ++i) {
         const double y = 60 + i * 100;
-        p.style(std::nullopt, std::nullopt, std::uint32_t(i + 1)).moveTo(60, y).lineTo(300, y + 40).lineTo(340, y);
+        p.style(std::nullopt, std::nullopt, std::uint32_t(i + 1))
+            .moveTo(60, y)
+            .lineTo(300, y + 40)
+            .lineTo(340, y);
         p.moveTo(420, y).curveTo(560, y - 50, 700, y + 40);
         p.rect(720, y - 20, 50, 50);
     }
@@ -461,7 +492,11 @@ std::vector<std::uint8_t> strokes() {
     b.place(1, 1);
     // The same strokes scaled down and up: thin ones stay one pixel.
     b.add(shape(2, 1, {{}, {line(0, rgb(0, 0, 0)), line(2, rgb(200, 0, 100))}},
-                Path().style(std::nullopt, std::nullopt, 1).rect(10, 10, 100, 60).style(std::nullopt, std::nullopt, 2).circle(60, 40, 25)));
+                Path()
+                    .style(std::nullopt, std::nullopt, 1)
+                    .rect(10, 10, 100, 60)
+                    .style(std::nullopt, std::nullopt, 2)
+                    .circle(60, 40, 25)));
     b.place(2, 2, affine(0.25, 0, 0, 0.25, 20, 540));
     b.place(2, 3, affine(2, 0, 0, 1, 140, 520));
     return b.bytes();
@@ -478,13 +513,17 @@ LineStyle line2(double widthPx, Rgba c, int cap, int join, double miter = 3, boo
 
 std::vector<std::uint8_t> lineStyle2() {
     MovieBuilder b(8);
-    std::vector<LineStyle> lines{line2(20, rgb(200, 0, 0), 0, 0), line2(20, rgb(0, 150, 0), 1, 1),
-                                 line2(20, rgb(0, 0, 200), 2, 2, 4), line2(20, rgb(150, 0, 150), 1, 2, 1),
-                                 line2(16, rgb(0, 0, 0), 1, 2, 10, true), line2(16, rgb(0, 100, 100), 1, 2, 10, false)};
+    std::vector<LineStyle> lines{
+        line2(20, rgb(200, 0, 0), 0, 0),         line2(20, rgb(0, 150, 0), 1, 1),
+        line2(20, rgb(0, 0, 200), 2, 2, 4),      line2(20, rgb(150, 0, 150), 1, 2, 1),
+        line2(16, rgb(0, 0, 0), 1, 2, 10, true), line2(16, rgb(0, 100, 100), 1, 2, 10, false)};
     Path p;
     for (int i = 0; i < 4; ++i) {
         const double x = 60 + i * 190;
-        p.style(std::nullopt, std::nullopt, std::uint32_t(i + 1)).moveTo(x, 220).lineTo(x + 60, 60).lineTo(x + 130, 220);
+        p.style(std::nullopt, std::nullopt, std::uint32_t(i + 1))
+            .moveTo(x, 220)
+            .lineTo(x + 60, 60)
+            .lineTo(x + 130, 220);
     }
     p.style(std::nullopt, std::nullopt, 5).rect(100, 320, 220, 200);
     p.style(std::nullopt, std::nullopt, 6).rect(460, 320, 220, 200);
@@ -503,24 +542,29 @@ std::vector<std::uint8_t> lineStyle2() {
 
 std::vector<std::uint8_t> gradients() {
     MovieBuilder b;
-    Gradient rainbow = gradient({{0, rgb(255, 0, 0)}, {64, rgb(255, 255, 0)}, {128, rgb(0, 200, 0)},
-                                 {192, rgb(0, 0, 255)}, {255, rgb(150, 0, 150)}});
+    Gradient rainbow = gradient({{0, rgb(255, 0, 0)},
+                                 {64, rgb(255, 255, 0)},
+                                 {128, rgb(0, 200, 0)},
+                                 {192, rgb(0, 0, 255)},
+                                 {255, rgb(150, 0, 150)}});
     Path p;
     p.style(std::nullopt, 1).rect(20, 20, 360, 260);
     p.style(std::nullopt, 2).rect(420, 20, 360, 260);
     p.style(std::nullopt, 3).circle(200, 440, 140);
     p.style(std::nullopt, 4).rect(420, 320, 360, 260);
-    b.add(shape(1, 3,
-                {{gradientFill(FillStyle::LinearGradient, rainbow, gradientBox(20, 20, 360, 260)),
-                  gradientFill(FillStyle::LinearGradient, gradient({{0, rgb(0, 0, 0)}, {255, rgb(255, 255, 255)}}),
-                               gradientBox(480, 40, 240, 220, 45)),
-                  gradientFill(FillStyle::RadialGradient,
-                               gradient({{0, rgb(255, 255, 255)}, {100, rgb(255, 200, 0, 255)}, {255, rgb(200, 0, 0, 0)}}),
-                               gradientBox(60, 300, 280, 280)),
-                  gradientFill(FillStyle::RadialGradient, gradient({{0, rgb(0, 0, 80)}, {255, rgb(80, 200, 255)}}),
-                               gradientBox(440, 330, 320, 160, 30))},
-                 {}},
-                p));
+    b.add(shape(
+        1, 3,
+        {{gradientFill(FillStyle::LinearGradient, rainbow, gradientBox(20, 20, 360, 260)),
+          gradientFill(FillStyle::LinearGradient, gradient({{0, rgb(0, 0, 0)}, {255, rgb(255, 255, 255)}}),
+                       gradientBox(480, 40, 240, 220, 45)),
+          gradientFill(
+              FillStyle::RadialGradient,
+              gradient({{0, rgb(255, 255, 255)}, {100, rgb(255, 200, 0, 255)}, {255, rgb(200, 0, 0, 0)}}),
+              gradientBox(60, 300, 280, 280)),
+          gradientFill(FillStyle::RadialGradient, gradient({{0, rgb(0, 0, 80)}, {255, rgb(80, 200, 255)}}),
+                       gradientBox(440, 330, 320, 160, 30))},
+         {}},
+        p));
     b.place(1, 1);
     return b.bytes();
 }
@@ -535,7 +579,9 @@ std::vector<std::uint8_t> gradientsSwf8() {
     focal.focalPoint = std::int16_t(0.75 * 256);
     Gradient many;
     for (int i = 0; i < 15; ++i)
-        many.records.push_back({std::uint8_t(i * 255 / 14), i % 2 ? rgb(20, 20, 20) : rgb(std::uint8_t(i * 18), 200, std::uint8_t(255 - i * 18))});
+        many.records.push_back(
+            {std::uint8_t(i * 255 / 14),
+             i % 2 ? rgb(20, 20, 20) : rgb(std::uint8_t(i * 18), 200, std::uint8_t(255 - i * 18))});
     Path p;
     p.style(std::nullopt, 1).rect(20, 20, 240, 180);
     p.style(std::nullopt, 2).rect(280, 20, 240, 180);
@@ -545,16 +591,20 @@ std::vector<std::uint8_t> gradientsSwf8() {
     p.style(std::nullopt, 6).rect(20, 360, 370, 220);
     p.style(std::nullopt, 7).rect(410, 360, 370, 220);
     Matrix small = gradientBox(100, 60, 80, 100);
-    b.add(shape(1, 3,
-                {{gradientFill(FillStyle::LinearGradient, two(0), small),
-                  gradientFill(FillStyle::LinearGradient, two(1), gradientBox(360, 60, 80, 100)),
-                  gradientFill(FillStyle::LinearGradient, two(2), gradientBox(620, 60, 80, 100)),
-                  gradientFill(FillStyle::LinearGradient, gradient({{0, rgb(255, 0, 0)}, {255, rgb(0, 255, 0)}}), gradientBox(20, 220, 370, 120)),
-                  gradientFill(FillStyle::LinearGradient, gradient({{0, rgb(255, 0, 0)}, {255, rgb(0, 255, 0)}}, 0, 1), gradientBox(410, 220, 370, 120)),
-                  gradientFill(FillStyle::FocalRadialGradient, focal, gradientBox(55, 370, 300, 200)),
-                  gradientFill(FillStyle::LinearGradient, many, gradientBox(410, 360, 370, 220, 20))},
-                 {}},
-                p));
+    b.add(shape(
+        1, 3,
+        {{gradientFill(FillStyle::LinearGradient, two(0), small),
+          gradientFill(FillStyle::LinearGradient, two(1), gradientBox(360, 60, 80, 100)),
+          gradientFill(FillStyle::LinearGradient, two(2), gradientBox(620, 60, 80, 100)),
+          gradientFill(FillStyle::LinearGradient, gradient({{0, rgb(255, 0, 0)}, {255, rgb(0, 255, 0)}}),
+                       gradientBox(20, 220, 370, 120)),
+          gradientFill(FillStyle::LinearGradient,
+                       gradient({{0, rgb(255, 0, 0)}, {255, rgb(0, 255, 0)}}, 0, 1),
+                       gradientBox(410, 220, 370, 120)),
+          gradientFill(FillStyle::FocalRadialGradient, focal, gradientBox(55, 370, 300, 200)),
+          gradientFill(FillStyle::LinearGradient, many, gradientBox(410, 360, 370, 220, 20))},
+         {}},
+        p));
     b.place(1, 1);
     return b.bytes();
 }
@@ -579,7 +629,8 @@ std::vector<std::uint8_t> bitmapsLossless() {
         std::vector<std::uint8_t> raw;
         for (int i = 0; i < 16; ++i) {
             std::uint8_t a = withAlpha ? std::uint8_t(i * 17) : 255;
-            std::uint8_t r = std::uint8_t(i * 16), g = std::uint8_t(255 - i * 16), bl = std::uint8_t(i % 4 * 80);
+            std::uint8_t r = std::uint8_t(i * 16), g = std::uint8_t(255 - i * 16),
+                         bl = std::uint8_t(i % 4 * 80);
             auto pm = [&](std::uint8_t c) { return std::uint8_t(c * a / 255); };
             raw.insert(raw.end(), {pm(r), pm(g), pm(bl)});
             if (withAlpha)
@@ -602,7 +653,8 @@ std::vector<std::uint8_t> bitmapsLossless() {
         std::vector<std::uint8_t> raw;
         for (int y = 0; y < 20; ++y)
             for (int x = 0; x < 32; ++x) {
-                std::uint16_t r = std::uint16_t(x), g = std::uint16_t(y * 31 / 19), bl = std::uint16_t((x + y) % 32);
+                std::uint16_t r = std::uint16_t(x), g = std::uint16_t(y * 31 / 19),
+                              bl = std::uint16_t((x + y) % 32);
                 std::uint16_t v = std::uint16_t(r << 10 | g << 5 | bl);
                 raw.push_back(std::uint8_t(v >> 8));
                 raw.push_back(std::uint8_t(v));
@@ -670,20 +722,26 @@ std::vector<std::uint8_t> bitmapFills(int version) {
     p.style(std::nullopt, 2).rect(420, 20, 360, 260);
     p.style(std::nullopt, 3).rect(20, 320, 360, 260);
     p.style(std::nullopt, 4).circle(600, 450, 130);
-    b.add(shape(1, 3,
-                {{bitmapFill(FillStyle::RepeatingBitmap, 10, rotateScale(0, kPx * 2, kPx * 2, 20, 20)),
-                  bitmapFill(FillStyle::RepeatingBitmap, 10, rotateScale(30, kPx * 3, kPx * 2, 430, 30)),
-                  bitmapFill(FillStyle::NonSmoothedRepeatingBitmap, 10, rotateScale(-20, kPx * 4, kPx * 4, 40, 340)),
-                  bitmapFill(FillStyle::ClippedBitmap, 10, rotateScale(0, kPx * 8, kPx * 8, 472, 322))},
-                 {}},
-                p));
+    b.add(shape(
+        1, 3,
+        {{bitmapFill(FillStyle::RepeatingBitmap, 10, rotateScale(0, kPx * 2, kPx * 2, 20, 20)),
+          bitmapFill(FillStyle::RepeatingBitmap, 10, rotateScale(30, kPx * 3, kPx * 2, 430, 30)),
+          bitmapFill(FillStyle::NonSmoothedRepeatingBitmap, 10, rotateScale(-20, kPx * 4, kPx * 4, 40, 340)),
+          bitmapFill(FillStyle::ClippedBitmap, 10, rotateScale(0, kPx * 8, kPx * 8, 472, 322))},
+         {}},
+        p));
     b.place(1, 1);
     return b.bytes();
 }
-std::vector<std::uint8_t> bitmapFills6() { return bitmapFills(6); }
-std::vector<std::uint8_t> bitmapFills8() { return bitmapFills(8); }
+std::vector<std::uint8_t> bitmapFills6() {
+    return bitmapFills(6);
+}
+std::vector<std::uint8_t> bitmapFills8() {
+    return bitmapFills(8);
+}
 
-const QString kLatin = QStringLiteral("The quick brown fox jumps over the lazy dog. 0123456789,;:!?()-ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+const QString kLatin = QStringLiteral(
+    "The quick brown fox jumps over the lazy dog. 0123456789,;:!?()-ABCDEFGHIJKLMNOPQRSTUVWXYZ");
 
 std::vector<std::uint8_t> staticText() {
     MovieBuilder b;
@@ -716,7 +774,8 @@ std::vector<std::uint8_t> editTextEmbedded() {
     MovieBuilder b;
     DefineFont2 sans = makeFont(1, kSansFile, "DejaVu Sans", kLatin + " .");
     b.add(sans);
-    const char *para = "The quick brown fox jumps over the lazy dog. The quick brown fox jumps over the lazy dog again.";
+    const char *para =
+        "The quick brown fox jumps over the lazy dog. The quick brown fox jumps over the lazy dog again.";
     std::uint16_t id = 10;
     for (int align = 0; align < 3; ++align) {
         DefineEditText e = editText(id, 20 + align * 260, 20, 240, 160, para);
@@ -742,7 +801,8 @@ std::vector<std::uint8_t> editTextEmbedded() {
     b.place(id, id);
     ++id;
     // Single line without wrap, explicit line breaks in a multiline field.
-    DefineEditText s = editText(id, 420, 220, 360, 40, "Single line, no wrap: the text runs past the edge of the field");
+    DefineEditText s =
+        editText(id, 420, 220, 360, 40, "Single line, no wrap: the text runs past the edge of the field");
     s.fontId = 1;
     s.fontHeight = 20 * kPx;
     s.useOutlines = true;
@@ -822,11 +882,12 @@ std::vector<std::uint8_t> editTextHtml() {
     dev.id = 1;
     dev.name = "_sans";
     b.add(dev);
-    DefineEditText e = editText(10, 20, 20, 560, 300,
-                                "<p align=\"left\">Plain <font color=\"#FF0000\">red</font> and <u>underlined</u>.</p>"
-                                "<p align=\"center\"><font size=\"24\">Centred big</font></p>"
-                                "<p align=\"right\">Right &amp; done &lt;ok&gt;</p>"
-                                "<p>Line one<br>Line two after br</p>");
+    DefineEditText e =
+        editText(10, 20, 20, 560, 300,
+                 "<p align=\"left\">Plain <font color=\"#FF0000\">red</font> and <u>underlined</u>.</p>"
+                 "<p align=\"center\"><font size=\"24\">Centred big</font></p>"
+                 "<p align=\"right\">Right &amp; done &lt;ok&gt;</p>"
+                 "<p>Line one<br>Line two after br</p>");
     e.fontId = 1;
     e.fontHeight = 16 * kPx;
     e.html = e.multiline = e.wordWrap = true;
@@ -849,23 +910,27 @@ std::vector<std::uint8_t> colorTransforms() {
     MovieBuilder b;
     Path p;
     p.style(std::nullopt, 1).rect(0, 0, 160, 120).style(std::nullopt, 2).circle(80, 60, 40);
-    b.add(shape(1, 3,
-                {{gradientFill(FillStyle::LinearGradient, gradient({{0, rgb(255, 0, 0)}, {255, rgb(0, 0, 255)}}),
-                               gradientBox(0, 0, 160, 120)),
-                  solid(rgb(255, 255, 0))},
-                 {}},
-                p, {0, 3200, 0, 2400}));
+    b.add(shape(
+        1, 3,
+        {{gradientFill(FillStyle::LinearGradient, gradient({{0, rgb(255, 0, 0)}, {255, rgb(0, 0, 255)}}),
+                       gradientBox(0, 0, 160, 120)),
+          solid(rgb(255, 255, 0))},
+         {}},
+        p, {0, 3200, 0, 2400}));
     b.add(encodeLossless(5, premultipliedPixels(testImage(40, 30, true)), true));
     b.add(bitmapRect(2, 5, 0, 0, 160, 120, 4));
     auto cx = [](int rm, int gm, int bm, int am, int ra, int ga, int ba, int aa) {
         swf::format::ColorTransform c;
-        c.redMult = std::int16_t(rm), c.greenMult = std::int16_t(gm), c.blueMult = std::int16_t(bm), c.alphaMult = std::int16_t(am);
-        c.redAdd = std::int16_t(ra), c.greenAdd = std::int16_t(ga), c.blueAdd = std::int16_t(ba), c.alphaAdd = std::int16_t(aa);
+        c.redMult = std::int16_t(rm), c.greenMult = std::int16_t(gm), c.blueMult = std::int16_t(bm),
+        c.alphaMult = std::int16_t(am);
+        c.redAdd = std::int16_t(ra), c.greenAdd = std::int16_t(ga), c.blueAdd = std::int16_t(ba),
+        c.alphaAdd = std::int16_t(aa);
         return c;
     };
-    const swf::format::ColorTransform cxs[] = {cx(256, 256, 256, 256, 0, 0, 0, 0), cx(128, 128, 128, 256, 0, 0, 0, 0),
-                                               cx(256, 256, 256, 256, 100, -50, 0, 0), cx(0, 0, 0, 256, 0, 200, 0, 0),
-                                               cx(256, 256, 256, 128, 0, 0, 0, 0)};
+    const swf::format::ColorTransform cxs[] = {
+        cx(256, 256, 256, 256, 0, 0, 0, 0), cx(128, 128, 128, 256, 0, 0, 0, 0),
+        cx(256, 256, 256, 256, 100, -50, 0, 0), cx(0, 0, 0, 256, 0, 200, 0, 0),
+        cx(256, 256, 256, 128, 0, 0, 0, 0)};
     b.add(checker(3));
     b.place(3, 1);
     std::uint16_t depth = 2;
@@ -901,9 +966,9 @@ std::vector<std::uint8_t> masks() {
     b.add(shape(4, 1, {{solid(rgb(0, 0, 0))}, {}}, Path().style(std::nullopt, 1).rect(100, 150, 500, 120)));
     b.add(shape(5, 1, {{solid(rgb(240, 60, 0))}, {}}, Path().style(std::nullopt, 1).rect(0, 0, 800, 600)));
     b.place(1, 1);
-    b.place(3, 2).clipDepth = 5;  // circle masks depths 3..5
+    b.place(3, 2).clipDepth = 5; // circle masks depths 3..5
     b.place(2, 3);
-    b.place(4, 4).clipDepth = 5;  // a nested mask: stripes cut further
+    b.place(4, 4).clipDepth = 5; // a nested mask: stripes cut further
     b.place(5, 5);
     b.place(2, 6, translate(10, 0)); // above the masks: unmasked
     // A mask inside a sprite, the sprite moved.
@@ -947,10 +1012,24 @@ DefineMorphShape morphShape() {
     l.endColor = rgb(0, 150, 0);
     m.lineStyles = {l};
     Path s;
-    s.style(std::nullopt, 1, 1).moveTo(20, 20).lineTo(180, 20).lineTo(180, 180).lineTo(20, 180).lineTo(20, 20);
-    s.style(std::nullopt, 2, 0).moveTo(60, 60).lineTo(140, 60).lineTo(140, 140).lineTo(60, 140).lineTo(60, 60);
+    s.style(std::nullopt, 1, 1)
+        .moveTo(20, 20)
+        .lineTo(180, 20)
+        .lineTo(180, 180)
+        .lineTo(20, 180)
+        .lineTo(20, 20);
+    s.style(std::nullopt, 2, 0)
+        .moveTo(60, 60)
+        .lineTo(140, 60)
+        .lineTo(140, 140)
+        .lineTo(60, 140)
+        .lineTo(60, 60);
     Path e;
-    e.moveTo(100, 0).curveTo(200, 0, 200, 100).curveTo(200, 200, 100, 200).curveTo(0, 200, 0, 100).curveTo(0, 0, 100, 0);
+    e.moveTo(100, 0)
+        .curveTo(200, 0, 200, 100)
+        .curveTo(200, 200, 100, 200)
+        .curveTo(0, 200, 0, 100)
+        .curveTo(0, 0, 100, 0);
     e.moveTo(80, 40).lineTo(160, 100).lineTo(80, 160).lineTo(40, 100).lineTo(80, 40);
     m.startEdges.records = s.records;
     m.endEdges.records = e.records;
@@ -969,7 +1048,12 @@ std::vector<std::uint8_t> morphs() {
 std::vector<std::uint8_t> nestedMatrices() {
     MovieBuilder b;
     b.add(shape(1, 1, {{solid(rgb(0, 120, 200))}, {line(3, rgb(0, 0, 0))}},
-                Path().style(std::nullopt, 1, 1).rect(-50, -30, 100, 60).style(std::nullopt, 0, 1).moveTo(0, 0).lineTo(50, 0),
+                Path()
+                    .style(std::nullopt, 1, 1)
+                    .rect(-50, -30, 100, 60)
+                    .style(std::nullopt, 0, 1)
+                    .moveTo(0, 0)
+                    .lineTo(50, 0),
                 {-1100, 1100, -700, 700}));
     DefineSprite inner;
     inner.id = 2;
@@ -1004,15 +1088,17 @@ std::vector<std::uint8_t> nestedMatrices() {
 // Stage of another size and a background colour: scaled to fit, centred, black bars.
 std::vector<std::uint8_t> showAll() {
     MovieBuilder b(6, 550, 400, rgb(255, 250, 220));
-    b.add(shape(1, 1, {{solid(rgb(0, 100, 0))}, {line(2, rgb(200, 0, 0))}},
-                Path().style(std::nullopt, 1, 1).rect(0, 0, 100, 100).rect(450, 300, 100, 100).circle(275, 200, 80)));
+    b.add(shape(
+        1, 1, {{solid(rgb(0, 100, 0))}, {line(2, rgb(200, 0, 0))}},
+        Path().style(std::nullopt, 1, 1).rect(0, 0, 100, 100).rect(450, 300, 100, 100).circle(275, 200, 80)));
     b.place(1, 1);
     return b.bytes();
 }
 
 std::vector<std::uint8_t> alphaOverlap() {
     MovieBuilder b;
-    b.add(shape(1, 3, {{solid(rgb(255, 0, 0, 128))}, {}}, Path().style(std::nullopt, 1).circle(300, 250, 150)));
+    b.add(
+        shape(1, 3, {{solid(rgb(255, 0, 0, 128))}, {}}, Path().style(std::nullopt, 1).circle(300, 250, 150)));
     b.add(shape(2, 3, {{solid(rgb(0, 0, 255, 255))}, {line(10, rgb(0, 0, 0, 255))}},
                 Path().style(std::nullopt, 1, 1).circle(450, 330, 150)));
     b.place(1, 1);
@@ -1029,15 +1115,24 @@ std::vector<std::uint8_t> alphaOverlap() {
 std::vector<std::uint8_t> lessonPage() {
     MovieBuilder b(6, 800, 600, rgb(255, 255, 255));
     b.add(shape(1, 3,
-                {{gradientFill(FillStyle::LinearGradient, gradient({{0, rgb(230, 240, 255)}, {255, rgb(160, 190, 240)}}),
+                {{gradientFill(FillStyle::LinearGradient,
+                               gradient({{0, rgb(230, 240, 255)}, {255, rgb(160, 190, 240)}}),
                                gradientBox(0, 0, 800, 600, 90))},
                  {}},
                 Path().style(std::nullopt, 1).rect(0, 0, 800, 600)));
     b.place(1, 1);
     // Panel with rounded corners and a stroke.
     Path panel;
-    panel.style(std::nullopt, 1, 1).moveTo(40, 100).lineTo(380, 100).curveTo(400, 100, 400, 120).lineTo(400, 560)
-        .curveTo(400, 580, 380, 580).lineTo(40, 580).curveTo(20, 580, 20, 560).lineTo(20, 120).curveTo(20, 100, 40, 100);
+    panel.style(std::nullopt, 1, 1)
+        .moveTo(40, 100)
+        .lineTo(380, 100)
+        .curveTo(400, 100, 400, 120)
+        .lineTo(400, 560)
+        .curveTo(400, 580, 380, 580)
+        .lineTo(40, 580)
+        .curveTo(20, 580, 20, 560)
+        .lineTo(20, 120)
+        .curveTo(20, 100, 40, 100);
     b.add(shape(2, 3, {{solid(rgb(255, 255, 255, 220))}, {line(2, rgb(60, 90, 160))}}, panel));
     b.place(2, 2);
     b.place(2, 3, translate(400, 0));
@@ -1064,10 +1159,11 @@ std::vector<std::uint8_t> lessonPage() {
     song.id = 22;
     song.name = "宋体";
     b.add(song);
-    DefineEditText body = editText(23, 30, 110, 360, 460,
-                                   "声母：b p m f d t n l g k h j q x zh ch sh r z c s y w\r"
-                                   "韵母：a o e i u ü ai ei ui ao ou iu ie üe er an en in un ün ang eng ing ong\r"
-                                   "请跟着老师一起读，注意每个音的口形。读准声母和韵母以后，再练习拼读音节。");
+    DefineEditText body =
+        editText(23, 30, 110, 360, 460,
+                 "声母：b p m f d t n l g k h j q x zh ch sh r z c s y w\r"
+                 "韵母：a o e i u ü ai ei ui ao ou iu ie üe er an en in un ün ang eng ing ong\r"
+                 "请跟着老师一起读，注意每个音的口形。读准声母和韵母以后，再练习拼读音节。");
     body.fontId = 22;
     body.fontHeight = 18 * kPx;
     body.multiline = body.wordWrap = true;
@@ -1098,9 +1194,12 @@ std::vector<std::uint8_t> busyLessonPage() {
     // Decoration: 400 small circles of 8 curves each in two alternating fills, plus a stroke.
     Path p;
     for (int i = 0; i < 400; ++i) {
-        p.style(std::nullopt, std::uint32_t(1 + i % 2), 1).circle(10 + (i % 40) * 20, 10 + (i / 40) * 60 % 600, 6);
+        p.style(std::nullopt, std::uint32_t(1 + i % 2), 1)
+            .circle(10 + (i % 40) * 20, 10 + (i / 40) * 60 % 600, 6);
     }
-    m.tags.push_back(shape(90, 3, {{solid(rgb(255, 200, 0, 160)), solid(rgb(0, 160, 255, 160))}, {line(1, rgb(60, 60, 60))}}, p));
+    m.tags.push_back(
+        shape(90, 3,
+              {{solid(rgb(255, 200, 0, 160)), solid(rgb(0, 160, 255, 160))}, {line(1, rgb(60, 60, 60))}}, p));
     PlaceObject2 place;
     place.characterId = 90;
     place.depth = 100;
@@ -1114,11 +1213,12 @@ std::vector<std::uint8_t> busyLessonPage() {
 std::vector<std::uint8_t> animatedMovie() {
     MovieBuilder b;
     b.add(morphShape());
-    b.add(shape(2, 3,
-                {{gradientFill(FillStyle::RadialGradient, gradient({{0, rgb(255, 255, 255)}, {255, rgb(0, 80, 200)}}),
-                               gradientBox(-40, -40, 80, 80))},
-                 {line(2, rgb(0, 0, 0))}},
-                Path().style(std::nullopt, 1, 1).circle(0, 0, 40), {-900, 900, -900, 900}));
+    b.add(shape(
+        2, 3,
+        {{gradientFill(FillStyle::RadialGradient, gradient({{0, rgb(255, 255, 255)}, {255, rgb(0, 80, 200)}}),
+                       gradientBox(-40, -40, 80, 80))},
+         {line(2, rgb(0, 0, 0))}},
+        Path().style(std::nullopt, 1, 1).circle(0, 0, 40), {-900, 900, -900, 900}));
     const int frames = 60;
     for (int f = 0; f < frames; ++f) {
         auto &m = b.place(1, 1, translate(300, 200));
@@ -1127,7 +1227,9 @@ std::vector<std::uint8_t> animatedMovie() {
             m.characterId.reset();
         m.ratio = std::uint16_t(f * 65535 / (frames - 1));
         for (int i = 0; i < 20; ++i) {
-            auto &s = b.place(2, std::uint16_t(10 + i), rotateScale(f * 6 + i * 18, 1, 0.5 + i * 0.05, 40 + i * 38, 300 + 200 * std::sin((f + i) * 0.1)));
+            auto &s = b.place(2, std::uint16_t(10 + i),
+                              rotateScale(f * 6 + i * 18, 1, 0.5 + i * 0.05, 40 + i * 38,
+                                          300 + 200 * std::sin((f + i) * 0.1)));
             s.move = f > 0;
             if (f > 0)
                 s.characterId.reset();

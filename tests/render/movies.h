@@ -15,7 +15,7 @@ enum class RefFonts { None, Sans, Song };
 struct MovieCase {
     std::string name;
     std::vector<std::uint8_t> (*build)();
-    int frame = 1;             // root frame to show (1-based)
+    int frame = 1; // root frame to show (1-based)
     RefFonts fonts = RefFonts::None;
     // Allowed share of pixels that differ by more than the tolerance. Raised only where the
     // reference renderer is known to draw differently; the reason is given in the table.
@@ -30,7 +30,9 @@ std::vector<std::uint8_t> busyLessonPage();
 std::vector<std::uint8_t> animatedMovie();
 
 // For test names in failure messages.
-inline void PrintTo(const MovieCase &c, std::ostream *os) { *os << c.name; }
+inline void PrintTo(const MovieCase &c, std::ostream *os) {
+    *os << c.name;
+}
 
 // Comparison: a pixel is bad when any channel differs by more than this.
 inline constexpr int kChannelTolerance = 24;

@@ -51,8 +51,9 @@ Difference compare(const QImage &a, const QImage &b) {
         const QRgb *pb = reinterpret_cast<const QRgb *>(b.constScanLine(y));
         QRgb *pm = reinterpret_cast<QRgb *>(d.map.scanLine(y));
         for (int x = 0; x < a.width(); ++x) {
-            const int delta = std::max({std::abs(qRed(pa[x]) - qRed(pb[x])), std::abs(qGreen(pa[x]) - qGreen(pb[x])),
-                                        std::abs(qBlue(pa[x]) - qBlue(pb[x]))});
+            const int delta =
+                std::max({std::abs(qRed(pa[x]) - qRed(pb[x])), std::abs(qGreen(pa[x]) - qGreen(pb[x])),
+                          std::abs(qBlue(pa[x]) - qBlue(pb[x]))});
             d.maxDelta = std::max(d.maxDelta, delta);
             const bool bad = delta > render_test::kChannelTolerance;
             d.bad += bad;
@@ -67,7 +68,8 @@ class ReferenceTest : public ::testing::TestWithParam<MovieCase> {};
 
 TEST_P(ReferenceTest, MatchesReferencePicture) {
     const MovieCase &c = GetParam();
-    const QString refPath = sourceDir() + "/tests/render/reference/" + QString::fromStdString(c.name) + ".png";
+    const QString refPath =
+        sourceDir() + "/tests/render/reference/" + QString::fromStdString(c.name) + ".png";
     QImage ref(refPath);
     ASSERT_FALSE(ref.isNull()) << "missing reference " << refPath.toStdString();
     ref = ref.convertToFormat(QImage::Format_RGB32);

@@ -24,8 +24,8 @@ int main(int argc, char **argv) {
         const auto bytes = c.build();
         std::ofstream out(dir + "/" + c.name + ".swf", std::ios::binary);
         out.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
-        lists[c.fonts] << dir << "/" << c.name << ".swf\t" << dir << "/" << c.name << ".png\tframes=" << c.frame
-                       << "\n";
+        lists[c.fonts] << dir << "/" << c.name << ".swf\t" << dir << "/" << c.name
+                       << ".png\tframes=" << c.frame << "\n";
         std::printf("%s.swf %zu bytes\n", c.name.c_str(), bytes.size());
     }
     return 0;

@@ -1,0 +1,106 @@
+// The library's answers for the engine (kinds, bounds, hit tests) and robustness against bad
+// definitions: nothing drawn, no crash.
+#include "swf/render/renderer.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace swf::format;
+using swf::render::ItemKind;
+
+// A 200x200 px square ring (hole 100x100 in the middle) at the origin, drawn from fill sides.
+DefineShape ring() {
+    DefineShape s;
+    s.version = 1;
+    s.id = 1;
+    s.bounds = {0, 4000, 0, 4000};
+    s.shape.styles.fillStyles = {FillStyle{}};
+    auto move = [](std::int32_t x, std::int32_t y, std::optional<std::uint32_t> f0,
+                   std::optional<std::uint32_t> f1) {
+        StyleChangeRecord r;
+        r.moveX = x;
+        r.moveY = y;
+        r.fillStyle0 = f0;
+        r.fillStyle1 = f1;
+        return r;
+    };
+    auto &rec = s.shape.records;
+    rec.push_back(move(0, 0, std::nullopt, 1));
+    for (auto [dx, dy] : {std::pair{4000, 0}, {0, 4000}, {-4000, 0}, {0, -4000}})
+        rec.emplace_back(std::in_place_type<StraightEdgeRecord>, dx, dy);
+    rec.push_back(move(1000, 1000, 1, 0));
+    for (auto [dx, dy] : {std::pair{2000, 0}, {0, 2000}, {-2000, 0}, {0, -2000}})
+        rec.emplace_back(std::in_place_type<StraightEdgeRecord>, dx, dy);
+    return s;
+}
+
+TEST(Library, HitTestFollowsFillSides) {
+    swf::render::Library lib;
+    ASSERT_TRUE(lib.add(ring()));
+    EXPECT_EQ(lib.kindOf(1), ItemKind::Shape);
+    EXPECT_EQ(lib.bounds(1), QRectF(0, 0, 4000, 4000));
+    struct Case {
+        QPointF at;
+        bool hit;
+    };
+    for (const Case &c : {Case{{500, 500}, true}, Case{{2000, 2000}, false}, Case{{3500, 2000}, true},
+                          Case{{4500, 2000}, false}})
+        EXPECT_EQ(lib.hitTest(1, c.at), c.hit) << c.at.x() << "," << c.at.y();
+}
+
+TEST(Library, BadDefinitionsDrawNothing) {
+    swf::render::Library lib;
+    lib.add(DefineBitsJpeg2{2, {0xFF, 0xD8, 0x01, 0x02}});
+    DefineBitsLossless lossless;
+    lossless.id = 3;
+    lossless.width = 100;
+    lossless.height = 100;
+    lossless.zlibData = {1, 2, 3};
+    lib.add(lossless);
+    DefineShape s = ring();
+    s.id = 4;
+    FillStyle bitmapFill;
+    bitmapFill.type = FillStyle::ClippedBitmap;
+    bitmapFill.bitmapId = 2;
+    s.shape.styles.fillStyles = {bitmapFill};
+    lib.add(s);
+    EXPECT_FALSE(lib.add(ShowFrame{}));
+
+    swf::render::Scene scene;
+    scene.library = &lib;
+    scene.frameSize = {0, 4000, 0, 4000};
+    for (std::uint16_t id : {2, 3, 4, 99}) {
+        swf::render::DisplayItem item;
+        item.kind = id == 4 ? ItemKind::Shape : ItemKind::Bitmap;
+        item.characterId = id;
+        scene.items.push_back(item);
+    }
+    const QImage img = swf::render::renderImage(scene, QSize(200, 200));
+    for (int y = 0; y < 200; y += 10)
+        for (int x = 0; x < 200; x += 10)
+            ASSERT_EQ(img.pixel(x, y), qRgb(255, 255, 255)) << x << "," << y;
+}
+
+TEST(Scene, ViewIsShowAllCentredOnBlack) {
+    swf::render::Library lib;
+    swf::render::Scene scene;
+    scene.library = &lib;
+    scene.frameSize = {0, 8000, 0, 4000}; // 400 x 200 px
+    scene.background = {0, 0, 255, 255};
+    // Into 200x200 logical pixels at device pixel ratio 2: stage 200x100 centred, bars above and below.
+    const QImage img = swf::render::renderImage(scene, QSize(200, 200), 2.0);
+    ASSERT_EQ(img.size(), QSize(400, 400));
+    struct Case {
+        int x, y;
+        QRgb colour;
+    };
+    for (const Case &c :
+         {Case{200, 10, qRgb(0, 0, 0)}, Case{200, 98, qRgb(0, 0, 0)}, Case{200, 102, qRgb(0, 0, 255)},
+          Case{2, 200, qRgb(0, 0, 255)}, Case{200, 297, qRgb(0, 0, 255)}, Case{200, 390, qRgb(0, 0, 0)}})
+        EXPECT_EQ(img.pixel(c.x, c.y), c.colour) << c.x << "," << c.y;
+}
+
+} // namespace
