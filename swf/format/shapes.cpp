@@ -356,7 +356,7 @@ void readShapeRecords(Reader &r, std::vector<ShapeRecord> &out, int fillBits, in
             } else {
                 e.deltaX = r.sb(n);
             }
-            out.push_back(e);
+            out.emplace_back(e);
         } else {
             int n = static_cast<int>(r.ub(4)) + 2;
             CurvedEdgeRecord c;
@@ -364,7 +364,7 @@ void readShapeRecords(Reader &r, std::vector<ShapeRecord> &out, int fillBits, in
             c.controlDeltaY = r.sb(n);
             c.anchorDeltaX = r.sb(n);
             c.anchorDeltaY = r.sb(n);
-            out.push_back(c);
+            out.emplace_back(c);
         }
     }
     r.align();

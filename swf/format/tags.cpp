@@ -1333,6 +1333,28 @@ ParseResult<std::vector<Tag>> parseTags(std::span<const std::uint8_t> data, cons
                                         std::vector<ParseError> *warnings) {
     Reader r(data, context.offset, context.version);
     std::vector<Tag> tags;
+    {
+        // Count the tag headers first so the list is allocated once.
+        std::size_t n = 0, pos = 0;
+        while (pos + 2 <= data.size()) {
+            std::size_t h = data[pos] | (data[pos + 1] << 8);
+            std::size_t len = h & 0x3F;
+            pos += 2;
+            if (len == 0x3F) {
+                if (pos + 4 > data.size())
+                    break;
+                len = static_cast<std::size_t>(data[pos]) | (static_cast<std::size_t>(data[pos + 1]) << 8) |
+                      (static_cast<std::size_t>(data[pos + 2]) << 16) |
+                      (static_cast<std::size_t>(data[pos + 3]) << 24);
+                pos += 4;
+            }
+            ++n;
+            if ((h >> 6) == 0 || len > data.size() - pos)
+                break;
+            pos += len;
+        }
+        tags.reserve(n);
+    }
     auto warn = [&](std::string what, int code, std::size_t offset) {
         if (warnings)
             warnings->push_back(ParseError{std::move(what), code, offset});
