@@ -13,8 +13,6 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 Value arg(Args a, std::size_t i) { return i < a.size() ? a[i] : Value(); }
 
-Object *obj(Value v) { return v.object(); }
-
 // `this` of String methods as text.
 std::string thisString(Interpreter &vm, const Value &thisv) {
     Value p;
@@ -25,11 +23,6 @@ std::string thisString(Interpreter &vm, const Value &thisv) {
 std::string lower(std::string s) {
     for (char &c : s)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    return s;
-}
-std::string upper(std::string s) {
-    for (char &c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
     return s;
 }
 
@@ -680,8 +673,10 @@ void installBuiltins(Interpreter &vm) {
     });
 
     // --- global functions
-    g->setOwn("NaN", Value(kNaN), kDontEnum);
-    g->setOwn("Infinity", Value(std::numeric_limits<double>::infinity()), kDontEnum);
+    if (vm.movieVersion() >= 5) {
+        g->setOwn("NaN", Value(kNaN), kDontEnum);
+        g->setOwn("Infinity", Value(std::numeric_limits<double>::infinity()), kDontEnum);
+    }
     vm.setMethod(g, "trace", [](Interpreter &vm, const Value &, Args a) {
         Value v = arg(a, 0);
         vm.host().trace(v.isUndefined() ? std::string("undefined") : vm.toString(v));

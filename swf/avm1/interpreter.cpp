@@ -845,7 +845,6 @@ Interpreter::Flow Interpreter::execBlock(Activation &act, std::uint32_t begin, s
     std::span<const std::uint8_t> code(bytes.data(), end);
     std::uint32_t pc = begin;
     fmt::Action a;
-    const int ver = act.version;
     while (pc < end) {
         if (m_pending != Pending::None) return m_pending == Pending::Abort ? Flow::Abort : Flow::Throw;
         if (budgetExceeded()) {
@@ -858,6 +857,109 @@ Interpreter::Flow Interpreter::execBlock(Activation &act, std::uint32_t begin, s
             return Flow::Next;
         }
         std::uint32_t next = a.next();
+        std::optional<Flow> f;
+        switch (static_cast<ActionCode>(a.code)) {
+        case ActionCode::CallFunction:
+        case ActionCode::CallMethod:
+        case ActionCode::NewMethod:
+        case ActionCode::NewObject:
+            f = execCall(act, a);
+            break;
+        default:
+            f = stepAction(act, a, begin, end, next, ret);
+            break;
+        }
+        if (f) return *f;
+        if (m_pending != Pending::None) return m_pending == Pending::Abort ? Flow::Abort : Flow::Throw;
+        pc = next;
+    }
+    return Flow::Next;
+}
+
+
+std::optional<Interpreter::Flow> Interpreter::execCall(Activation &act, const fmt::Action &a) {
+        switch (static_cast<ActionCode>(a.code)) {
+        case ActionCode::CallFunction: {
+            Value nameV = pop();
+            int n = std::max(0, toInt32(pop()));
+            std::vector<Value> args;
+            for (int i = 0; i < n; ++i) args.push_back(pop());
+            Value fn;
+            if (nameV.isObject())
+                fn = nameV;
+            else
+                fn = getVarPath(act, toString(nameV));
+            StageObject *t = act.target ? act.target : act.baseClip;
+            Value thisv = t ? Value(static_cast<Object *>(t)) : Value();
+            push(call(fn, thisv, args));
+            break;
+        }
+        case ActionCode::NewObject: {
+            std::string name = toString(pop());
+            int n = std::max(0, toInt32(pop()));
+            std::vector<Value> args;
+            for (int i = 0; i < n; ++i) args.push_back(pop());
+            Value ctor = getVarPath(act, name);
+            push(construct(ctor, args));
+            break;
+        }
+        case ActionCode::CallMethod:
+        case ActionCode::NewMethod: {
+            Value nameV = pop();
+            Value obj = pop();
+            int n = std::max(0, toInt32(pop()));
+            std::vector<Value> args;
+            for (int i = 0; i < n; ++i) args.push_back(pop());
+            std::string name = nameV.isUndefined() ? std::string() : toString(nameV);
+            if (a.code == 0x53) {
+                Value ctor = name.empty() ? obj : getMember(obj, name);
+                push(construct(ctor, args));
+                break;
+            }
+            if (SuperObject *sup = obj.isObject() ? dynamic_cast<SuperObject *>(obj.object()) : nullptr) {
+                Object *base = sup->home ? sup->home->proto() : nullptr;
+                Value fn;
+                Object *home = nullptr;
+                if (name.empty()) {
+                    fn = sup->home ? getMember(Value(sup->home), "__constructor__") : Value();
+                    home = base;
+                } else if (base) {
+                    fn = getMember(Value(base), name);
+                    base->findProperty(name, &home);
+                }
+                Value thisv = sup->thisObj ? Value(sup->thisObj) : Value();
+                ScriptFunction *sf = fn.isObject() ? dynamic_cast<ScriptFunction *>(fn.object()) : nullptr;
+                if (sf) {
+                    if (m_depth >= m_limits.maxRecursion) {
+                        abortScripts("256 levels of recursion were exceeded in one action list.");
+                        push(Value());
+                        break;
+                    }
+                    ++m_depth;
+                    Value r = callScript(*sf, thisv, args, home);
+                    --m_depth;
+                    push(r);
+                } else {
+                    push(call(fn, thisv, args));
+                }
+                break;
+            }
+            if (name.empty()) {
+                push(call(obj, Value(), args));
+            } else {
+                push(callMethod(obj, name, args));
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    return std::nullopt;
+}
+
+std::optional<Interpreter::Flow> Interpreter::stepAction(Activation &act, const fmt::Action &a, std::uint32_t begin,
+                                                          std::uint32_t end, std::uint32_t &next, Value &ret) {
+    const int ver = act.version;
         switch (static_cast<ActionCode>(a.code)) {
         case ActionCode::End:
             return Flow::Next;
@@ -1163,36 +1265,12 @@ Interpreter::Flow Interpreter::execBlock(Activation &act, std::uint32_t begin, s
                 setMember(Value(act.locals), name, Value());
             break;
         }
-        case ActionCode::CallFunction: {
-            Value nameV = pop();
-            int n = std::max(0, toInt32(pop()));
-            std::vector<Value> args;
-            for (int i = 0; i < n; ++i) args.push_back(pop());
-            Value fn;
-            if (nameV.isObject())
-                fn = nameV;
-            else
-                fn = getVarPath(act, toString(nameV));
-            StageObject *t = act.target ? act.target : act.baseClip;
-            Value thisv = t ? Value(static_cast<Object *>(t)) : Value();
-            push(call(fn, thisv, args));
-            break;
-        }
         case ActionCode::Return:
             ret = pop();
             return Flow::Return;
         case ActionCode::Modulo: {
             double b = toNumber(pop()), x = toNumber(pop());
             push(Value(std::fmod(x, b)));
-            break;
-        }
-        case ActionCode::NewObject: {
-            std::string name = toString(pop());
-            int n = std::max(0, toInt32(pop()));
-            std::vector<Value> args;
-            for (int i = 0; i < n; ++i) args.push_back(pop());
-            Value ctor = getVarPath(act, name);
-            push(construct(ctor, args));
             break;
         }
         case ActionCode::InitArray: {
@@ -1338,54 +1416,6 @@ Interpreter::Flow Interpreter::execBlock(Activation &act, std::uint32_t begin, s
         case ActionCode::Decrement:
             push(Value(toNumber(pop()) - 1));
             break;
-        case ActionCode::CallMethod:
-        case ActionCode::NewMethod: {
-            Value nameV = pop();
-            Value obj = pop();
-            int n = std::max(0, toInt32(pop()));
-            std::vector<Value> args;
-            for (int i = 0; i < n; ++i) args.push_back(pop());
-            std::string name = nameV.isUndefined() ? std::string() : toString(nameV);
-            if (a.code == 0x53) {
-                Value ctor = name.empty() ? obj : getMember(obj, name);
-                push(construct(ctor, args));
-                break;
-            }
-            if (SuperObject *sup = obj.isObject() ? dynamic_cast<SuperObject *>(obj.object()) : nullptr) {
-                Object *base = sup->home ? sup->home->proto() : nullptr;
-                Value fn;
-                Object *home = nullptr;
-                if (name.empty()) {
-                    fn = sup->home ? getMember(Value(sup->home), "__constructor__") : Value();
-                    home = base;
-                } else if (base) {
-                    fn = getMember(Value(base), name);
-                    base->findProperty(name, &home);
-                }
-                Value thisv = sup->thisObj ? Value(sup->thisObj) : Value();
-                ScriptFunction *sf = fn.isObject() ? dynamic_cast<ScriptFunction *>(fn.object()) : nullptr;
-                if (sf) {
-                    if (m_depth >= m_limits.maxRecursion) {
-                        abortScripts("256 levels of recursion were exceeded in one action list.");
-                        push(Value());
-                        break;
-                    }
-                    ++m_depth;
-                    Value r = callScript(*sf, thisv, args, home);
-                    --m_depth;
-                    push(r);
-                } else {
-                    push(call(fn, thisv, args));
-                }
-                break;
-            }
-            if (name.empty()) {
-                push(call(obj, Value(), args));
-            } else {
-                push(callMethod(obj, name, args));
-            }
-            break;
-        }
         case ActionCode::InstanceOf: {
             Value ctor = pop();
             Value obj = pop();
@@ -1638,10 +1668,7 @@ Interpreter::Flow Interpreter::execBlock(Activation &act, std::uint32_t begin, s
         default:
             break; // unknown actions are skipped
         }
-        if (m_pending != Pending::None) return m_pending == Pending::Abort ? Flow::Abort : Flow::Throw;
-        pc = next;
-    }
-    return Flow::Next;
+    return std::nullopt;
 }
 
 } // namespace swf::avm1

@@ -10,10 +10,15 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace swf::format {
+struct Action;
+}
 
 namespace swf::avm1 {
 
@@ -140,6 +145,10 @@ private:
 
     Flow execBlock(Activation &act, std::uint32_t begin, std::uint32_t end, Value &ret);
     Flow execute(Activation &act, std::uint32_t begin, std::uint32_t end, Value &ret);
+    // One action; split in two so that a nested call keeps a small native frame per level.
+    [[gnu::noinline]] std::optional<Flow> execCall(Activation &act, const swf::format::Action &a);
+    [[gnu::noinline]] std::optional<Flow> stepAction(Activation &act, const swf::format::Action &a, std::uint32_t begin,
+                                                     std::uint32_t end, std::uint32_t &next, Value &ret);
     Value pop();
     void push(Value v);
     Value lookupVariable(Activation &act, std::string_view name);

@@ -1,0 +1,132 @@
+// Conversions and equality of primitives by SWF version, as the player applies them.
+#include "swf/avm1/value.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using swf::avm1::Value;
+
+namespace {
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+struct NumberCase {
+    Value value;
+    int version;
+    double expected;
+};
+
+TEST(Conversions, ToNumberByVersion) {
+    const NumberCase cases[] = {
+        {Value(), 4, 0},           {Value(), 6, 0},           {Value(), 7, kNaN},
+        {Value::null(), 5, 0},     {Value(true), 4, 1},       {Value(false), 6, 0},
+        {Value("12abc"), 4, 12},   {Value("12abc"), 5, kNaN}, {Value("12abc"), 6, kNaN},
+        {Value("abc"), 4, 0},      {Value(""), 4, 0},         {Value(""), 6, kNaN},
+        {Value(" 12"), 6, 12},     {Value("12 "), 6, kNaN},   {Value("1e3"), 6, 1000},
+        {Value("0x1F"), 5, kNaN},  {Value("0x1F"), 6, 31},    {Value("010"), 5, 10},
+        {Value("010"), 6, 8},      {Value("-0x10"), 6, kNaN}, {Value("Infinity"), 6, kNaN},
+        {Value("-.5"), 6, -0.5},   {Value("+3"), 5, 3},       {Value("0xFFFFFFFF"), 6, -1},
+    };
+    for (const auto &c : cases) {
+        double n = swf::avm1::toNumber(c.value, c.version);
+        SCOPED_TRACE(swf::avm1::toString(c.value, 6) + " in SWF " + std::to_string(c.version));
+        if (std::isnan(c.expected))
+            EXPECT_TRUE(std::isnan(n)) << n;
+        else
+            EXPECT_EQ(n, c.expected);
+    }
+}
+
+struct StringCase {
+    Value value;
+    int version;
+    const char *expected;
+};
+
+TEST(Conversions, ToStringByVersion) {
+    const StringCase cases[] = {
+        {Value(), 6, ""},
+        {Value(), 7, "undefined"},
+        {Value::null(), 5, "null"},
+        {Value(true), 4, "1"},
+        {Value(true), 5, "true"},
+        {Value(false), 6, "false"},
+        {Value(0.1 + 0.2), 6, "0.3"},
+        {Value(1.0 / 3), 6, "0.333333333333333"},
+        {Value(100000.12345678912), 6, "100000.123456789"},
+        {Value(1e15), 6, "1e+15"},
+        {Value(123456789012345680000.0), 6, "1.23456789012346e+20"},
+        {Value(0.00001), 6, "0.00001"},
+        {Value(9.99e-6), 6, "9.99e-6"},
+        {Value(-0.0), 6, "0"},
+        {Value(kNaN), 6, "NaN"},
+        {Value(-std::numeric_limits<double>::infinity()), 6, "-Infinity"},
+        {Value(2147483647.0), 6, "2147483647"},
+        {Value(-2147483648.0), 6, "-2147483648"},
+        {Value(4294967296.0), 6, "4294967296"},
+    };
+    for (const auto &c : cases) EXPECT_EQ(swf::avm1::toString(c.value, c.version), c.expected);
+}
+
+struct BoolCase {
+    Value value;
+    int version;
+    bool expected;
+};
+
+TEST(Conversions, ToBooleanByVersion) {
+    const BoolCase cases[] = {
+        {Value("abc"), 6, false}, {Value("abc"), 7, true}, {Value("1"), 6, true},  {Value("0"), 6, false},
+        {Value("true"), 5, false}, {Value("12abc"), 4, true}, {Value("12abc"), 6, false}, {Value(""), 7, false},
+        {Value(kNaN), 6, false},  {Value(-1), 6, true},    {Value(), 6, false},    {Value::null(), 7, false},
+        {Value("0x10"), 6, true}, {Value("0x10"), 5, false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(swf::avm1::toBoolean(c.value, c.version), c.expected)
+            << swf::avm1::toString(c.value, 6) << " in SWF " << c.version;
+}
+
+struct EqualsCase {
+    Value a, b;
+    int version;
+    bool loose, strict;
+};
+
+TEST(Conversions, EqualityByVersion) {
+    const EqualsCase cases[] = {
+        {Value(), Value::null(), 6, true, false},
+        {Value(1), Value("1"), 6, true, false},
+        {Value(1), Value(true), 6, true, false},
+        {Value("1"), Value(true), 5, true, false},
+        {Value(0), Value(""), 5, false, false}, // "" is NaN from SWF 5
+        {Value(16), Value("0x10"), 6, true, false},
+        {Value(16), Value("0x10"), 5, false, false},
+        {Value(kNaN), Value(kNaN), 6, true, false},
+        {Value(kNaN), Value(kNaN), 5, false, false},
+        {Value("a"), Value("a"), 6, true, true},
+        {Value(), Value(0), 6, false, false},
+        {Value::null(), Value(false), 6, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(swf::avm1::toString(c.a, 6) + " vs " + swf::avm1::toString(c.b, 6) + " in SWF " +
+                     std::to_string(c.version));
+        EXPECT_EQ(swf::avm1::looseEqualsPrimitive(c.a, c.b, c.version), c.loose);
+        EXPECT_EQ(swf::avm1::strictEquals(c.a, c.b), c.strict);
+    }
+}
+
+TEST(Conversions, Int32WrapsModulo2To32) {
+    EXPECT_EQ(swf::avm1::toInt32(4294967297.0), 1);
+    EXPECT_EQ(swf::avm1::toInt32(-1.9), -1);
+    EXPECT_EQ(swf::avm1::toInt32(kNaN), 0);
+    EXPECT_EQ(swf::avm1::toInt32(2147483648.0), -2147483647 - 1);
+}
+
+TEST(Conversions, StringLengthCountsBytesUpToSwf5AndCodeUnitsFrom6) {
+    EXPECT_EQ(swf::avm1::stringLength("中文", 5), 6u);
+    EXPECT_EQ(swf::avm1::stringLength("中文", 6), 2u);
+}
+
+} // namespace

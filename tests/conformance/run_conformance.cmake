@@ -1,0 +1,26 @@
+# Runs the corpus, prints every result line and the pass count, and fails below the target.
+# Tests listed in known_failures.txt are expected to fail; one that passes is reported.
+execute_process(COMMAND ${CMAKE_COMMAND} -E env "ENGINE=${SWFPLAY} --frames {frames} --trace {swf}" TIMEOUT=20
+                        bash ${RUNNER}
+                OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+message("${out}")
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "run.sh failed (${rc})")
+endif()
+string(REGEX MATCH "([0-9]+) passed, [0-9]+ failed" summary "${out}")
+set(passed ${CMAKE_MATCH_1})
+if(passed STREQUAL "")
+  message(FATAL_ERROR "no summary line from run.sh")
+endif()
+file(STRINGS ${KNOWN} known REGEX "^[^#]")
+foreach(line ${known})
+  string(REGEX REPLACE "[ \t].*" "" name "${line}")
+  string(FIND "${out}" "PASS    ${name}\n" found)
+  if(NOT found EQUAL -1)
+    message("note: ${name} passes but is listed as a known failure")
+  endif()
+endforeach()
+message("conformance: ${passed} of 59 pass (target ${TARGET})")
+if(passed LESS ${TARGET})
+  message(FATAL_ERROR "conformance below target: ${passed} < ${TARGET}")
+endif()

@@ -1,0 +1,152 @@
+// swfplay: the movie engine on its own.
+//
+//   swfplay movie.swf                       plays the movie in a window
+//   swfplay --frames N [--trace] [--goto TARGET:FRAME]... [--get VAR]... [--png OUT.png] movie.swf
+//
+// Headless: runs N frames at full speed, printing trace() output one line per call; then applies
+// the gotos in order (frames counted from 0, the frame's scripts run); then prints VAR=value per
+// --get. Exit code 0 when the movie loaded.
+#include "swf/display/player.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+int usage(const char *msg = nullptr) {
+    if (msg) std::cerr << "swfplay: " << msg << "\n";
+    std::cerr << "usage: swfplay movie.swf\n"
+                 "       swfplay --frames N [--trace] [--goto TARGET:FRAME]... [--get VAR]... [--png OUT.png] "
+                 "movie.swf\n";
+    return 2;
+}
+
+bool readFile(const std::string &path, std::vector<std::uint8_t> &out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+QColor toQColor(swf::format::Rgba c) { return QColor(c.r, c.g, c.b); }
+
+class MovieWindow : public QWidget {
+public:
+    explicit MovieWindow(swf::display::Player &player) : m_player(player) {
+        resize(800, 600);
+        setWindowTitle(QStringLiteral("swfplay"));
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            m_player.advance();
+            if (m_player.takeChanged()) update();
+        });
+        double fps = m_player.frameRate();
+        m_timer.start(static_cast<int>(1000.0 / (fps > 0 ? fps : 12)));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        p.fillRect(rect(), toQColor(m_player.background()));
+    }
+
+private:
+    swf::display::Player &m_player;
+    QTimer m_timer;
+};
+
+} // namespace
+
+int main(int argc, char **argv) {
+    long frames = -1;
+    bool trace = false;
+    std::vector<std::string> gotos, gets;
+    std::string png, movie;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&](const char *opt) -> const char * {
+            if (i + 1 >= argc) {
+                usage((std::string(opt) + " needs a value").c_str());
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        if (a == "--frames") {
+            std::string v = value("--frames");
+            char *end = nullptr;
+            frames = std::strtol(v.c_str(), &end, 10);
+            if (!end || *end || frames < 0) return usage("--frames needs a number of frames");
+        } else if (a == "--trace") {
+            trace = true;
+        } else if (a == "--goto") {
+            gotos.push_back(value("--goto"));
+        } else if (a == "--get") {
+            gets.push_back(value("--get"));
+        } else if (a == "--png") {
+            png = value("--png");
+        } else if (a == "--help" || a == "-h") {
+            usage();
+            return 0;
+        } else if (!a.empty() && a[0] == '-' && a != "-") {
+            return usage(("unknown option " + a).c_str());
+        } else if (movie.empty()) {
+            movie = a;
+        } else {
+            return usage("more than one movie given");
+        }
+    }
+    if (movie.empty()) return usage("no movie given");
+
+    std::vector<std::uint8_t> bytes;
+    if (!readFile(movie, bytes)) {
+        std::cerr << "swfplay: cannot read " << movie << "\n";
+        return 1;
+    }
+    swf::display::Player player;
+    if (trace) player.setTraceHandler([](const std::string &line) { std::cout << line << '\n'; });
+    if (std::getenv("SWFPLAY_LOG")) player.setLogHandler([](const std::string &line) { std::cerr << "log: " << line << '\n'; });
+    std::string error;
+    // The first frame runs while loading.
+    if (!player.load(bytes, error)) {
+        std::cerr << "swfplay: " << movie << ": " << error << "\n";
+        return 1;
+    }
+
+    if (frames < 0) {
+        QApplication app(argc, argv);
+        MovieWindow w(player);
+        w.show();
+        return app.exec();
+    }
+
+    for (long f = 1; f < frames; ++f) player.advance();
+    for (const std::string &g : gotos) {
+        std::size_t colon = g.rfind(':');
+        if (colon == std::string::npos) {
+            std::cerr << "swfplay: --goto needs TARGET:FRAME, got " << g << "\n";
+            return 2;
+        }
+        int frame = std::atoi(g.c_str() + colon + 1);
+        player.gotoFrame(g.substr(0, colon), frame);
+    }
+    for (const std::string &v : gets) std::cout << v << '=' << player.getVariable(v).value_or("") << '\n';
+    std::cout.flush();
+    if (!png.empty()) {
+        QImage image(800, 600, QImage::Format_RGB32);
+        image.fill(toQColor(player.background()));
+        if (!image.save(QString::fromStdString(png), "PNG")) {
+            std::cerr << "swfplay: cannot write " << png << "\n";
+            return 1;
+        }
+    }
+    return 0;
+}
