@@ -377,7 +377,7 @@ void TForm1::buildControls() {
     get(Memo2, "Memo2");
     get(Edit3, "Edit3");
     get(TreeView1, "TreeView1");
-    ShockwaveFlash1 = controls.value(QStringLiteral("ShockwaveFlash1"));
+    ShockwaveFlash1 = static_cast<TMoviePlayer *>(controls.value(QStringLiteral("ShockwaveFlash1")));
 
     // Events, once every control has its settings from the form.
     for (const Control &c : form) {

@@ -22,12 +22,12 @@ public:
     double frameRate() const override { return 0; }
     bool advance() override { return false; }
     bool needsRepaint() const override { return false; }
-    void paint(QPainter &, const QRectF &) override {}
+    void paint(QPainter &, const QRectF &, const QColor &) override {}
 };
 
 } // namespace
 
-#ifndef TOVALY_HAVE_SWF_DISPLAY
+#if !(defined(TOVALY_HAVE_SWF_DISPLAY) && defined(TOVALY_HAVE_SWF_RENDER))
 std::unique_ptr<MovieEngine> CreateDefaultEngine() { return std::make_unique<NoEngine>(); }
 #endif
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QColor>
 #include <QRectF>
 #include <QString>
 #include <memory>
@@ -34,8 +35,9 @@ public:
     virtual bool advance() = 0;
     // True when something changed since the last paint (gotos, loads).
     virtual bool needsRepaint() const = 0;
-    // Draws the movie into `viewport` scaled with "show all"; the background is the caller's.
-    virtual void paint(QPainter &painter, const QRectF &viewport) = 0;
+    // Draws the movie into `viewport` scaled with "show all", with `background` in place of the
+    // movie's own background colour.
+    virtual void paint(QPainter &painter, const QRectF &viewport, const QColor &background) = 0;
     // Stops every sound at once.
     virtual void stopSounds() {}
 };

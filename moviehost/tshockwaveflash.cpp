@@ -156,10 +156,11 @@ void TShockwaveFlash::tick()
 void TShockwaveFlash::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), backgroundOf(BGColor));
+    const QColor background = backgroundOf(BGColor);
+    painter.fillRect(rect(), background);
     if (!m_engine->hasMovie())
         return;
     painter.setRenderHint(QPainter::Antialiasing, Quality.compare(QStringLiteral("Low"), Qt::CaseInsensitive) != 0);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    m_engine->paint(painter, QRectF(rect()));
+    m_engine->paint(painter, QRectF(rect()), background);
 }

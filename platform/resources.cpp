@@ -35,12 +35,27 @@ const QHash<QString, QString> &index()
 
 QString keyOf(const QString &type, const QString &name) { return type.toUpper() + u'/' + name.toUpper(); }
 
+QHash<QString, QByteArray> g_testResources;
+
 } // namespace
 
-bool HasResource(const QString &type, const QString &name) { return index().contains(keyOf(type, name)); }
+bool HasResource(const QString &type, const QString &name)
+{
+    return g_testResources.contains(keyOf(type, name)) || index().contains(keyOf(type, name));
+}
+
+void SetResourceForTests(const QString &type, const QString &name, const QByteArray &data)
+{
+    if (data.isEmpty())
+        g_testResources.remove(keyOf(type, name));
+    else
+        g_testResources.insert(keyOf(type, name), data);
+}
 
 QByteArray FindResource(const QString &type, const QString &name)
 {
+    if (const auto t = g_testResources.constFind(keyOf(type, name)); t != g_testResources.constEnd())
+        return t.value();
     const auto it = index().constFind(keyOf(type, name));
     if (it == index().constEnd() || name.contains(u'/') || type.contains(u'/'))
         throw EResNotFound(QStringLiteral("找不到资源“%1”（类型“%2”）").arg(name, type));

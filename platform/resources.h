@@ -11,4 +11,7 @@ namespace platform {
 QByteArray FindResource(const QString &type, const QString &name);
 bool HasResource(const QString &type, const QString &name);
 
+// Tests: a resource that takes the place of (or adds to) the compiled-in ones; empty data removes it.
+void SetResourceForTests(const QString &type, const QString &name, const QByteArray &data);
+
 } // namespace platform

@@ -43,7 +43,7 @@ public:
     double frameRate() const override { return 12; }
     bool advance() override { return false; }
     bool needsRepaint() const override { return false; }
-    void paint(QPainter &, const QRectF &) override {}
+    void paint(QPainter &, const QRectF &, const QColor &) override {}
 
     QByteArray movie;
     std::map<QString, std::optional<QString>> vars;

@@ -6,9 +6,12 @@
 // Headless: runs N frames at full speed, printing trace() output one line per call; then applies
 // the gotos in order (frames counted from 0, the frame's scripts run); then prints VAR=value per
 // --get. Exit code 0 when the movie loaded.
+#include "moviehost/scenebuilder.h"
 #include "swf/display/player.h"
+#include "swf/render/renderer.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QTimer>
@@ -38,11 +41,10 @@ bool readFile(const std::string &path, std::vector<std::uint8_t> &out) {
     return !in.bad();
 }
 
-QColor toQColor(swf::format::Rgba c) { return QColor(c.r, c.g, c.b); }
-
 class MovieWindow : public QWidget {
 public:
-    explicit MovieWindow(swf::display::Player &player) : m_player(player) {
+    explicit MovieWindow(swf::display::Player &player) : m_player(player), m_library(player.version()) {
+        if (player.parsedMovie()) m_library.addMovie(*player.parsedMovie());
         resize(800, 600);
         setWindowTitle(QStringLiteral("swfplay"));
         connect(&m_timer, &QTimer::timeout, this, [this] {
@@ -56,11 +58,12 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override {
         QPainter p(this);
-        p.fillRect(rect(), toQColor(m_player.background()));
+        swf::render::render(p, moviehost::BuildScene(m_player, m_library), QRectF(rect()));
     }
 
 private:
     swf::display::Player &m_player;
+    swf::render::Library m_library;
     QTimer m_timer;
 };
 
@@ -141,8 +144,12 @@ int main(int argc, char **argv) {
     for (const std::string &v : gets) std::cout << v << '=' << player.getVariable(v).value_or("") << '\n';
     std::cout.flush();
     if (!png.empty()) {
-        QImage image(800, 600, QImage::Format_RGB32);
-        image.fill(toQColor(player.background()));
+        // Text needs a GUI application; no window is shown.
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        QGuiApplication gui(argc, argv);
+        swf::render::Library library(player.version());
+        if (player.parsedMovie()) library.addMovie(*player.parsedMovie());
+        const QImage image = swf::render::renderImage(moviehost::BuildScene(player, library), QSize(800, 600));
         if (!image.save(QString::fromStdString(png), "PNG")) {
             std::cerr << "swfplay: cannot write " << png << "\n";
             return 1;
