@@ -23,33 +23,33 @@ using Code = swf::format::ActionCode;
 
 namespace {
 
-struct LessonSpec {
+struct LessonShape {
     std::optional<std::string> marker = std::string("7"); // koj1; nullopt: not defined
     int frames = 4;                                       // of koj2; 0: no koj2
     std::string captionPrefix = "第";
 };
 
-std::string captionOf(const LessonSpec &spec, int page)
+std::string captionOf(const LessonShape &lesson, int page)
 {
-    return spec.captionPrefix + std::to_string(page) + "页";
+    return lesson.captionPrefix + std::to_string(page) + "页";
 }
 
-QByteArray lessonContainer(const LessonSpec &spec)
+QByteArray lessonContainer(const LessonShape &lesson)
 {
     fixtures::MovieBuilder m(6, 800, 600, 12);
-    if (spec.frames > 0) {
+    if (lesson.frames > 0) {
         fixtures::SpriteBuilder pages;
         pages.doAction(Avm1Assembler().op(Code::Stop).bytes()).showFrame();
-        for (int page = 1; page < spec.frames; ++page) {
+        for (int page = 1; page < lesson.frames; ++page) {
             Avm1Assembler a;
-            a.op(Code::Stop).push("_root").op(Code::GetVariable).push("tt").push(captionOf(spec, page)).op(Code::SetMember);
+            a.op(Code::Stop).push("_root").op(Code::GetVariable).push("tt").push(captionOf(lesson, page)).op(Code::SetMember);
             pages.doAction(a.bytes()).showFrame();
         }
         const auto clip = m.sprite(pages);
         m.place(1, clip, {}, std::string("koj2"));
     }
-    if (spec.marker)
-        m.doAction(Avm1Assembler().setVar("koj1", *spec.marker).bytes());
+    if (lesson.marker)
+        m.doAction(Avm1Assembler().setVar("koj1", *lesson.marker).bytes());
     m.showFrame();
     const auto movie = m.bytes(true);
     const auto wrapped = store::wrapMovie(movie);
@@ -94,7 +94,7 @@ struct PlayerTest : ::testing::Test {
         click(form->SpeedButton10);
         ASSERT_FALSE(form->Panel8->isVisible());
     }
-    void install(int n, const LessonSpec &spec) { SetResourceForTests("AAA", QString("TTKOJ%1").arg(n), lessonContainer(spec)); }
+    void install(int n, const LessonShape &lesson) { SetResourceForTests("AAA", QString("TTKOJ%1").arg(n), lessonContainer(lesson)); }
     // The caption line's text without the line break its last line ends in.
     QString caption() const
     {
@@ -123,9 +123,9 @@ TEST_F(PlayerTest, OpeningByMarker)
     } cases[] = {{"7", true}, {"0", true}, {"-1", false}, {"", false}, {std::nullopt, false}};
     for (const auto &c : cases) {
         boxes.boxes.clear();
-        LessonSpec spec;
-        spec.marker = c.marker;
-        install(4, spec);
+        LessonShape lesson;
+        lesson.marker = c.marker;
+        install(4, lesson);
         open(4);
         if (c.lesson) {
             EXPECT_TRUE(boxes.boxes.empty());
@@ -155,7 +155,7 @@ TEST_F(PlayerTest, MarkerThatIsNoIntegerReachesTheReport)
 {
     install(4, {});
     open(4);
-    LessonSpec bad;
+    LessonShape bad;
     bad.marker = "abc";
     install(5, bad);
     boxes.boxes.clear();
@@ -170,7 +170,7 @@ TEST_F(PlayerTest, MarkerThatIsNoIntegerReachesTheReport)
 TEST_F(PlayerTest, PageRanges)
 {
     // Two frames: one page. Twelve: pages 1 to 11. One: the pager refuses the range.
-    LessonSpec two;
+    LessonShape two;
     two.frames = 2;
     install(4, two);
     open(4);
@@ -179,7 +179,7 @@ TEST_F(PlayerTest, PageRanges)
     QTest::keyClick(form->ScrollBar1, Qt::Key_Right);
     EXPECT_EQ(form->ScrollBar1->Position(), 1);
 
-    LessonSpec twelve;
+    LessonShape twelve;
     twelve.frames = 12;
     install(5, twelve);
     open(5);
@@ -193,7 +193,7 @@ TEST_F(PlayerTest, PageRanges)
     EXPECT_EQ(form->ScrollBar1->Position(), 1);
     EXPECT_EQ(caption(), QString::fromUtf8("第1页"));
 
-    LessonSpec one;
+    LessonShape one;
     one.frames = 1;
     install(6, one);
     boxes.boxes.clear();
@@ -206,14 +206,14 @@ TEST_F(PlayerTest, PageRanges)
 
 TEST_F(PlayerTest, FromPageTwentyToAFiveFrameLesson)
 {
-    LessonSpec big;
+    LessonShape big;
     big.frames = 30;
     install(4, big);
     open(4);
     for (int i = 1; i < 20; ++i)
         QTest::keyClick(form->ScrollBar1, Qt::Key_Right);
     EXPECT_EQ(form->ScrollBar1->Position(), 20);
-    LessonSpec small;
+    LessonShape small;
     small.frames = 5;
     small.captionPrefix = "小";
     install(5, small);
@@ -225,9 +225,9 @@ TEST_F(PlayerTest, FromPageTwentyToAFiveFrameLesson)
 
 TEST_F(PlayerTest, NoPageClipIsRejectedWhenTheFailureIsRaised)
 {
-    LessonSpec spec;
-    spec.frames = 0;
-    install(4, spec);
+    LessonShape lesson;
+    lesson.frames = 0;
+    install(4, lesson);
     boxes.answers = {BoxAnswer::Yes};
     open(4);
     ASSERT_EQ(boxes.boxes.size(), 2u);
