@@ -24,8 +24,20 @@ std::string readFontName(Reader &r) {
 
 void writeFontName(Writer &w, const std::string &name) {
     auto b = encodeString(name, w.version());
-    if (b.size() > 255)
-        b.resize(255);
+    // The reader drops trailing NULs, and a name longer than its length byte is cut at a
+    // character boundary, so that what is written reads back as written.
+    std::size_t n = std::min<std::size_t>(b.size(), 255);
+    for (;; --n) {
+        while (n > 0 && b[n - 1] == 0)
+            --n;
+        if (n == b.size() || n == 0)
+            break;
+        std::span<const std::uint8_t> cut(b.data(), n);
+        auto again = encodeString(decodeString(cut, w.version()), w.version());
+        if (again.size() == n && std::equal(again.begin(), again.end(), cut.begin()))
+            break;
+    }
+    b.resize(n);
     w.u8(static_cast<std::uint8_t>(b.size()));
     w.bytes(b);
 }
