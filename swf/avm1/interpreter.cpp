@@ -839,6 +839,15 @@ void Interpreter::doGoto(Activation &act, const Value &frame, bool play, int bia
     t->gotoFrame(*this, static_cast<int>(n) + bias, play);
 }
 
+// The clip a GetProperty or SetProperty names: a clip value, or a path from the current target
+// (empty: the current target itself).
+StageObject *Interpreter::propertyTarget(Activation &act, const Value &tv) {
+    if (tv.isObject() && tv.object()->asStage())
+        return liveClip(tv.object()->asStage());
+    std::string path = toString(tv);
+    return path.empty() ? act.target : resolveTarget(path, act.target ? act.target : act.baseClip);
+}
+
 Interpreter::Flow Interpreter::execBlock(Activation &act, std::uint32_t begin, std::uint32_t end, Value &ret) {
     const std::vector<std::uint8_t> &bytes = *act.bytes;
     if (end > bytes.size()) end = static_cast<std::uint32_t>(bytes.size());
@@ -1129,13 +1138,7 @@ std::optional<Interpreter::Flow> Interpreter::stepAction(Activation &act, const 
         case ActionCode::GetProperty: {
             int index = toInt32(pop());
             Value tv = pop();
-            StageObject *t = nullptr;
-            if (tv.isObject() && tv.object()->asStage())
-                t = liveClip(tv.object()->asStage());
-            else {
-                std::string path = toString(tv);
-                t = path.empty() ? act.target : resolveTarget(path, act.target ? act.target : act.baseClip);
-            }
+            StageObject *t = propertyTarget(act, tv);
             push(t ? t->getProperty(*this, index) : Value());
             break;
         }
@@ -1143,13 +1146,7 @@ std::optional<Interpreter::Flow> Interpreter::stepAction(Activation &act, const 
             Value v = pop();
             int index = toInt32(pop());
             Value tv = pop();
-            StageObject *t = nullptr;
-            if (tv.isObject() && tv.object()->asStage())
-                t = liveClip(tv.object()->asStage());
-            else {
-                std::string path = toString(tv);
-                t = path.empty() ? act.target : resolveTarget(path, act.target ? act.target : act.baseClip);
-            }
+            StageObject *t = propertyTarget(act, tv);
             if (t) t->setProperty(*this, index, v);
             break;
         }

@@ -143,6 +143,7 @@ private:
     enum class Pending { None, Throw, Abort };
     enum class Flow { Next, Return, Throw, Abort };
 
+    StageObject *propertyTarget(Activation &act, const Value &tv);
     Flow execBlock(Activation &act, std::uint32_t begin, std::uint32_t end, Value &ret);
     Flow execute(Activation &act, std::uint32_t begin, std::uint32_t end, Value &ret);
     // One action; split in two so that a nested call keeps a small native frame per level.
