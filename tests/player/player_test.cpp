@@ -10,7 +10,7 @@
 #include "platform/messages.h"
 #include "platform/resources.h"
 #include "store/container.h"
-
+#include "store/store.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -27,22 +27,31 @@ struct LessonShape {
     std::optional<std::string> marker = std::string("7"); // koj1; nullopt: not defined
     int frames = 4;                                       // of koj2; 0: no koj2
     std::string captionPrefix = "第";
+    std::vector<std::string> captions; // when given, page k's caption and one page each
+    bool setsCaption = true;           // pages set "tt"
 };
 
-std::string captionOf(const LessonShape &lesson, int page)
-{
+std::string captionOf(const LessonShape &lesson, int page) {
+    if (!lesson.captions.empty())
+        return lesson.captions[size_t(page - 1)];
     return lesson.captionPrefix + std::to_string(page) + "页";
 }
 
-QByteArray lessonContainer(const LessonShape &lesson)
-{
+QByteArray lessonContainer(const LessonShape &lesson) {
     fixtures::MovieBuilder m(6, 800, 600, 12);
-    if (lesson.frames > 0) {
+    const int frames = lesson.captions.empty() ? lesson.frames : int(lesson.captions.size()) + 1;
+    if (frames > 0) {
         fixtures::SpriteBuilder pages;
         pages.doAction(Avm1Assembler().op(Code::Stop).bytes()).showFrame();
-        for (int page = 1; page < lesson.frames; ++page) {
+        for (int page = 1; page < frames; ++page) {
             Avm1Assembler a;
-            a.op(Code::Stop).push("_root").op(Code::GetVariable).push("tt").push(captionOf(lesson, page)).op(Code::SetMember);
+            a.op(Code::Stop);
+            if (lesson.setsCaption)
+                a.push("_root")
+                    .op(Code::GetVariable)
+                    .push("tt")
+                    .push(captionOf(lesson, page))
+                    .op(Code::SetMember);
             pages.doAction(a.bytes()).showFrame();
         }
         const auto clip = m.sprite(pages);
@@ -54,19 +63,18 @@ QByteArray lessonContainer(const LessonShape &lesson)
     const auto movie = m.bytes(true);
     const auto wrapped = store::wrapMovie(movie);
     EXPECT_TRUE(wrapped.error.empty()) << wrapped.error;
-    return QByteArray(reinterpret_cast<const char *>(wrapped.container.data()), qsizetype(wrapped.container.size()));
+    return QByteArray(reinterpret_cast<const char *>(wrapped.container.data()),
+                      qsizetype(wrapped.container.size()));
 }
 
 struct PlayerTest : ::testing::Test {
-    void SetUp() override
-    {
+    void SetUp() override {
         SetDriveBaseForTests(tmp.path() + "/private");
         form = std::make_unique<TForm1>();
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         form.reset();
         for (int n : {4, 5, 6})
             SetResourceForTests("AAA", QString("TTKOJ%1").arg(n), {});
@@ -74,8 +82,7 @@ struct PlayerTest : ::testing::Test {
     }
 
     void click(QWidget *w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
-    void clickNode(int index)
-    {
+    void clickNode(int index) {
         auto *tree = form->TreeView1;
         QTreeWidgetItem *node = tree->nodeAt(index);
         ASSERT_NE(node, nullptr);
@@ -85,8 +92,7 @@ struct PlayerTest : ::testing::Test {
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->labelRect(node).center());
     }
     // "上课", a click on the node, "确 定".
-    void open(int index)
-    {
+    void open(int index) {
         click(form->SpeedButton2);
         ASSERT_TRUE(form->Panel8->isVisible());
         clickNode(index);
@@ -94,16 +100,19 @@ struct PlayerTest : ::testing::Test {
         click(form->SpeedButton10);
         ASSERT_FALSE(form->Panel8->isVisible());
     }
-    void install(int n, const LessonShape &lesson) { SetResourceForTests("AAA", QString("TTKOJ%1").arg(n), lessonContainer(lesson)); }
+    void install(int n, const LessonShape &lesson) {
+        SetResourceForTests("AAA", QString("TTKOJ%1").arg(n), lessonContainer(lesson));
+    }
     // The caption line's text without the line break its last line ends in.
-    QString caption() const
-    {
+    QString caption() const {
         QString t = form->RichEdit1->Text();
         if (t.endsWith(u'\n'))
             t.chop(1);
         return t;
     }
-    QStringList privateFiles() const { return QDir(DriveRootDirectory()).entryList(QDir::Files | QDir::Hidden); }
+    QStringList privateFiles() const {
+        return QDir(DriveRootDirectory()).entryList(QDir::Files | QDir::Hidden);
+    }
 
     QTemporaryDir tmp;
     ScriptedMessageBoxes boxes;
@@ -115,8 +124,7 @@ const QString kWelcome = QStringLiteral("Tovaly欢迎您！");
 
 } // namespace
 
-TEST_F(PlayerTest, OpeningByMarker)
-{
+TEST_F(PlayerTest, OpeningByMarker) {
     const struct {
         std::optional<std::string> marker;
         bool lesson;
@@ -151,8 +159,7 @@ TEST_F(PlayerTest, OpeningByMarker)
     EXPECT_EQ(form->Label21->Caption(), "c:\\qevition4.tmp");
 }
 
-TEST_F(PlayerTest, MarkerThatIsNoIntegerReachesTheReport)
-{
+TEST_F(PlayerTest, MarkerThatIsNoIntegerReachesTheReport) {
     install(4, {});
     open(4);
     LessonShape bad;
@@ -163,12 +170,11 @@ TEST_F(PlayerTest, MarkerThatIsNoIntegerReachesTheReport)
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].kind, BoxKind::Report);
     EXPECT_TRUE(boxes.boxes[0].text.contains("abc"));
-    EXPECT_EQ(caption(), QString::fromUtf8("第1页")); // caption line unchanged
+    EXPECT_EQ(caption(), QString::fromUtf8("第1页"));             // caption line unchanged
     EXPECT_EQ(form->ShockwaveFlash1->GetVariable("koj1"), "abc"); // the new movie stays loaded
 }
 
-TEST_F(PlayerTest, PageRanges)
-{
+TEST_F(PlayerTest, PageRanges) {
     // Two frames: one page. Twelve: pages 1 to 11. One: the pager refuses the range.
     LessonShape two;
     two.frames = 2;
@@ -204,8 +210,7 @@ TEST_F(PlayerTest, PageRanges)
     EXPECT_EQ(form->ScrollBar1->Min(), 1);
 }
 
-TEST_F(PlayerTest, FromPageTwentyToAFiveFrameLesson)
-{
+TEST_F(PlayerTest, FromPageTwentyToAFiveFrameLesson) {
     LessonShape big;
     big.frames = 30;
     install(4, big);
@@ -223,22 +228,169 @@ TEST_F(PlayerTest, FromPageTwentyToAFiveFrameLesson)
     EXPECT_EQ(caption(), QString::fromUtf8("小1页"));
 }
 
-TEST_F(PlayerTest, NoPageClipIsRejectedWhenTheFailureIsRaised)
-{
-    LessonShape lesson;
-    lesson.frames = 0;
-    install(4, lesson);
-    boxes.answers = {BoxAnswer::Yes};
-    open(4);
-    ASSERT_EQ(boxes.boxes.size(), 2u);
-    EXPECT_EQ(boxes.boxes[0].caption, "HRCHECK: ");
-    EXPECT_EQ(boxes.boxes[1].kind, BoxKind::Warning);
-    EXPECT_FALSE(form->ScrollBar1->isEnabled());
-    EXPECT_EQ(caption(), kWelcome);
+TEST_F(PlayerTest, NoPageClip) {
+    // The frame-count read fails: raised (Yes), the lesson is rejected; as empty text (No), the
+    // conversion error reaches the report and the movie stays loaded.
+    const struct {
+        BoxAnswer answer;
+        BoxKind second;
+        bool loaded;
+    } cases[] = {{BoxAnswer::Yes, BoxKind::Warning, false}, {BoxAnswer::No, BoxKind::Report, true}};
+    for (const auto &c : cases) {
+        LessonShape lesson;
+        lesson.frames = 0;
+        install(4, lesson);
+        boxes.boxes.clear();
+        boxes.answers = {c.answer};
+        open(4);
+        ASSERT_EQ(boxes.boxes.size(), 2u);
+        EXPECT_EQ(boxes.boxes[0].caption, "HRCHECK: ");
+        EXPECT_EQ(boxes.boxes[1].kind, c.second);
+        EXPECT_EQ(form->ShockwaveFlash1->engine().hasMovie(), c.loaded);
+        EXPECT_FALSE(form->ScrollBar1->isEnabled());
+        EXPECT_EQ(caption(), kWelcome);
+    }
 }
 
-TEST_F(PlayerTest, FailedMagicTestUnloadsThePreviousLesson)
-{
+TEST_F(PlayerTest, PagesThatNeverSetTheCaption) {
+    // The player reads a "tt" that no page defines as empty text: each page shows one empty line, and
+    // the lesson opens and pages as any other.
+    LessonShape lesson;
+    lesson.setsCaption = false;
+    install(4, lesson);
+    open(4);
+    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_TRUE(form->ScrollBar1->isEnabled());
+    for (int page = 1; page <= 3; ++page) {
+        if (page > 1)
+            QTest::keyClick(form->ScrollBar1, Qt::Key_Right);
+        EXPECT_EQ(form->ScrollBar1->Position(), page);
+        EXPECT_EQ(form->RichEdit1->Text(), "\n");
+        EXPECT_EQ(form->RichEdit1->LineCount(), 1);
+        EXPECT_FALSE(form->Panel11->isEnabled());
+    }
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(PlayerTest, CaptionLines) {
+    // Lines as laid out at the caption line's width; Panel11 enabled exactly at two or more. A disabled
+    // caption line takes no click and no key: the pager keeps the focus.
+    const std::string wide = [] {
+        std::string s;
+        for (int i = 0; i < 120; ++i)
+            s += "宽";
+        return s;
+    }();
+    const struct {
+        std::string caption;
+        int lines; // -1: two or more
+    } cases[] = {
+        {"一行字幕", 1}, {"上一行\n下一行", 2}, {"上\r下", 2}, {"上\r\n下", 2}, {wide, -1},
+        {"", 1},         {"一\n二\n三\n四", 4},
+    };
+    LessonShape lesson;
+    for (const auto &c : cases)
+        lesson.captions.push_back(c.caption);
+    install(4, lesson);
+    open(4);
+    const QPoint captionPoint = form->RichEdit1->mapTo(form.get(), form->RichEdit1->rect().center());
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto &c = cases[i];
+        SCOPED_TRACE(i);
+        if (i > 0)
+            QTest::keyClick(form->ScrollBar1, Qt::Key_Right);
+        ASSERT_EQ(form->ScrollBar1->Position(), int(i) + 1);
+        QString expected = QString::fromStdString(c.caption);
+        expected.replace("\r\n", "\n").replace('\r', '\n');
+        EXPECT_EQ(caption(), expected);
+        const int lines = form->RichEdit1->LineCount();
+        if (c.lines < 0)
+            EXPECT_GE(lines, 2);
+        else
+            EXPECT_EQ(lines, c.lines);
+        EXPECT_EQ(form->Panel11->isEnabled(), lines >= 2);
+
+        QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {}, captionPoint);
+        if (lines >= 2) {
+            EXPECT_TRUE(form->RichEdit1->hasFocus());
+            form->ScrollBar1->setFocus();
+        } else {
+            EXPECT_FALSE(form->RichEdit1->isEnabled());
+            EXPECT_TRUE(form->ScrollBar1->hasFocus());
+        }
+    }
+    // Four lines are taller than the caption line: keys scroll it, the page stays.
+    QScrollBar *bar = form->RichEdit1->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {}, captionPoint);
+    QTest::keyClick(form->windowHandle(), Qt::Key_Down);
+    QTest::keyClick(form->windowHandle(), Qt::Key_Down);
+    EXPECT_GT(bar->value(), 0);
+    EXPECT_EQ(form->ScrollBar1->Position(), int(std::size(cases)));
+}
+
+TEST_F(PlayerTest, SameLessonTwiceWritesConsecutiveMovieFiles) {
+    install(4, {});
+    for (int i = 0; i < 2; ++i) {
+        open(4);
+        EXPECT_EQ(form->Label21->Caption(), QString("c:\\qevition%1.tmp").arg(i));
+        EXPECT_EQ(MovieCounter, i + 1);
+        EXPECT_EQ(caption(), QString::fromUtf8("第1页"));
+        EXPECT_TRUE(privateFiles().isEmpty()) << privateFiles().join(",").toStdString();
+    }
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(PlayerTest, FolderSelectedByKeyboardWhileOkIsEnabled) {
+    // A lesson is clicked, then Up moves the selection to its folder without a click: OK stays enabled
+    // and opens whatever staging file is on disk.
+    for (const bool staged : {false, true}) {
+        SCOPED_TRACE(staged);
+        form.reset();
+        DeleteDriveFile(store::kStagingFile);
+        form = std::make_unique<TForm1>();
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        boxes.boxes.clear();
+
+        install(4, {});
+        open(4);
+        if (staged) {
+            // A container that fails the magic test stays as the staging file.
+            SetResourceForTests("AAA", "TTKOJ5", "qevkoj-lower-case-magic");
+            open(5);
+            ASSERT_EQ(boxes.boxes.size(), 1u);
+            ASSERT_TRUE(DriveFileExists(store::kStagingFile));
+        }
+        boxes.boxes.clear();
+        const int32_t counter = MovieCounter;
+
+        click(form->SpeedButton2);
+        clickNode(4);
+        QTest::keyClick(form->TreeView1, Qt::Key_Up);
+        ASSERT_EQ(form->TreeView1->selectedAbsoluteIndex(), 3);
+        EXPECT_EQ(form->Edit3->Text(), form->TreeView1->nodeAt(4)->text(0));
+        ASSERT_TRUE(form->SpeedButton10->isEnabled());
+        click(form->SpeedButton10);
+
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_EQ(MovieCounter, counter);
+        if (staged) {
+            EXPECT_EQ(boxes.boxes[0].kind, BoxKind::Warning);
+            EXPECT_TRUE(DriveFileExists(store::kStagingFile));
+            EXPECT_FALSE(form->ShockwaveFlash1->engine().hasMovie());
+            EXPECT_EQ(caption(), kWelcome);
+        } else {
+            // The file-open error reaches the report; the previous lesson stays open.
+            EXPECT_EQ(boxes.boxes[0].kind, BoxKind::Report);
+            EXPECT_EQ(form->ShockwaveFlash1->GetVariable("koj1"), "7");
+            EXPECT_TRUE(form->ScrollBar1->isEnabled());
+            EXPECT_EQ(caption(), QString::fromUtf8("第1页"));
+        }
+    }
+}
+
+TEST_F(PlayerTest, FailedMagicTestUnloadsThePreviousLesson) {
     install(4, {});
     open(4);
     SetResourceForTests("AAA", "TTKOJ5", "qevkoj-lower-case-magic");
