@@ -1,0 +1,107 @@
+// Every lesson the reader carries, opened through the window on a real X display: "上课", a click on
+// the lesson in the tree, "确 定". Each shows a page that is not blank and its caption, without a box
+// and without leaving a file behind.
+#include "app/koj.h"
+#include "catalog/catalog.h"
+#include "platform/files.h"
+#include "platform/messages.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QHash>
+#include <QScreen>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+namespace {
+
+struct LibraryTest : ::testing::Test {
+    void SetUp() override {
+        SetDriveBaseForTests(tmp.path() + "/private");
+        form = std::make_unique<TForm1>();
+        form->move(20, 20);
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    }
+    void TearDown() override {
+        form.reset();
+        SetDriveBaseForTests({});
+    }
+    void click(QWidget *w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
+    void clickNode(int index) {
+        auto *tree = form->TreeView1;
+        QTreeWidgetItem *node = tree->nodeAt(index);
+        if (node->parent() && !node->parent()->isExpanded())
+            clickNode(tree->absoluteIndex(node->parent()));
+        tree->scrollToItem(node);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->labelRect(node).center());
+    }
+    // The share of the screen's pixels that differ from its most common colour, as the X server shows it.
+    // With TOVALY_SCREENSHOT_DIR set, each screen is saved there as <lesson>.png.
+    double pictureShare(const QString &lesson) {
+        QWidget *screen = form->ShockwaveFlash1;
+        screen->repaint();
+        const QPoint at = screen->mapToGlobal(QPoint(0, 0));
+        const QImage shot = QGuiApplication::primaryScreen()
+                                ->grabWindow(0, at.x(), at.y(), screen->width(), screen->height())
+                                .toImage()
+                                .convertToFormat(QImage::Format_RGB32);
+        if (const QString dir = qEnvironmentVariable("TOVALY_SCREENSHOT_DIR"); !dir.isEmpty())
+            shot.save(dir + "/" + lesson + ".png");
+        QHash<QRgb, int> counts;
+        int samples = 0;
+        for (int y = 0; y < shot.height(); y += 3) {
+            const QRgb *line = reinterpret_cast<const QRgb *>(shot.constScanLine(y));
+            for (int x = 0; x < shot.width(); x += 3, ++samples)
+                ++counts[line[x]];
+        }
+        int most = 0;
+        for (int n : counts)
+            most = std::max(most, n);
+        return samples ? 1.0 - double(most) / samples : 0.0;
+    }
+
+    QTemporaryDir tmp;
+    ScriptedMessageBoxes boxes;
+    MessageBoxScope scope{boxes};
+    std::unique_ptr<TForm1> form;
+};
+
+} // namespace
+
+TEST_F(LibraryTest, EveryLessonOpensOnItsFirstPage) {
+    const QDir privateDir(DriveRootDirectory());
+    // The 293 lesson entries of the catalog; the third demonstration lesson is lesson 155's movie.
+    int opened = 0;
+    QSet<QString> lessons;
+    for (int index = 0; index < form->TreeView1->nodeCount(); ++index) {
+        const std::optional<QString> name = catalog::LessonResourceName(index);
+        if (!name)
+            continue;
+        SCOPED_TRACE(name->toStdString());
+        click(form->SpeedButton2);
+        clickNode(index);
+        ASSERT_TRUE(form->SpeedButton10->isEnabled());
+        click(form->SpeedButton10);
+        ++opened;
+        lessons.insert(name->toLower());
+
+        ASSERT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text.toStdString();
+        EXPECT_TRUE(form->ScrollBar1->isEnabled());
+        EXPECT_EQ(form->ScrollBar1->Position(), 1);
+        EXPECT_GE(form->ScrollBar1->Max(), 5); // a title page and at least four content pages
+        // The title page's caption starts with the lesson's own caption in the catalog.
+        const int number = name->mid(5).toInt();
+        const QString first = form->RichEdit1->Text().section(u'\n', 0, 0);
+        EXPECT_EQ(first, form->TreeView1->nodeAt(number)->text(0));
+        EXPECT_GT(pictureShare(*name), 0.02);
+        EXPECT_TRUE(privateDir.entryList(QDir::Files | QDir::Hidden).isEmpty());
+    }
+    EXPECT_EQ(opened, 293);
+    EXPECT_EQ(lessons.size(), 292);
+    EXPECT_EQ(MovieCounter, 293);
+}
