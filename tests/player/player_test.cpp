@@ -29,6 +29,7 @@ struct LessonShape {
     std::string captionPrefix = "第";
     std::vector<std::string> captions; // when given, page k's caption and one page each
     bool setsCaption = true;           // pages set "tt"
+    bool recordsVisits = false;        // pages append their number and ";" to "visited"
 };
 
 std::string captionOf(const LessonShape &lesson, int page) {
@@ -52,13 +53,24 @@ QByteArray lessonContainer(const LessonShape &lesson) {
                     .push("tt")
                     .push(captionOf(lesson, page))
                     .op(Code::SetMember);
+            if (lesson.recordsVisits)
+                a.push("_root")
+                    .op(Code::GetVariable)
+                    .push("visited")
+                    .push("_root")
+                    .op(Code::GetVariable)
+                    .push("visited")
+                    .op(Code::GetMember)
+                    .push(std::to_string(page) + ";")
+                    .op(Code::StringAdd)
+                    .op(Code::SetMember);
             pages.doAction(a.bytes()).showFrame();
         }
         const auto clip = m.sprite(pages);
         m.place(1, clip, {}, std::string("koj2"));
     }
     if (lesson.marker)
-        m.doAction(Avm1Assembler().setVar("koj1", *lesson.marker).bytes());
+        m.doAction(Avm1Assembler().setVar("koj1", *lesson.marker).setVar("visited", "").bytes());
     m.showFrame();
     const auto movie = m.bytes(true);
     const auto wrapped = store::wrapMovie(movie);
@@ -221,11 +233,14 @@ TEST_F(PlayerTest, FromPageTwentyToAFiveFrameLesson) {
     LessonShape small;
     small.frames = 5;
     small.captionPrefix = "小";
+    small.recordsVisits = true;
     install(5, small);
     open(5);
     EXPECT_EQ(form->ScrollBar1->Max(), 4);
     EXPECT_EQ(form->ScrollBar1->Position(), 1);
     EXPECT_EQ(caption(), QString::fromUtf8("小1页"));
+    // Frame 1 first; then Max 4 moves the position, and the pager's change shows page 4; then back to 1.
+    EXPECT_EQ(form->ShockwaveFlash1->GetVariable("visited"), "1;4;1;");
 }
 
 TEST_F(PlayerTest, NoPageClip) {
