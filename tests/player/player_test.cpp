@@ -417,3 +417,19 @@ TEST_F(PlayerTest, FailedMagicTestUnloadsThePreviousLesson) {
     EXPECT_TRUE(DriveFileExists("c://mtemp.qev"));
     EXPECT_EQ(MovieCounter, 1);
 }
+
+TEST_F(PlayerTest, OkWithoutASelectedNodeOpensNothing) {
+    // The gating never enables OK before a node is chosen; enabled by hand, it closes the panel and
+    // opens nothing.
+    click(form->SpeedButton2);
+    ASSERT_FALSE(form->TreeView1->selectedAbsoluteIndex());
+    form->SpeedButton10->setEnabled(true);
+    click(form->SpeedButton10);
+    EXPECT_FALSE(form->Panel8->isVisible());
+    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_EQ(MovieCounter, 0);
+    EXPECT_FALSE(form->ShockwaveFlash1->engine().hasMovie());
+    EXPECT_FALSE(form->ScrollBar1->isEnabled());
+    EXPECT_EQ(caption(), kWelcome);
+    EXPECT_TRUE(privateFiles().isEmpty());
+}
