@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdlib>
@@ -38,7 +39,8 @@ struct Reader {
         platform::SetMessageBoxes(&boxes);
         form = std::make_unique<TForm1>();
         form->show();
-        QTest::qWaitForWindowExposed(form.get());
+        if (!QTest::qWaitForWindowExposed(form.get()))
+            qFatal("the main window was not shown");
         form->ShockwaveFlash1->installEventFilter(&moviePaints);
         form->RichEdit1->viewport()->installEventFilter(&captionPaints);
         // The largest container of the library.
@@ -87,6 +89,11 @@ struct Reader {
 
 Reader *reader = nullptr;
 
+// The machine is shared: the fastest repetition is the one least disturbed.
+double fastest(const std::vector<double> &v) {
+    return *std::min_element(v.begin(), v.end());
+}
+
 void BM_OkClickToFirstPaintedPage(benchmark::State &state) {
     Reader &r = *reader;
     for (auto _ : state) {
@@ -109,7 +116,8 @@ void BM_OkClickToFirstPaintedPage(benchmark::State &state) {
 BENCHMARK(BM_OkClickToFirstPaintedPage)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
+    ->Repetitions(9)
+    ->ComputeStatistics("min", fastest)
     ->ReportAggregatesOnly(true);
 
 void BM_PageTurnToPaintedPage(benchmark::State &state) {
@@ -138,7 +146,8 @@ void BM_PageTurnToPaintedPage(benchmark::State &state) {
 BENCHMARK(BM_PageTurnToPaintedPage)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
+    ->Repetitions(9)
+    ->ComputeStatistics("min", fastest)
     ->ReportAggregatesOnly(true);
 
 } // namespace
