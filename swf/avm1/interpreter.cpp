@@ -805,7 +805,8 @@ Interpreter::Flow Interpreter::execute(Activation &act, std::uint32_t begin, std
 }
 
 StageObject *Interpreter::frameTarget(Activation &act, const Value &frameValue, std::string &frameOut) {
-    StageObject *t = act.target;
+    // After a SetTarget to a missing clip, expression gotos act on the root as variables do.
+    StageObject *t = act.target ? act.target : (act.baseClip ? act.baseClip->stageRoot() : nullptr);
     if (frameValue.isString()) {
         const std::string &s = frameValue.string();
         std::size_t colon = s.rfind(':');
@@ -1112,7 +1113,8 @@ std::optional<Interpreter::Flow> Interpreter::stepAction(Activation &act, const 
             } else {
                 Value v = pop();
                 if (v.isObject() && v.object()->asStage()) {
-                    t = liveClip(v.object()->asStage());
+                    // A clip is found again by its path: a same-named clip at a lower depth wins.
+                    if (StageObject *live = liveClip(v.object()->asStage())) t = resolveTarget(live->dotPath(), act.baseClip);
                 } else if (v.isUndefined() && ver <= 6) {
                     reset = true;
                 } else {

@@ -1,5 +1,6 @@
 #include "swf/display/movie.h"
 
+#include <algorithm>
 #include <type_traits>
 
 namespace swf::display {
@@ -84,8 +85,8 @@ void buildTimeline(const std::vector<fmt::Tag> &tags, int version, TimelineDef &
     }
     // The frame after the last ShowFrame holds nothing (End follows) unless tags came after it.
     if (tl.frames.size() > 1 && tl.frames.back().empty()) tl.frames.pop_back();
-    tl.frameCount = std::max(1, declaredFrames);
-    if (static_cast<int>(tl.frames.size()) > tl.frameCount) tl.frames.resize(tl.frameCount);
+    // Frames past the declared count still play.
+    tl.frameCount = std::max({1, declaredFrames, static_cast<int>(tl.frames.size())});
     while (static_cast<int>(tl.frames.size()) < tl.frameCount) tl.frames.emplace_back();
 }
 
