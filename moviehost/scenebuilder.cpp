@@ -79,9 +79,12 @@ bool convert(DisplayObject &object, const swf::render::Library &library, Display
         break;
     }
     case DisplayKind::Button:
-        item.kind = ItemKind::Container;
-        addButtonUpState(object, library, item);
-        return true;
+        if (static_cast<MovieClip &>(object).children().empty()) {
+            item.kind = ItemKind::Container;
+            addButtonUpState(object, library, item);
+            return true;
+        }
+        [[fallthrough]]; // the up state's characters are its children
     case DisplayKind::MovieClip: {
         item.kind = ItemKind::Container;
         item.characterId = 0;

@@ -323,7 +323,7 @@ Object *Interpreter::resolvePathIn(Activation *act, std::string_view path, Stage
         StageObject *s = cur->asStage();
         int lvl;
         if (elem == ".." || iequals(elem, "_parent")) {
-            cur = s ? static_cast<Object *>(s->stageParent()) : nullptr;
+            cur = s ? static_cast<Object *>(s->scriptParent()) : nullptr;
         } else if (iequals(elem, "_root")) {
             cur = s ? static_cast<Object *>(s->stageRoot()) : nullptr;
         } else if (iequals(elem, "this")) {
@@ -409,7 +409,7 @@ Value Interpreter::lookupVariable(Activation &act, std::string_view name) {
         StageObject *t = act.target ? act.target : act.baseClip;
         if (iequals(name, "_root")) return t ? Value(static_cast<Object *>(t->stageRoot())) : Value();
         if (iequals(name, "_parent")) {
-            StageObject *p = t ? t->stageParent() : nullptr;
+            StageObject *p = t ? t->scriptParent() : nullptr;
             return p ? Value(static_cast<Object *>(p)) : Value();
         }
         if (levelNumber(name, lvl)) {

@@ -15,6 +15,8 @@ public:
     StageObject *asStage() override { return this; }
 
     virtual StageObject *stageParent() const = 0;
+    // The parent as `_parent` gives it (it may skip display objects that are no script objects).
+    virtual StageObject *scriptParent() const { return stageParent(); }
     virtual StageObject *childByName(std::string_view name) const = 0;
     virtual const std::string &instanceName() const = 0;
     virtual bool removed() const = 0;

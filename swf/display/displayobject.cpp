@@ -41,6 +41,19 @@ int propertyIndex(std::string_view name) {
     return -1;
 }
 
+// A double to a 32-bit integer as the player's x86 conversion gives it: truncated, and the
+// integer indefinite (INT32_MIN) for NaN, infinities and values out of range.
+std::int32_t truncInt32(double n) {
+    if (!(n > -2147483649.0 && n < 2147483648.0)) return INT32_MIN;
+    return static_cast<std::int32_t>(n);
+}
+
+// Pixels to whole twips; out of range gives the integer indefinite.
+double toTwips(double px) {
+    double t = std::round(px * 20);
+    return t > -2147483649.0 && t < 2147483648.0 ? t : static_cast<double>(INT32_MIN);
+}
+
 void unionRect(double &x0, double &y0, double &x1, double &y1, double a0, double b0, double a1, double b1) {
     if (a0 > a1) return;
     if (x0 > x1) {
@@ -102,6 +115,14 @@ DisplayObject::DisplayObject(Player &player, DisplayKind kind, const Character *
     : StageObject(proto), m_player(player), m_kind(kind), m_character(character) {}
 
 avm1::StageObject *DisplayObject::stageParent() const { return m_parent; }
+
+avm1::StageObject *DisplayObject::scriptParent() const { return m_parent ? m_parent->scriptView() : nullptr; }
+
+avm1::StageObject *DisplayObject::scriptView() {
+    // Before SWF 6 a button is no script object: scripts reach the clip that holds it.
+    if (m_kind == DisplayKind::Button && version() < 6 && m_parent) return m_parent->scriptView();
+    return this;
+}
 
 int DisplayObject::version() const { return m_player.movie() ? m_player.movie()->version : 6; }
 
@@ -179,13 +200,15 @@ Value DisplayObject::getProperty(avm1::Interpreter &vm, int index) {
     case 15:
         return Value("");
     case 16:
-        return Value(1);
+        return Value(m_player.quality == Player::Quality::Low ? 0 : m_player.quality == Player::Quality::Best ? 2 : 1);
     case 17:
-        return Value(true);
+        return vm.version() <= 5 ? Value(m_player.focusRect ? 1 : 0) : Value(m_player.focusRect);
     case 18:
-        return Value(5);
-    case 19:
-        return Value("HIGH");
+        return Value(m_player.soundBufferTime);
+    case 19: {
+        static const char *const kQuality[] = {"LOW", "MEDIUM", "HIGH", "BEST"};
+        return Value(kQuality[static_cast<int>(m_player.quality)]);
+    }
     case 20:
     case 21:
         return Value(0);
@@ -214,14 +237,14 @@ void DisplayObject::setProperty(avm1::Interpreter &vm, int index, const Value &v
     switch (index) {
     case 0:
         if (num(n)) {
-            m_transform.tx = std::round(n * 20);
+            m_transform.tx = toTwips(n);
             scriptTransformed = true;
             m_player.markChanged();
         }
         break;
     case 1:
         if (num(n)) {
-            m_transform.ty = std::round(n * 20);
+            m_transform.ty = toTwips(n);
             scriptTransformed = true;
             m_player.markChanged();
         }
@@ -240,14 +263,18 @@ void DisplayObject::setProperty(avm1::Interpreter &vm, int index, const Value &v
         break;
     case 6:
         if (num(n)) {
-            m_cxform.alphaMult = static_cast<std::int16_t>(std::clamp(n * 256.0 / 100.0, -32768.0, 32767.0));
+            // An 8.8 multiplier: the converted integer's low 16 bits.
+            m_cxform.alphaMult = static_cast<std::int16_t>(truncInt32(n * 256.0 / 100.0) & 0xFFFF);
             scriptTransformed = true;
             m_player.markChanged();
         }
         break;
     case 7:
-        m_visible = vm.toBoolean(v);
-        m_player.markChanged();
+        // A number: values that convert to NaN leave it as it is.
+        if (num(n)) {
+            m_visible = n != 0;
+            m_player.markChanged();
+        }
         break;
     case 8:
     case 9:
@@ -274,8 +301,37 @@ void DisplayObject::setProperty(avm1::Interpreter &vm, int index, const Value &v
         }
         break;
     case 13:
-        m_name = vm.toString(v);
+        if (v.isObject() && !v.object()->asStage()) {
+            // An object names the clip by its toString result when that is a string.
+            Value r = vm.callMethod(v, "toString", {});
+            m_name = r.isString() ? r.string() : "[type Object]";
+        } else {
+            m_name = vm.toString(v);
+        }
         break;
+    case 16:
+        if (num(n)) {
+            double q = std::trunc(n);
+            m_player.quality = q == 0 ? Player::Quality::Low : q >= 2 ? Player::Quality::Best : Player::Quality::High;
+        }
+        break;
+    case 17:
+        // Objects turn it off without being converted.
+        if (v.isObject())
+            m_player.focusRect = false;
+        else if (num(n))
+            m_player.focusRect = n != 0;
+        break;
+    case 18:
+        if (num(n)) m_player.soundBufferTime = truncInt32(n);
+        break;
+    case 19: {
+        static const char *const kQuality[] = {"LOW", "MEDIUM", "HIGH", "BEST"};
+        std::string q = vm.toString(v);
+        for (int i = 0; i < 4; ++i)
+            if (iequals(q, kQuality[i])) m_player.quality = static_cast<Player::Quality>(i);
+        break;
+    }
     default:
         break;
     }
@@ -289,7 +345,8 @@ bool DisplayObject::getSpecial(avm1::Interpreter &vm, std::string_view name, Val
     }
     if (!name.empty() && name[0] == '_') {
         if (iequals(name, "_parent")) {
-            out = m_parent ? Value(static_cast<avm1::Object *>(m_parent)) : Value();
+            avm1::StageObject *p = scriptParent();
+            out = p ? Value(static_cast<avm1::Object *>(p)) : Value();
             return true;
         }
         if (iequals(name, "_root")) {
@@ -507,7 +564,7 @@ avm1::StageObject *MovieClip::childByName(std::string_view name) const {
             break;
         }
     }
-    return found;
+    return found ? found->scriptView() : nullptr;
 }
 
 void MovieClip::specialKeys(std::vector<std::string> &out) const {
@@ -672,8 +729,7 @@ void MovieClip::enterFirstFrame() {
 
 void MovieClip::gotoFrameInternal(int frame) {
     if (!m_timeline) return;
-    int total = totalFrames();
-    frame = std::clamp(frame, 1, total);
+    frame = std::clamp(frame, 1, playFrames());
     if (frame == m_currentFrame) return;
     std::vector<MovieClip *> created;
     if (frame > m_currentFrame) {
@@ -762,15 +818,18 @@ void MovieClip::gotoFrameInternal(int frame) {
 }
 
 void MovieClip::advanceFrame() {
-    if (!m_playing || totalFrames() <= 1) return;
+    if (!m_playing || playFrames() <= 1) return;
     int next = m_currentFrame + 1;
-    if (next > totalFrames()) next = 1;
+    if (next > playFrames()) {
+        if (!m_timeline->loops) return;
+        next = 1;
+    }
     gotoFrameInternal(next);
 }
 
 void MovieClip::nextFrame() {
     m_playing = false;
-    if (m_currentFrame < totalFrames()) gotoFrameInternal(m_currentFrame + 1);
+    if (m_currentFrame < playFrames()) gotoFrameInternal(m_currentFrame + 1);
 }
 
 void MovieClip::prevFrame() {
@@ -781,7 +840,7 @@ void MovieClip::prevFrame() {
 bool MovieClip::gotoFrame(avm1::Interpreter &, int frame, bool play) {
     m_playing = play;
     if (frame <= 0) return false;
-    if (frame > totalFrames()) frame = totalFrames();
+    if (frame > playFrames()) frame = playFrames();
     if (frame == m_currentFrame) return false;
     gotoFrameInternal(frame);
     return true;
@@ -813,6 +872,39 @@ void MovieClip::callFrame(avm1::Interpreter &vm, const Value &frame) {
     if (f < 1 || f > static_cast<int>(m_timeline->frames.size())) return;
     for (const FrameCommand &fc : m_timeline->frames[f - 1])
         if (auto *a = std::get_if<ActionCommand>(&fc)) vm.runCode(a->code, this);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+Button::Button(Player &player, const Character *character, avm1::Object *proto)
+    : MovieClip(player, character, nullptr, proto) {
+    m_kind = DisplayKind::Button;
+}
+
+void Button::enterFirstFrame() {
+    hasRunFrame = true;
+    m_currentFrame = 1;
+    if (!m_character || !m_character->button) return;
+    std::vector<MovieClip *> created;
+    for (const format::ButtonRecord &r : m_character->button->records) {
+        if (!r.stateUp || childAt(r.depth)) continue;
+        const Character *c = m_player.movie()->character(r.characterId);
+        if (!c || c->kind == CharacterKind::Button) continue;
+        DisplayObject *o = m_player.instantiate(c, r.characterId);
+        if (!o) continue;
+        o->m_transform = Transform::fromFormat(r.matrix);
+        o->readScales();
+        o->m_cxform = r.colorTransform;
+        o->placement = Placement{1, r.characterId, 0};
+        if (o->isTimeline() || o->isTextField()) o->m_name = m_player.nextInstanceName();
+        placeChild(o, r.depth);
+        if (auto *clip = dynamic_cast<MovieClip *>(o)) {
+            m_player.registerClip(clip);
+            created.push_back(clip);
+        }
+        if (auto *et = dynamic_cast<EditText *>(o)) et->bind();
+    }
+    m_player.runCreatedFirstFrames(created);
 }
 
 } // namespace swf::display

@@ -43,8 +43,12 @@ public:
     virtual void localBounds(double &x0, double &y0, double &x1, double &y1) const;
     void boundsInParent(double &x0, double &y0, double &x1, double &y1) const;
 
+    // What scripts see of this object.
+    avm1::StageObject *scriptView();
+
     // StageObject
     StageObject *stageParent() const override;
+    StageObject *scriptParent() const override;
     StageObject *childByName(std::string_view) const override { return nullptr; }
     const std::string &instanceName() const override { return m_name; }
     bool removed() const override { return m_removed; }
@@ -68,6 +72,7 @@ public:
 
 protected:
     friend class MovieClip;
+    friend class Button;
     friend class Player;
     void readScales();
 
@@ -139,6 +144,7 @@ public:
     void callFrame(avm1::Interpreter &vm, const avm1::Value &frame) override;
     int currentFrame() const override { return m_currentFrame; }
     int totalFrames() const override { return m_timeline ? m_timeline->frameCount : 1; }
+    int playFrames() const { return m_timeline ? m_timeline->playFrames() : 1; }
     bool getSpecial(avm1::Interpreter &vm, std::string_view name, avm1::Value &out) override;
     void specialKeys(std::vector<std::string> &out) const override;
     void markChildren(avm1::Heap &heap) override;
@@ -152,7 +158,7 @@ public:
 
     // Timeline steps used by the player.
     void advanceFrame();           // one tick of a playing clip
-    void enterFirstFrame();        // frame 1 when created
+    virtual void enterFirstFrame(); // frame 1 when created
     void runFrameTags(int frame, bool actions, std::vector<MovieClip *> &created);
     // Vector drawing commands issued by script (drawing API), for the renderer.
     struct DrawCommand {
@@ -165,7 +171,7 @@ public:
     bool hasRunFrame = false;
     int m_level = 0;
 
-private:
+protected:
     friend class Player;
     void gotoFrameInternal(int frame);
     DisplayObject *applyPlace(const PlaceCommand &cmd, int frame, std::vector<MovieClip *> &created);
@@ -174,6 +180,14 @@ private:
     std::map<int, DisplayObject *> m_children;
     int m_currentFrame = 0;
     bool m_playing = true;
+};
+
+// A button: drawn in its up state, whose characters are its children (sprites in it play).
+class Button : public MovieClip {
+public:
+    Button(Player &player, const Character *character, avm1::Object *proto);
+    std::string_view className() const override { return "Button"; }
+    void enterFirstFrame() override; // places the up state's characters
 };
 
 } // namespace swf::display

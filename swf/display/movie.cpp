@@ -84,10 +84,14 @@ void buildTimeline(const std::vector<fmt::Tag> &tags, int version, TimelineDef &
             tag);
     }
     // The frame after the last ShowFrame holds nothing (End follows) unless tags came after it.
+    // Such an unfinished frame, like a body without End, is still loading as the player sees it:
+    // the playhead reaches it once and waits there instead of looping.
+    bool hasEnd = !tags.empty() && std::holds_alternative<fmt::End>(tags.back());
+    bool unfinished = !tl.frames.back().empty() && tl.frames.size() > 1;
     if (tl.frames.size() > 1 && tl.frames.back().empty()) tl.frames.pop_back();
-    // Frames past the declared count still play.
-    tl.frameCount = std::max({1, declaredFrames, static_cast<int>(tl.frames.size())});
-    while (static_cast<int>(tl.frames.size()) < tl.frameCount) tl.frames.emplace_back();
+    tl.loops = hasEnd && !unfinished;
+    // The declared count is what scripts read; the frames that exist are what plays.
+    tl.frameCount = std::max(1, declaredFrames);
 }
 
 void addDefinitions(const std::vector<fmt::Tag> &tags, MovieDef &def) {

@@ -6,6 +6,7 @@
 #include "swf/format/movie.h"
 #include "swf/format/records.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -54,8 +55,10 @@ struct BackgroundCommand {
 using FrameCommand = std::variant<PlaceCommand, RemoveCommand, ActionCommand, InitActionCommand, BackgroundCommand>;
 
 struct TimelineDef {
-    int frameCount = 1;
-    std::vector<std::vector<FrameCommand>> frames; // index 0 = frame 1
+    int frameCount = 1; // as declared (_totalframes)
+    std::vector<std::vector<FrameCommand>> frames; // index 0 = frame 1; the frames that play
+    bool loops = true; // false while the body is unfinished (no End, or tags after the last ShowFrame)
+    int playFrames() const { return std::max(1, static_cast<int>(frames.size())); }
     std::vector<std::pair<std::string, int>> labels; // label (as written), 1-based frame
 
     // 1-based frame of a label (ASCII case-insensitive), 0 if none.

@@ -52,6 +52,9 @@ bool Player::load(std::span<const std::uint8_t> bytes, std::string &error) {
     m_start = std::chrono::steady_clock::now();
     m_ticks = 0;
     m_instanceCounter = 0;
+    quality = Quality::High;
+    focusRect = true;
+    soundBufferTime = 5;
 
     MovieClip *root = m_vm->heap().make<MovieClip>(*this, nullptr, &def->root, m_vm->protos().movieClip);
     root->m_name = "";
@@ -308,7 +311,7 @@ DisplayObject *Player::instantiate(const Character *c, std::uint16_t) {
     case CharacterKind::EditText:
         return heap.make<EditText>(*this, c, P.textField);
     case CharacterKind::Button:
-        return heap.make<DisplayObject>(*this, DisplayKind::Button, c, P.button);
+        return heap.make<Button>(*this, c, P.button);
     case CharacterKind::MorphShape:
         return heap.make<DisplayObject>(*this, DisplayKind::MorphShape, c, nullptr);
     case CharacterKind::Bitmap:

@@ -66,6 +66,11 @@ public:
     bool scriptsDisabled() const { return m_vm && m_vm->disabled(); }
     // Limits for the next load (tests use small ones).
     avm1::Limits limits;
+    // Stage-wide settings scripts read and write through any clip.
+    enum class Quality { Low, Medium, High, Best };
+    Quality quality = Quality::High;
+    bool focusRect = true;
+    std::int32_t soundBufferTime = 5;
     // Milliseconds of movie time per tick in getTimer; 0 = the real clock.
     double fixedTickMs = 0;
 
