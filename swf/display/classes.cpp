@@ -2,6 +2,7 @@
 #include "swf/display/player.h"
 
 #include <cmath>
+#include <iterator>
 
 namespace swf::display {
 
@@ -359,6 +360,26 @@ void Player::installDisplayClasses() {
         DisplayObject *d = thisDisplay(vm, t);
         return d ? Value(d->depth() - 16384) : Value();
     });
+
+    // TextSnapshot: the static text of a clip; one made by `new` holds no text. Its methods are
+    // enumerable, and SWF 5 movies see their names without values.
+    Object *snapshot = vm.newObject();
+    vm.defineClass("TextSnapshot", snapshot, [](Interpreter &, const Value &t, Args) { return t; });
+    using Native = Value (*)(Interpreter &, const Value &, Args);
+    const std::pair<const char *, Native> kSnapshotMethods[] = {
+        {"getTextRunInfo", [](Interpreter &vm, const Value &, Args) { return Value(static_cast<Object *>(vm.newArray())); }},
+        {"setSelectColor", [](Interpreter &, const Value &, Args) { return Value(); }},
+        {"findText", [](Interpreter &, const Value &, Args) { return Value(-1); }},
+        {"hitTestTextNearPos", [](Interpreter &, const Value &, Args) { return Value(-1); }},
+        {"getSelectedText", [](Interpreter &, const Value &, Args) { return Value(""); }},
+        {"getText", [](Interpreter &, const Value &, Args) { return Value(""); }},
+        {"getSelected", [](Interpreter &, const Value &, Args) { return Value(false); }},
+        {"setSelected", [](Interpreter &, const Value &, Args) { return Value(); }},
+        {"getCount", [](Interpreter &, const Value &, Args) { return Value(0); }},
+    };
+    // Enumeration gives the newest member first.
+    for (auto it = std::rbegin(kSnapshotMethods); it != std::rend(kSnapshotMethods); ++it)
+        snapshot->setOwn(it->first, vm.version() >= 6 ? Value(static_cast<Object *>(vm.newFunction(it->second))) : Value());
 
     // Color edits the colour transform of its clip.
     P.color = vm.newObject();
