@@ -406,32 +406,57 @@ void EditText::localBounds(double &x0, double &y0, double &x1, double &y1) const
     y1 = top + height;
 }
 
-void EditText::bind() {
-    if (m_variable.empty() || !m_parent) return;
+avm1::Object *EditText::variableHolder(std::string &name) {
     avm1::Interpreter *vm = m_player.vm();
-    if (!vm) return;
-    Value v = vm->getVariable(m_variable, static_cast<avm1::StageObject *>(m_parent));
-    if (v.isUndefined() && !m_text.empty()) vm->setVariable(m_variable, Value(m_text), static_cast<avm1::StageObject *>(m_parent));
+    if (m_variable.empty() || !m_parent || !vm) return nullptr;
+    auto *base = static_cast<avm1::StageObject *>(m_parent);
+    std::string_view var = m_variable;
+    std::size_t sep = var.find_last_of(":.");
+    if (sep == std::string_view::npos) {
+        name = m_variable;
+        return base;
+    }
+    name = std::string(var.substr(sep + 1));
+    return vm->resolvePath(var.substr(0, sep), base);
+}
+
+void EditText::bind() {
+    std::string name;
+    avm1::Object *holder = variableHolder(name);
+    if (!holder) return;
+    avm1::Interpreter &vm = *m_player.vm();
+    Value v = vm.getMember(Value(holder), name);
+    if (!v.isUndefined())
+        m_text = vm.toString(v);
+    else if (!m_text.empty()) // an empty field leaves the variable undefined
+        vm.setMember(Value(holder), name, Value(m_text));
 }
 
 std::string EditText::text() {
-    if (!m_variable.empty() && m_parent && m_player.vm()) {
-        avm1::Interpreter *vm = m_player.vm();
-        avm1::StageObject *base = static_cast<avm1::StageObject *>(m_parent);
-        // A path whose clip does not exist leaves the field unbound.
-        std::string_view var = m_variable;
-        std::size_t sep = var.find_last_of(":.");
-        if (sep != std::string_view::npos && !vm->resolvePath(var.substr(0, sep), base)) return m_text;
-        Value v = vm->getVariable(m_variable, base);
-        return vm->toString(v);
+    // The text follows a variable of a clip while the clip exists and the variable is defined;
+    // otherwise the field keeps the text it had.
+    std::string name;
+    avm1::Object *holder = variableHolder(name);
+    if (holder && holder->asStage()) {
+        avm1::Interpreter &vm = *m_player.vm();
+        Value v = vm.getMember(Value(holder), name);
+        if (!v.isUndefined()) m_text = vm.toString(v);
     }
     return m_text;
 }
 
 void EditText::setText(const std::string &t) {
     m_text = t;
-    if (!m_variable.empty() && m_parent && m_player.vm())
-        m_player.vm()->setVariable(m_variable, Value(t), static_cast<avm1::StageObject *>(m_parent));
+    std::string name;
+    if (avm1::Object *holder = variableHolder(name)) m_player.vm()->setMember(Value(holder), name, Value(t));
+    m_player.markChanged();
+}
+
+void EditText::setVariable(const std::string &variable) {
+    // A new binding starts from the field's initial text.
+    m_text = m_character && m_character->editText ? m_character->editText->initialText.value_or("") : std::string();
+    m_variable = variable;
+    bind();
     m_player.markChanged();
 }
 
@@ -506,8 +531,7 @@ bool EditText::setSpecial(avm1::Interpreter &vm, std::string_view name, const Va
     } else if (iequals(name, "html")) {
         html = vm.toBoolean(v);
     } else if (iequals(name, "variable")) {
-        m_variable = v.isNullish() ? std::string() : vm.toString(v);
-        bind();
+        setVariable(v.isNullish() ? std::string() : vm.toString(v));
     } else if (iequals(name, "border")) {
         border = vm.toBoolean(v);
     } else if (iequals(name, "background")) {

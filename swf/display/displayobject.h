@@ -108,6 +108,7 @@ public:
     void setText(const std::string &t);
     const std::string &variable() const { return m_variable; }
     void bind(); // initial binding when created
+    void setVariable(const std::string &variable);
     bool html = false, border = false, background = false, multiline = false, wordWrap = false;
     bool password = false, selectable = true, autoSize = false;
     std::uint32_t textColor = 0, borderColor = 0, backgroundColor = 0xFFFFFF;
@@ -116,6 +117,9 @@ public:
     double left = 0, top = 0;
 
 private:
+    // The object that holds the bound variable (nullptr when its path names nothing), and the
+    // variable's name in it.
+    avm1::Object *variableHolder(std::string &name);
     std::string m_text;
     std::string m_variable;
 };
