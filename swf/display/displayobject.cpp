@@ -461,6 +461,56 @@ void EditText::setVariable(const std::string &variable) {
 }
 
 namespace {
+// Advance of a character in em of a serif text face, close enough for scroll limits.
+double advanceEm(char32_t c) {
+    if (c >= '0' && c <= '9') return 0.5;
+    switch (c) {
+    case ' ': case '.': case ',': case ':': case ';': case '\'': case '!': case '|':
+        return 0.25;
+    case 'i': case 'j': case 'l':
+        return 0.28;
+    case 'f': case 't': case 'r': case 'I': case '(': case ')': case '-':
+        return 0.33;
+    case 'm': return 0.78;
+    case 'w': return 0.72;
+    case 'M': case 'W': return 0.89;
+    case 'J': return 0.39;
+    default: break;
+    }
+    if (c >= 'a' && c <= 'z') return 0.5;
+    if (c >= 'A' && c <= 'Z') return 0.67;
+    return c < 0x80 ? 0.5 : 1.0;
+}
+constexpr double kGutterPx = 2; // space between a field's border and its text, each side
+} // namespace
+
+double EditText::fontSizePx() const {
+    if (m_character && m_character->editText && m_character->editText->fontHeight)
+        return m_character->editText->fontHeight / 20.0;
+    return 12;
+}
+
+double EditText::textWidthPx() {
+    std::u16string u = avm1::toUtf16(text());
+    double widest = 0, line = 0;
+    for (char16_t c : u) {
+        if (c == '\r' || c == '\n') {
+            line = 0;
+            continue;
+        }
+        line += advanceEm(c) * fontSizePx();
+        widest = std::max(widest, line);
+    }
+    return widest;
+}
+
+int EditText::maxHScroll() {
+    if (wordWrap) return 0;
+    double over = textWidthPx() - (width / 20.0 - 2 * kGutterPx);
+    return over > 0 ? static_cast<int>(std::ceil(over - 1e-9)) : 0;
+}
+
+namespace {
 const char *const kTextProps[] = {"text",     "htmlText",  "html",        "variable",  "border",    "background",
                                   "borderColor", "backgroundColor", "textColor", "multiline", "wordWrap", "password",
                                   "selectable", "type",    "maxChars",    "length",    "scroll",    "maxscroll",
@@ -509,14 +559,16 @@ bool EditText::getSpecial(avm1::Interpreter &vm, std::string_view name, Value &o
     } else if (iequals(name, "scroll") || iequals(name, "maxscroll") || iequals(name, "bottomScroll")) {
         out = Value(iequals(name, "scroll") ? scroll : 1);
     } else if (iequals(name, "hscroll")) {
-        out = Value(hscroll);
+        out = Value(std::min(hscroll, maxHScroll()));
     } else if (iequals(name, "maxhscroll")) {
-        out = Value(0);
+        out = Value(maxHScroll());
     } else if (iequals(name, "autoSize")) {
         out = Value(autoSize ? "left" : "none");
     } else if (iequals(name, "embedFonts")) {
         out = Value(m_character && m_character->editText && m_character->editText->useOutlines);
-    } else if (iequals(name, "textWidth") || iequals(name, "textHeight")) {
+    } else if (iequals(name, "textWidth")) {
+        out = Value(std::round(textWidthPx()));
+    } else if (iequals(name, "textHeight")) {
         out = Value(0);
     } else {
         return false;
@@ -551,9 +603,8 @@ bool EditText::setSpecial(avm1::Interpreter &vm, std::string_view name, const Va
     } else if (iequals(name, "selectable")) {
         selectable = vm.toBoolean(v);
     } else if (iequals(name, "hscroll")) {
-        double n = vm.toNumber(v);
-        hscroll = std::isnan(n) ? 0 : std::max(0, static_cast<int>(n));
-        hscroll = 0; // single-line fields that fit their text cannot scroll
+        // Pixels, as a 32-bit integer, within what the text leaves to scroll.
+        hscroll = std::clamp(avm1::toInt32(vm.toNumber(v)), 0, maxHScroll());
     } else if (iequals(name, "scroll")) {
         scroll = 1;
     } else if (iequals(name, "maxChars")) {

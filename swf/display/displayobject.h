@@ -107,6 +107,11 @@ public:
     std::string text();
     void setText(const std::string &t);
     const std::string &variable() const { return m_variable; }
+    // A simple layout measure: the widest line's advance in pixels, and the horizontal scroll
+    // range of a field that does not wrap.
+    double textWidthPx();
+    int maxHScroll();
+    double fontSizePx() const;
     void bind(); // initial binding when created
     void setVariable(const std::string &variable);
     bool html = false, border = false, background = false, multiline = false, wordWrap = false;
