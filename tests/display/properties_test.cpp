@@ -1,0 +1,194 @@
+// Clip properties written by SetProperty with values of every kind, variable-bound text fields,
+// text measures and the TextSnapshot class.
+#include "fixtures/avm1_assembler.h"
+#include "fixtures/movie_builder.h"
+#include "loaded_movie.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+
+using fixtures::Avm1Assembler;
+using fixtures::MovieBuilder;
+using fixtures::SpriteBuilder;
+using Code = swf::format::ActionCode;
+
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+std::string runScript(int version, const Avm1Assembler &code) {
+    MovieBuilder mb(version);
+    mb.doAction(code.bytes());
+    mb.showFrame();
+    LoadedMovie m(mb.bytes());
+    std::string out;
+    for (const std::string &t : m.traces) out += (out.empty() ? "" : "|") + t;
+    return out;
+}
+
+} // namespace
+
+TEST(Properties, SetPropertyConvertsPerProperty) {
+    using Push = std::function<void(Avm1Assembler &)>;
+    auto number = [](double n) -> Push { return [n](Avm1Assembler &a) { a.push(n); }; };
+    auto text = [](const char *s) -> Push { return [s](Avm1Assembler &a) { a.push(s); }; };
+    Push object = [](Avm1Assembler &a) { a.push(0.0).push("Object").op(Code::NewObject); };
+    struct Case {
+        int version;
+        int index;
+        double before;
+        Push value;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {5, 0, 0, number(kInf), "-107374182.4"}, // twips out of range: the integer indefinite
+        {5, 1, 0, number(-kInf), "-107374182.4"},
+        {5, 0, 3, text("abc"), "3"},             // NaN leaves it
+        {5, 6, 50, number(kInf), "0"},           // alpha keeps the low 16 bits of 8.8
+        {5, 6, 50, number(25), "25"},
+        {5, 7, 1, text("abc"), "true"},          // _visible is a number: NaN leaves it
+        {5, 7, 1, number(0), "false"},
+        {5, 7, 0, number(-kInf), "true"},
+        {5, 7, 1, object, "true"},
+        {6, 7, 1, text("0"), "false"},
+        {5, 13, 0, number(2), "2"},              // _name
+        {5, 16, 1, number(kInf), "2"},           // _highquality
+        {5, 16, 1, number(-5), "1"},
+        {5, 16, 1, number(0), "0"},
+        {5, 16, 0, text("10x"), "0"},
+        {5, 17, 1, number(0), "0"},              // _focusrect
+        {5, 17, 1, object, "0"},
+        {5, 17, 0, number(-5), "1"},
+        {5, 18, 0, number(1.5), "1"},            // _soundbuftime
+        {5, 18, 0, number(kInf), "-2147483648"},
+        {5, 18, 7, text("z"), "7"},
+    };
+    for (const Case &c : cases) {
+        Avm1Assembler a;
+        a.push("").push(double(c.index)).push(c.before).op(Code::SetProperty);
+        a.push("").push(double(c.index));
+        c.value(a);
+        a.op(Code::SetProperty);
+        a.push("").push(double(c.index)).op(Code::GetProperty).op(Code::Trace);
+        EXPECT_EQ(runScript(c.version, a), c.expected) << "SWF " << c.version << " property " << c.index;
+    }
+}
+
+TEST(Properties, QualityIsOneSettingForTheStage) {
+    Avm1Assembler a;
+    a.push("").push(19.0).push("best").op(Code::SetProperty);
+    a.push("_root.c").push(16.0).op(Code::GetProperty).op(Code::Trace);
+    a.push("").push(16.0).push(0.0).op(Code::SetProperty);
+    a.push("").push(19.0).op(Code::GetProperty).op(Code::Trace);
+    a.push("").push(19.0).push("unknown").op(Code::SetProperty);
+    a.push("").push(19.0).op(Code::GetProperty).op(Code::Trace);
+    MovieBuilder mb(6);
+    SpriteBuilder empty;
+    empty.showFrame();
+    mb.place(1, mb.sprite(empty), {}, "c");
+    mb.doAction(a.bytes());
+    mb.showFrame();
+    LoadedMovie m(mb.bytes());
+    EXPECT_EQ(m.traces, (std::vector<std::string>{"2", "LOW", "LOW"}));
+}
+
+TEST(TextFields, BoundFieldsKeepTheirTextWhileTheVariablesClipIsGone) {
+    MovieBuilder mb(6);
+    SpriteBuilder empty;
+    empty.showFrame();
+    std::uint16_t clip = mb.sprite(empty);
+    fixtures::EditTextOptions options;
+    options.variableName = "_root.mc.v";
+    options.initialText = "Hi";
+    std::uint16_t field = mb.editText(options);
+    mb.place(1, clip, {}, "mc");
+    mb.place(2, field, {}, "f");
+    mb.showFrame();
+    mb.remove(1);
+    mb.doAction(Avm1Assembler().setVar("f.text", "kept").bytes());
+    mb.showFrame();
+    mb.place(1, clip, {}, "mc");
+    mb.doAction(Avm1Assembler().op(Code::Stop).bytes());
+    mb.showFrame();
+    LoadedMovie m(mb.bytes());
+    swf::display::Player &p = m.player;
+    EXPECT_EQ(p.getVariable("mc.v"), "Hi"); // the field's text initialises an undefined variable
+    p.setVariable("mc.v", "A");
+    EXPECT_EQ(p.getVariable("f.text"), "A");
+    p.advance(); // the clip is removed; the field takes its own text
+    EXPECT_EQ(p.getVariable("f.text"), "kept");
+    p.advance(); // a new clip without the variable: the field keeps its text
+    EXPECT_EQ(p.getVariable("mc.v"), "");
+    EXPECT_EQ(p.getVariable("f.text"), "kept");
+    p.setVariable("mc.v", "B");
+    EXPECT_EQ(p.getVariable("f.text"), "B");
+    p.setVariable("f.variable", "w"); // a new binding starts from the initial text
+    EXPECT_EQ(p.getVariable("f.text"), "Hi");
+    EXPECT_EQ(p.getVariable("w"), "Hi");
+}
+
+TEST(TextFields, FieldsBoundToAPlainObjectTakeItsValueOnlyWhenBound) {
+    MovieBuilder mb(6);
+    fixtures::EditTextOptions options;
+    options.variableName = "o.v";
+    std::uint16_t field = mb.editText(options);
+    Avm1Assembler a;
+    a.push("o").push("v").push("first").push(1.0).op(Code::InitObject).op(Code::DefineLocal);
+    mb.doAction(a.bytes());
+    mb.showFrame();
+    mb.place(1, field, {}, "f");
+    mb.doAction(Avm1Assembler().op(Code::Stop).bytes());
+    mb.showFrame();
+    LoadedMovie m(mb.bytes());
+    swf::display::Player &p = m.player;
+    p.advance();
+    EXPECT_EQ(p.getVariable("f.text"), "first");
+    p.setVariable("o.v", "second");
+    EXPECT_EQ(p.getVariable("f.text"), "first");
+    p.setVariable("f.text", "third");
+    EXPECT_EQ(p.getVariable("o.v"), "third");
+}
+
+TEST(TextFields, HorizontalScrollStaysWithinWhatTheTextLeaves) {
+    Avm1Assembler a;
+    a.push(20.0).push(10.0).push(0.0).push(0.0).push(1.0).push("t").push(6.0).push("this");
+    a.op(Code::GetVariable).push("createTextField").op(Code::CallMethod).op(Code::Pop);
+    MovieBuilder mb(6);
+    mb.doAction(a.bytes());
+    mb.showFrame();
+    LoadedMovie m(mb.bytes());
+    swf::display::Player &p = m.player;
+    p.setVariable("t.text", "1");
+    EXPECT_EQ(p.getVariable("t.maxhscroll"), "0");
+    p.setVariable("t.hscroll", "5");
+    EXPECT_EQ(p.getVariable("t.hscroll"), "0");
+    p.setVariable("t.text", "a line much wider than its field");
+    int max = std::stoi(*p.getVariable("t.maxhscroll"));
+    EXPECT_GT(max, 100);
+    EXPECT_GT(std::stoi(*p.getVariable("t.textWidth")), max);
+    const std::pair<const char *, int> cases[] = {{"3", 3}, {"-10", 0}, {"1.5", 1}, {"99999", max}, {"x", 0}};
+    for (const auto &[value, expected] : cases) {
+        p.setVariable("t.hscroll", value);
+        EXPECT_EQ(p.getVariable("t.hscroll"), std::to_string(expected)) << value;
+    }
+}
+
+TEST(TextSnapshot, MethodsExistFromSwf6AndEnumerateInEveryVersion) {
+    for (int version : {5, 6}) {
+        Avm1Assembler a;
+        a.push("TextSnapshot.prototype.getCount").op(Code::GetVariable).op(Code::TypeOf).op(Code::Trace);
+        a.push("s").push(0.0).push("TextSnapshot").op(Code::NewObject).op(Code::DefineLocal);
+        a.push("s").op(Code::GetVariable).push("findText").op(Code::GetMember).op(Code::TypeOf).op(Code::Trace);
+        a.push("n").push(0.0).op(Code::DefineLocal);
+        a.push("s").op(Code::GetVariable).op(Code::Enumerate2);
+        a.label("next").storeRegister(0).pushNull().op(Code::Equals2).branchIf("done");
+        a.push("n").push("n").op(Code::GetVariable).op(Code::Increment).op(Code::SetVariable);
+        a.jump("next");
+        a.label("done").push("n").op(Code::GetVariable).op(Code::Trace);
+        const char *expected = version >= 6 ? "function|function|9" : "undefined|undefined|9";
+        EXPECT_EQ(runScript(version, a), expected) << "SWF " << version;
+    }
+}
