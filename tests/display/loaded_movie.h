@@ -19,7 +19,8 @@ struct LoadedMovie {
         EXPECT_TRUE(ok) << error;
     }
     void advance(int ticks) {
-        for (int i = 0; i < ticks; ++i) player.advance();
+        for (int i = 0; i < ticks; ++i)
+            player.advance();
     }
     bool ok = false;
 };

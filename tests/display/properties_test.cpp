@@ -25,7 +25,8 @@ std::string runScript(int version, const Avm1Assembler &code) {
     mb.showFrame();
     LoadedMovie m(mb.bytes());
     std::string out;
-    for (const std::string &t : m.traces) out += (out.empty() ? "" : "|") + t;
+    for (const std::string &t : m.traces)
+        out += (out.empty() ? "" : "|") + t;
     return out;
 }
 
@@ -46,23 +47,23 @@ TEST(Properties, SetPropertyConvertsPerProperty) {
     const Case cases[] = {
         {5, 0, 0, number(kInf), "-107374182.4"}, // twips out of range: the integer indefinite
         {5, 1, 0, number(-kInf), "-107374182.4"},
-        {5, 0, 3, text("abc"), "3"},             // NaN leaves it
-        {5, 6, 50, number(kInf), "0"},           // alpha keeps the low 16 bits of 8.8
+        {5, 0, 3, text("abc"), "3"},   // NaN leaves it
+        {5, 6, 50, number(kInf), "0"}, // alpha keeps the low 16 bits of 8.8
         {5, 6, 50, number(25), "25"},
-        {5, 7, 1, text("abc"), "true"},          // _visible is a number: NaN leaves it
+        {5, 7, 1, text("abc"), "true"}, // _visible is a number: NaN leaves it
         {5, 7, 1, number(0), "false"},
         {5, 7, 0, number(-kInf), "true"},
         {5, 7, 1, object, "true"},
         {6, 7, 1, text("0"), "false"},
-        {5, 13, 0, number(2), "2"},              // _name
-        {5, 16, 1, number(kInf), "2"},           // _highquality
+        {5, 13, 0, number(2), "2"},    // _name
+        {5, 16, 1, number(kInf), "2"}, // _highquality
         {5, 16, 1, number(-5), "1"},
         {5, 16, 1, number(0), "0"},
         {5, 16, 0, text("10x"), "0"},
-        {5, 17, 1, number(0), "0"},              // _focusrect
+        {5, 17, 1, number(0), "0"}, // _focusrect
         {5, 17, 1, object, "0"},
         {5, 17, 0, number(-5), "1"},
-        {5, 18, 0, number(1.5), "1"},            // _soundbuftime
+        {5, 18, 0, number(1.5), "1"}, // _soundbuftime
         {5, 18, 0, number(kInf), "-2147483648"},
         {5, 18, 7, text("z"), "7"},
     };
@@ -181,7 +182,12 @@ TEST(TextSnapshot, MethodsExistFromSwf6AndEnumerateInEveryVersion) {
         Avm1Assembler a;
         a.push("TextSnapshot.prototype.getCount").op(Code::GetVariable).op(Code::TypeOf).op(Code::Trace);
         a.push("s").push(0.0).push("TextSnapshot").op(Code::NewObject).op(Code::DefineLocal);
-        a.push("s").op(Code::GetVariable).push("findText").op(Code::GetMember).op(Code::TypeOf).op(Code::Trace);
+        a.push("s")
+            .op(Code::GetVariable)
+            .push("findText")
+            .op(Code::GetMember)
+            .op(Code::TypeOf)
+            .op(Code::Trace);
         a.push("n").push(0.0).op(Code::DefineLocal);
         a.push("s").op(Code::GetVariable).op(Code::Enumerate2);
         a.label("next").storeRegister(0).pushNull().op(Code::Equals2).branchIf("done");

@@ -15,9 +15,13 @@ namespace sf = swf::format;
 namespace {
 
 // gotoAndStop(frame expression), frames counted from 1.
-Avm1Assembler &gotoAndStop(Avm1Assembler &a) { return a.raw({0x9F, 0x01, 0x00, 0x00}); }
+Avm1Assembler &gotoAndStop(Avm1Assembler &a) {
+    return a.raw({0x9F, 0x01, 0x00, 0x00});
+}
 
-std::vector<std::uint8_t> traceCode(const std::string &text) { return Avm1Assembler().trace(text).bytes(); }
+std::vector<std::uint8_t> traceCode(const std::string &text) {
+    return Avm1Assembler().trace(text).bytes();
+}
 
 // A sprite body: frames tracing "f1", "f2" ..., then what follows the last ShowFrame.
 enum class Ending { ShowFrameThenEnd, TagsAfterLastShowFrame, NoEnd };
@@ -28,8 +32,10 @@ std::vector<sf::Tag> spriteBody(int frames, Ending ending) {
         tags.emplace_back(sf::DoAction{traceCode("f" + std::to_string(f))});
         tags.emplace_back(sf::ShowFrame{});
     }
-    if (ending == Ending::TagsAfterLastShowFrame) tags.emplace_back(sf::DoAction{traceCode("tail")});
-    if (ending != Ending::NoEnd) tags.emplace_back(sf::End{});
+    if (ending == Ending::TagsAfterLastShowFrame)
+        tags.emplace_back(sf::DoAction{traceCode("tail")});
+    if (ending != Ending::NoEnd)
+        tags.emplace_back(sf::End{});
     return tags;
 }
 
@@ -44,7 +50,10 @@ TEST(Timeline, ClipsLoopOnlyOnceTheirBodyIsComplete) {
     };
     const Case cases[] = {
         {2, Ending::ShowFrameThenEnd, 2, {"f1", "f2", "f1", "f2", "f1"}},
-        {2, Ending::ShowFrameThenEnd, 1, {"f1", "f2", "f1", "f2", "f1"}}, // frames past the declared count play
+        {2,
+         Ending::ShowFrameThenEnd,
+         1,
+         {"f1", "f2", "f1", "f2", "f1"}}, // frames past the declared count play
         {2, Ending::ShowFrameThenEnd, 5, {"f1", "f2", "f1", "f2", "f1"}}, // and missing ones do not
         {1, Ending::TagsAfterLastShowFrame, 1, {"f1", "tail"}},
         {2, Ending::TagsAfterLastShowFrame, 2, {"f1", "f2", "tail"}},
@@ -62,7 +71,8 @@ TEST(Timeline, ClipsLoopOnlyOnceTheirBodyIsComplete) {
         mb.showFrame();
         LoadedMovie m(mb.bytes());
         m.advance(4);
-        EXPECT_EQ(m.traces, c.traces) << c.frames << " frames, ending " << int(c.ending) << ", declared " << c.declared;
+        EXPECT_EQ(m.traces, c.traces)
+            << c.frames << " frames, ending " << int(c.ending) << ", declared " << c.declared;
     }
 }
 
