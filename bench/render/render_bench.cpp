@@ -24,8 +24,7 @@ struct Loaded {
 };
 
 void paintFrame(QImage &target, const swf::render::Scene &scene) {
-    QPainter painter(&target);
-    swf::render::render(painter, scene, QRectF(0, 0, target.width(), target.height()));
+    swf::render::renderInto(target, scene);
 }
 
 void BM_LessonPage(benchmark::State &state) {
@@ -38,7 +37,8 @@ void BM_LessonPage(benchmark::State &state) {
         benchmark::DoNotOptimize(target.constBits());
     }
 }
-BENCHMARK(BM_LessonPage)->Unit(benchmark::kMillisecond);
+// Process CPU time: the painting runs on a pool thread.
+BENCHMARK(BM_LessonPage)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 void BM_AnimatedMovie(benchmark::State &state) {
     Loaded anim(render_test::animatedMovie());
@@ -53,7 +53,7 @@ void BM_AnimatedMovie(benchmark::State &state) {
     }
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_AnimatedMovie)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnimatedMovie)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 } // namespace
 

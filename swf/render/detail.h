@@ -15,16 +15,23 @@ namespace swf::render::detail {
 
 // ---------------------------------------------------------------- shapes
 
+// A path cut into groups of subpaths whose bounds do not overlap, each group keeping the fill
+// rule. Qt's anti-aliasing rasterizer slows down sharply on one path spread over a large area
+// (many small contours: decorations, glyph runs); filling the groups one by one covers the same
+// pixels many times faster.
+std::vector<QPainterPath> splitDisjoint(const QPainterPath &path);
+
 struct FillPath {
     QPainterPath path; // shape twips
     format::FillStyle style;
+    std::vector<QPainterPath> pieces; // splitDisjoint(path), what is filled
 };
 
 struct StrokePath {
     QPainterPath path;
     format::LineStyle style;
     // The stroke's outline at its own width, built on first use and filled from then on.
-    mutable std::optional<QPainterPath> outline;
+    mutable std::optional<std::vector<QPainterPath>> outline;
 };
 
 struct Layer {
@@ -71,6 +78,7 @@ QFont deviceFont(const std::string &name, bool bold, bool italic);
 struct TextRun {
     QPainterPath path; // for embedded glyphs, text space
     QColor color;      // before the colour transform
+    std::vector<QPainterPath> pieces; // splitDisjoint(path)
 };
 
 // Static text compiled per character: one path per colour.
@@ -108,7 +116,7 @@ struct FieldLine {
 
 struct FieldLayout {
     std::vector<FieldLine> lines;
-    std::vector<std::pair<QPainterPath, QColor>> embeddedRuns; // embedded glyphs per colour
+    std::vector<std::pair<std::vector<QPainterPath>, QColor>> embeddedRuns; // glyphs per colour, split
     QRectF rect;                                               // field rectangle after auto size
 };
 

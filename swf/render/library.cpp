@@ -316,7 +316,7 @@ const detail::CompiledText *Library::Impl::text(std::uint16_t id) const {
         for (const GlyphEntry &g : r.glyphs) {
             if (g.index < f->glyphs.size() && !f->glyphs[g.index].isEmpty()) {
                 if (out.runs.empty() || out.runs.back().color != color)
-                    out.runs.push_back({QPainterPath(), color});
+                    out.runs.push_back({QPainterPath(), color, {}});
                 QTransform t(k, 0, 0, k, x, y);
                 QPainterPath glyph = t.map(f->glyphs[g.index]);
                 out.runs.back().path.addPath(glyph);
@@ -339,6 +339,8 @@ const detail::CompiledText *Library::Impl::text(std::uint16_t id) const {
             x += g.advance;
         }
     }
+    for (detail::TextRun &r : out.runs)
+        r.pieces = detail::splitDisjoint(r.path);
     auto [it, _] = texts.emplace(id, std::move(out));
     return &it->second;
 }

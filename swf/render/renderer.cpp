@@ -7,6 +7,9 @@
 #include <QLinearGradient>
 #include <QPainterPathStroker>
 #include <QRadialGradient>
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
@@ -162,7 +165,12 @@ double miterLimit(const LineStyle &s) {
     return std::max(1.0, s.miterLimitFactor / 256.0);
 }
 
-const QPainterPath &strokeOutline(const detail::StrokePath &stroke) {
+void fillPieces(QPainter &p, const std::vector<QPainterPath> &pieces, const QBrush &brush) {
+    for (const QPainterPath &piece : pieces)
+        p.fillPath(piece, brush);
+}
+
+const std::vector<QPainterPath> &strokeOutline(const detail::StrokePath &stroke) {
     if (!stroke.outline) {
         QPainterPathStroker stroker;
         stroker.setWidth(stroke.style.width);
@@ -172,7 +180,7 @@ const QPainterPath &strokeOutline(const detail::StrokePath &stroke) {
         stroker.setCurveThreshold(1.0); // twips
         QPainterPath outline = stroker.createStroke(stroke.path);
         outline.setFillRule(Qt::WindingFill);
-        stroke.outline = std::move(outline);
+        stroke.outline = detail::splitDisjoint(outline);
     }
     return *stroke.outline;
 }
@@ -203,7 +211,7 @@ void drawStroke(Context &ctx, const detail::StrokePath &stroke, const ColorTrans
         pen.setMiterLimit(miterLimit(s));
         ctx.p.strokePath(stroke.path, pen);
     } else {
-        ctx.p.fillPath(strokeOutline(stroke), brush);
+        fillPieces(ctx.p, strokeOutline(stroke), brush);
     }
 }
 
@@ -219,7 +227,7 @@ void drawShape(Context &ctx, const detail::CompiledShape &shape, const QTransfor
             if (brush.style() == Qt::NoBrush)
                 continue;
             p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
-            p.fillPath(f.path, brush);
+            fillPieces(p, f.pieces, brush);
         }
         for (const detail::StrokePath &s : layer.strokes)
             drawStroke(ctx, s, cx, device);
@@ -231,7 +239,7 @@ void drawStaticText(Context &ctx, const detail::CompiledText &text, const QTrans
     QPainter &p = ctx.p;
     p.setTransform(text.matrix * world * ctx.base);
     for (const detail::TextRun &r : text.runs)
-        p.fillPath(r.path, cx.apply(r.color));
+        fillPieces(p, r.pieces, cx.apply(r.color));
     for (const auto &d : text.device) {
         p.setFont(d.font);
         p.setPen(cx.apply(d.color));
@@ -273,8 +281,8 @@ void drawEditText(Context &ctx, const DisplayItem &item, const QTransform &world
     if (st.scroll > 1 && std::size_t(st.scroll - 1) < layout->lines.size())
         dy = layout->lines.front().top - layout->lines[std::size_t(st.scroll - 1)].top;
     p.translate(-st.hscroll * 20.0, dy);
-    for (const auto &[path, color] : layout->embeddedRuns)
-        p.fillPath(path, cx.apply(color));
+    for (const auto &[pieces, color] : layout->embeddedRuns)
+        fillPieces(p, pieces, cx.apply(color));
     for (const detail::FieldLine &line : layout->lines)
         for (const detail::FieldLine::Piece &piece : line.pieces) {
             p.setFont(piece.font);
@@ -454,14 +462,32 @@ void render(QPainter &painter, const Scene &scene, const QRectF &viewport, const
     painter.restore();
 }
 
+void renderInto(QImage &image, const Scene &scene, const RenderOptions &options) {
+    auto paint = [&] {
+        QPainter painter(&image);
+        render(painter, scene, QRectF(QPointF(0, 0), image.deviceIndependentSize()), options);
+    };
+    QThreadPool *pool = QThreadPool::globalInstance();
+    if (pool->contains(QThread::currentThread())) {
+        paint();
+        return;
+    }
+    QSemaphore done;
+    if (!pool->tryStart([&] {
+            paint();
+            done.release();
+        }))
+        paint(); // no thread free: paint here
+    else
+        done.acquire();
+}
+
 QImage renderImage(const Scene &scene, QSize size, qreal dpr, const RenderOptions &options) {
     QImage image(QSize(int(std::ceil(size.width() * dpr)), int(std::ceil(size.height() * dpr))),
                  QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(dpr);
     image.fill(options.outside);
-    QPainter painter(&image);
-    render(painter, scene, QRectF(0, 0, size.width(), size.height()), options);
-    painter.end();
+    renderInto(image, scene, options);
     return image;
 }
 

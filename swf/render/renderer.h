@@ -24,6 +24,12 @@ QTransform stageTransform(const format::Rect &frameSize, const QRectF &viewport)
 // The painter's state is restored on return.
 void render(QPainter &painter, const Scene &scene, const QRectF &viewport, const RenderOptions &options = {});
 
+// Paints the scene over the whole of image (device independent size: size / devicePixelRatio).
+// The painting runs on a thread of Qt's global thread pool while the caller waits: there Qt's
+// raster engine fills spans itself instead of handing every large batch of spans to the pool
+// and waiting for it, which costs more than the fills on a few shared cores.
+void renderInto(QImage &image, const Scene &scene, const RenderOptions &options = {});
+
 // The scene as an image of size pixels (times dpr device pixels), for PNG output and tests.
 QImage renderImage(const Scene &scene, QSize size, qreal dpr = 1.0, const RenderOptions &options = {});
 

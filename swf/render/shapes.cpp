@@ -2,7 +2,9 @@
 // as runs of connected edges, new-styles records starting layers; morph interpolation.
 #include "swf/render/detail.h"
 
+#include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <unordered_map>
 
 namespace swf::render::detail {
@@ -104,7 +106,8 @@ struct LayerBuilder {
         for (std::size_t i = 0; i < fills.size(); ++i) {
             if (fills[i].empty())
                 continue;
-            FillPath f{joinContours(fills[i], windingRule), styles->fillStyles[i]};
+            FillPath f{joinContours(fills[i], windingRule), styles->fillStyles[i], {}};
+            f.pieces = splitDisjoint(f.path);
             out.coverage.addPath(f.path);
             layer.fills.push_back(std::move(f));
         }
@@ -131,6 +134,77 @@ struct LayerBuilder {
 };
 
 } // namespace
+
+std::vector<QPainterPath> splitDisjoint(const QPainterPath &path) {
+    struct Sub {
+        int begin, end;
+        QRectF box;
+    };
+    std::vector<Sub> subs;
+    const int n = path.elementCount();
+    for (int i = 0; i < n; ++i) {
+        if (path.elementAt(i).isMoveTo() || subs.empty())
+            subs.push_back({i, i, {}});
+        subs.back().end = i + 1;
+    }
+    if (subs.size() <= 1)
+        return {path};
+    // Control points bound a subpath.
+    for (Sub &s : subs) {
+        double x0 = path.elementAt(s.begin).x, x1 = x0, y0 = path.elementAt(s.begin).y, y1 = y0;
+        for (int i = s.begin + 1; i < s.end; ++i) {
+            const QPainterPath::Element e = path.elementAt(i);
+            x0 = std::min(x0, e.x), x1 = std::max(x1, e.x), y0 = std::min(y0, e.y), y1 = std::max(y1, e.y);
+        }
+        s.box = QRectF(QPointF(x0, y0), QPointF(x1, y1));
+    }
+    // Groups of transitively overlapping boxes: a sweep over x with union-find.
+    std::vector<int> parent(subs.size());
+    std::iota(parent.begin(), parent.end(), 0);
+    auto root = [&](int i) {
+        while (parent[std::size_t(i)] != i)
+            i = parent[std::size_t(i)] = parent[std::size_t(parent[std::size_t(i)])];
+        return i;
+    };
+    std::vector<int> order(subs.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(),
+              [&](int a, int b) { return subs[std::size_t(a)].box.left() < subs[std::size_t(b)].box.left(); });
+    std::vector<int> active;
+    for (int i : order) {
+        const QRectF &b = subs[std::size_t(i)].box;
+        std::erase_if(active, [&](int a) { return subs[std::size_t(a)].box.right() < b.left(); });
+        for (int a : active) {
+            const QRectF &o = subs[std::size_t(a)].box;
+            if (o.top() <= b.bottom() && b.top() <= o.bottom())
+                parent[std::size_t(root(a))] = root(i);
+        }
+        active.push_back(i);
+    }
+    std::vector<QPainterPath> out;
+    std::unordered_map<int, std::size_t> groupOf;
+    for (std::size_t k = 0; k < subs.size(); ++k) {
+        const int r = root(int(k));
+        auto [it, added] = groupOf.emplace(r, out.size());
+        if (added) {
+            out.emplace_back();
+            out.back().setFillRule(path.fillRule());
+        }
+        QPainterPath &g = out[it->second];
+        for (int i = subs[k].begin; i < subs[k].end; ++i) {
+            const QPainterPath::Element e = path.elementAt(i);
+            if (e.isMoveTo()) {
+                g.moveTo(e);
+            } else if (e.isLineTo()) {
+                g.lineTo(e);
+            } else if (e.isCurveTo() && i + 2 < subs[k].end) {
+                g.cubicTo(e, path.elementAt(i + 1), path.elementAt(i + 2));
+                i += 2;
+            }
+        }
+    }
+    return out;
+}
 
 CompiledShape compileShape(const ShapeStyles &styles, const std::vector<ShapeRecord> &records,
                            bool windingRule) {

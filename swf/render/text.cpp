@@ -665,7 +665,8 @@ FieldLayout layoutField(const DefineEditText &field, const EditTextState &state,
         }
         out.rect = r;
     }
-    out.embeddedRuns = std::move(runs);
+    for (auto &[path, color] : runs)
+        out.embeddedRuns.push_back({splitDisjoint(path), color});
     return out;
 }
 
