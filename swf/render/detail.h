@@ -76,8 +76,8 @@ struct Font {
 QFont deviceFont(const std::string &name, bool bold, bool italic);
 
 struct TextRun {
-    QPainterPath path; // for embedded glyphs, text space
-    QColor color;      // before the colour transform
+    QPainterPath path;                // for embedded glyphs, text space
+    QColor color;                     // before the colour transform
     std::vector<QPainterPath> pieces; // splitDisjoint(path)
 };
 
@@ -117,7 +117,7 @@ struct FieldLine {
 struct FieldLayout {
     std::vector<FieldLine> lines;
     std::vector<std::pair<std::vector<QPainterPath>, QColor>> embeddedRuns; // glyphs per colour, split
-    QRectF rect;                                               // field rectangle after auto size
+    QRectF rect;                                                            // field rectangle after auto size
 };
 
 FieldLayout layoutField(const format::DefineEditText &field, const EditTextState &state,

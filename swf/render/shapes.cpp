@@ -168,8 +168,9 @@ std::vector<QPainterPath> splitDisjoint(const QPainterPath &path) {
     };
     std::vector<int> order(subs.size());
     std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(),
-              [&](int a, int b) { return subs[std::size_t(a)].box.left() < subs[std::size_t(b)].box.left(); });
+    std::sort(order.begin(), order.end(), [&](int a, int b) {
+        return subs[std::size_t(a)].box.left() < subs[std::size_t(b)].box.left();
+    });
     std::vector<int> active;
     for (int i : order) {
         const QRectF &b = subs[std::size_t(i)].box;
