@@ -7,7 +7,10 @@
 #include "swf/render/renderer.h"
 
 #include <QDebug>
+#include <QImage>
 #include <QPainter>
+
+#include <cmath>
 
 namespace moviehost {
 
@@ -32,6 +35,9 @@ public:
         m_library = std::make_unique<swf::render::Library>(m_player.version());
         if (const auto *parsed = m_player.parsedMovie())
             m_library->addMovie(*parsed);
+        m_player.takeChanged();
+        m_scene = BuildScene(m_player, *m_library);
+        m_frameValid = false;
         m_dirty = true;
         return true;
     }
@@ -39,6 +45,9 @@ public:
     {
         m_player.unload();
         m_library.reset();
+        m_scene = {};
+        m_frame = {};
+        m_frameValid = false;
         m_dirty = true;
     }
     bool hasMovie() const override { return m_player.hasMovie(); }
@@ -73,30 +82,68 @@ public:
         return m_dirty;
     }
     bool needsRepaint() const override { return m_dirty; }
+    // The picture is kept as an image at the device's pixel ratio and drawn again as long as the
+    // scene, the size and the settings stay the same (exposes and still frames cost a copy).
     void paint(QPainter &painter, const QRectF &viewport, const QColor &background) override
     {
         m_dirty = false;
         if (!m_library || !m_player.hasMovie())
             return;
-        m_scene = BuildScene(m_player, *m_library);
-        swf::render::RenderOptions options;
-        m_scene.background = {static_cast<std::uint8_t>(background.red()), static_cast<std::uint8_t>(background.green()),
-                              static_cast<std::uint8_t>(background.blue()), 255};
-        options.outside = background;
-        options.antialias = painter.testRenderHint(QPainter::Antialiasing);
-        swf::render::render(painter, m_scene, viewport, options);
+        // Device pixels per unit: the painter's scale (a widget redirected into an image paints
+        // at the image's ratio, not its screen's).
+        const QTransform toDevice = painter.deviceTransform();
+        const qreal dpr = toDevice.type() <= QTransform::TxScale && toDevice.m11() > 0 ? toDevice.m11()
+                          : painter.device()                                          ? painter.device()->devicePixelRatioF()
+                                                                                      : 1.0;
+        const QSize pixels(static_cast<int>(std::ceil(viewport.width() * dpr)),
+                           static_cast<int>(std::ceil(viewport.height() * dpr)));
+        const bool antialias = painter.testRenderHint(QPainter::Antialiasing);
+        if (!m_frameValid || m_frame.size() != pixels || m_frame.devicePixelRatio() != dpr ||
+            m_frameBackground != background || m_frameAntialias != antialias) {
+            m_scene.background = {static_cast<std::uint8_t>(background.red()),
+                                  static_cast<std::uint8_t>(background.green()),
+                                  static_cast<std::uint8_t>(background.blue()), 255};
+            swf::render::RenderOptions options;
+            options.outside = background;
+            options.antialias = antialias;
+            if (m_frame.size() != pixels)
+                m_frame = QImage(pixels, QImage::Format_RGB32);
+            m_frame.setDevicePixelRatio(dpr);
+            swf::render::renderInto(m_frame, m_scene, options);
+            m_frameValid = true;
+            m_frameBackground = background;
+            m_frameAntialias = antialias;
+        }
+        painter.drawImage(viewport.topLeft(), m_frame);
     }
 
 private:
+    // The player reports changes broadly (a one-frame timeline looping, a property set to its
+    // value); the picture changed only when the scene did.
     void noteChanges()
     {
-        if (m_player.takeChanged())
+        if (!m_player.takeChanged())
+            return;
+        if (!m_library) {
             m_dirty = true;
+            return;
+        }
+        swf::render::Scene next = BuildScene(m_player, *m_library);
+        next.background = m_scene.background; // the control's colour, set when painting
+        if (next == m_scene)
+            return;
+        m_scene = std::move(next);
+        m_frameValid = false;
+        m_dirty = true;
     }
 
     swf::display::Player m_player;
     std::unique_ptr<swf::render::Library> m_library;
-    swf::render::Scene m_scene;
+    swf::render::Scene m_scene; // what the movie shows now
+    QImage m_frame;             // m_scene painted, when m_frameValid
+    bool m_frameValid = false;
+    QColor m_frameBackground;
+    bool m_frameAntialias = true;
     bool m_dirty = true;
 };
 

@@ -8,8 +8,11 @@
 #include "platform/messages.h"
 
 
+#include <QApplication>
 #include <QImage>
+#include <QPaintEvent>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -44,6 +47,30 @@ std::vector<std::uint8_t> lessonMovie()
     m.showFrame();
     return m.bytes(true);
 }
+
+// Root timeline of `frames` frames at 24 fps; a red square that moves right by `step` px a frame
+// (0: it stays, and frame 1 loops on its own).
+std::vector<std::uint8_t> squareMovie(int frames, int step)
+{
+    fixtures::MovieBuilder m(6, 800, 600, 24);
+    m.background(fixtures::rgb(0xFFFFFF));
+    const auto red = m.rectangle({0, 2000, 0, 2000}, fixtures::solidFill(fixtures::rgb(0xFF0000)));
+    m.place(1, red, fixtures::scaled(1.0, 4000, 3000));
+    m.showFrame();
+    for (int f = 1; f < frames; ++f)
+        m.move(1, fixtures::scaled(1.0, 4000 + f * step * 20, 3000)).showFrame();
+    return m.bytes(true);
+}
+
+// Counts the paint events a widget receives.
+struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
 
 struct EngineTest : ::testing::Test {
     void SetUp() override { SetDriveBaseForTests(tmp.path() + "/private"); }
@@ -109,4 +136,48 @@ TEST_F(EngineTest, PaintsThePageOnTheControlBackground)
     image.fill(Qt::gray);
     control.render(&image);
     EXPECT_EQ(QColor(image.pixel(250, 200)), QColor(0, 0, 0));
+}
+
+TEST_F(EngineTest, RepaintsOnlyWhenThePictureChanges)
+{
+    struct Case {
+        const char *what;
+        std::vector<std::uint8_t> movie;
+        bool repaints;
+    } cases[] = {
+        {"one still frame looping", squareMovie(1, 0), false},
+        {"frames that show the same", squareMovie(12, 0), false},
+        {"a moving square", squareMovie(12, 10), true},
+    };
+    control.show();
+    PaintCounter counter;
+    control.installEventFilter(&counter);
+    for (auto &c : cases) {
+        load(c.movie);
+        QTest::qWait(100); // the first picture of the movie
+        counter.paints = 0;
+        QTest::qWait(400); // about ten frames at 24 fps
+        EXPECT_EQ(counter.paints > 0, c.repaints) << c.what << ": " << counter.paints << " paints";
+    }
+}
+
+TEST_F(EngineTest, PaintsAtTheDevicePixelRatio)
+{
+    // The square's right edge at 300 px: at twice the density a picture made at one pixel per
+    // unit would be scaled up; ours keeps the edge between device pixels 599 and 600 and a
+    // half-pixel step (x = 300.5) shows as one more red device pixel.
+    fixtures::MovieBuilder m(6, 800, 600, 12);
+    m.background(fixtures::rgb(0xFFFFFF));
+    const auto red = m.rectangle({0, 2010, 0, 2000}, fixtures::solidFill(fixtures::rgb(0xFF0000)));
+    m.place(1, red, fixtures::scaled(1.0, 4000, 3000));
+    m.showFrame();
+    load(m.bytes(true));
+    QImage image(1600, 1200, QImage::Format_ARGB32);
+    image.setDevicePixelRatio(2);
+    control.render(&image);
+    EXPECT_EQ(QColor(image.pixel(599, 400)), QColor(255, 0, 0));
+    EXPECT_EQ(QColor(image.pixel(600, 400)), QColor(255, 0, 0));
+    EXPECT_EQ(QColor(image.pixel(601, 400)), QColor(0, 0, 0)); // the control's background
+    EXPECT_EQ(QColor(image.pixel(399, 400)), QColor(0, 0, 0));
+    EXPECT_EQ(QColor(image.pixel(400, 400)), QColor(255, 0, 0));
 }
