@@ -4,8 +4,10 @@
 #include "swf/render/scene.h"
 
 #include <QFont>
+#include <QGlyphRun>
 #include <QImage>
 #include <QPainterPath>
+#include <QRawFont>
 
 #include <list>
 #include <map>
@@ -105,6 +107,11 @@ struct FieldLine {
         QPointF origin;         // baseline start
         QColor color;
         QFont font; // device fonts: pixel size in twips
+        // Device fonts: glyphs at the layout's pen positions (field twips), one run per face;
+        // characters no face has are drawn as text at their pen position.
+        std::vector<QGlyphRun> glyphRuns;
+        std::vector<std::pair<QPointF, QString>> loose;
+        QRectF underlineRect; // device fonts, when underlined
         const Font *embedded = nullptr;
         double size = 0; // twips
         bool underline = false;

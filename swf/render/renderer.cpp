@@ -285,9 +285,17 @@ void drawEditText(Context &ctx, const DisplayItem &item, const QTransform &world
         fillPieces(p, pieces, cx.apply(color));
     for (const detail::FieldLine &line : layout->lines)
         for (const detail::FieldLine::Piece &piece : line.pieces) {
-            p.setFont(piece.font);
-            p.setPen(cx.apply(piece.color));
-            p.drawText(piece.origin, piece.text);
+            const QColor color = cx.apply(piece.color);
+            p.setPen(color);
+            for (const QGlyphRun &run : piece.glyphRuns)
+                p.drawGlyphRun(QPointF(0, 0), run);
+            if (!piece.loose.empty()) {
+                p.setFont(piece.font);
+                for (const auto &[pos, text] : piece.loose)
+                    p.drawText(pos, text);
+            }
+            if (!piece.underlineRect.isEmpty())
+                p.fillRect(piece.underlineRect, color);
         }
     p.restore();
     if (st.border) {

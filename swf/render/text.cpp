@@ -393,10 +393,21 @@ std::vector<Paragraph> parseHtml(const QString &html, const Style &base, const P
 
 struct Measure {
     double ascent = 0, descent = 0;
-    QFont font; // device
+    QFont font;                  // device
+    std::vector<QRawFont> faces; // device: one per family, in order
     const Font *embedded = nullptr;
     double size = 0;
 };
+
+// The first face of a device font that has the character: (face, glyph), face -1 for none.
+std::pair<int, quint32> deviceGlyph(const Measure &m, const QString &ch) {
+    for (std::size_t f = 0; f < m.faces.size(); ++f) {
+        const QList<quint32> g = m.faces[f].glyphIndexesForString(ch);
+        if (g.size() == 1 && g[0] != 0)
+            return {int(f), g[0]};
+    }
+    return {-1, 0};
+}
 
 bool isBreakableAfter(char32_t c) {
     return c == ' ' || c == '\t' || c == '-' || c >= 0x2E80;
@@ -465,7 +476,13 @@ FieldLayout layoutField(const DefineEditText &field, const EditTextState &state,
         } else {
             m.font = deviceFont(s.face, s.bold, s.italic);
             m.font.setPixelSize(std::max(1, int(std::lround(s.size))));
-            m.font.setUnderline(s.underline);
+            for (const QString &family : m.font.families()) {
+                QFont one = m.font;
+                one.setFamilies({family});
+                QRawFont raw = QRawFont::fromFont(one);
+                if (raw.isValid())
+                    m.faces.push_back(raw);
+            }
             QFontMetricsF fm(m.font);
             m.ascent = fm.ascent();
             m.descent = fm.descent();
@@ -479,12 +496,22 @@ FieldLayout layoutField(const DefineEditText &field, const EditTextState &state,
                 return 0; // not embedded: not drawn
             const double k = m.size / m.embedded->emSize;
             if (m.embedded->layout && it->second < m.embedded->layout->advances.size())
-                return m.embedded->layout->advances[it->second] * k;
+                return std::floor(m.embedded->layout->advances[it->second] * k);
             if (it->second < m.embedded->glyphs.size())
                 return (m.embedded->glyphs[it->second].boundingRect().right() + m.embedded->emSize * 0.1) * k;
             return 0;
         }
-        return QFontMetricsF(m.font).horizontalAdvance(ch);
+        // Device fonts advance by whole pixels, as hinted system text does.
+        double advance = 0;
+        const auto [face, glyph] = deviceGlyph(m, ch);
+        if (face >= 0)
+            advance = m.faces[std::size_t(face)]
+                          .advancesForGlyphIndexes(QList<quint32>{glyph}, QRawFont::UseDesignMetrics)
+                          .value(0)
+                          .x();
+        else
+            advance = QFontMetricsF(m.font).horizontalAdvance(ch);
+        return std::round(advance / 20) * 20;
     };
 
     const double padding = 40;
@@ -609,15 +636,39 @@ FieldLayout layoutField(const DefineEditText &field, const EditTextState &state,
                 piece.embedded = m.embedded;
                 piece.font = m.font;
                 std::size_t k2 = k;
+                std::vector<QList<quint32>> glyphs(m.faces.size());
+                std::vector<QList<QPointF>> positions(m.faces.size());
                 while (k2 < end && chars[k2].span == span) {
-                    if (m.embedded)
-                        addGlyph(m, chars[k2].code, x + piece.width, baseline, st.color);
+                    const QPointF pen(x + piece.width, baseline);
+                    if (m.embedded) {
+                        addGlyph(m, chars[k2].code, pen.x(), baseline, st.color);
+                    } else if (chars[k2].code != ' ') {
+                        const auto [face, glyph] = deviceGlyph(m, chars[k2].text);
+                        if (face >= 0) {
+                            glyphs[std::size_t(face)].push_back(glyph);
+                            positions[std::size_t(face)].push_back(pen);
+                        } else {
+                            piece.loose.push_back({pen, chars[k2].text});
+                        }
+                    }
                     piece.text += chars[k2].text;
                     piece.width += chars[k2].adv;
                     ++k2;
                 }
-                if (!m.embedded)
-                    piece.width = QFontMetricsF(m.font).horizontalAdvance(piece.text);
+                for (std::size_t f = 0; f < glyphs.size(); ++f) {
+                    if (glyphs[f].isEmpty())
+                        continue;
+                    QGlyphRun run;
+                    run.setRawFont(m.faces[f]);
+                    run.setGlyphIndexes(glyphs[f]);
+                    run.setPositions(positions[f]);
+                    piece.glyphRuns.push_back(std::move(run));
+                }
+                if (!m.embedded && st.underline) {
+                    const QFontMetricsF fm(m.font);
+                    piece.underlineRect =
+                        QRectF(x, baseline + fm.underlinePos(), piece.width, std::max(20.0, fm.lineWidth()));
+                }
                 if (m.embedded && st.underline) {
                     if (runs.empty() || runs.back().second != st.color)
                         runs.push_back({QPainterPath(), st.color});
@@ -661,6 +712,18 @@ FieldLayout layoutField(const DefineEditText &field, const EditTextState &state,
                         pc.origin.rx() += dx;
                 for (auto &rn : runs)
                     rn.first.translate(dx, 0);
+                for (auto &l : out.lines)
+                    for (auto &pc : l.pieces) {
+                        for (QGlyphRun &run : pc.glyphRuns) {
+                            QList<QPointF> moved = run.positions();
+                            for (QPointF &pt : moved)
+                                pt.rx() += dx;
+                            run.setPositions(moved);
+                        }
+                        for (auto &[pt, text] : pc.loose)
+                            pt.rx() += dx;
+                        pc.underlineRect.translate(dx, 0);
+                    }
             }
         }
         out.rect = r;

@@ -1174,14 +1174,21 @@ std::vector<std::uint8_t> lessonPage() {
     return b.bytes();
 }
 
-// The reference renderer anti-aliases like 4x MSAA (three levels between inside and outside), so
-// every edge pixel may differ by up to about 64 from analytic coverage. Flat areas match; where a
-// movie is mostly edges (thin strokes, text) more than 0.5% of its pixels are edge pixels, and
-// those cases allow a larger share, with the reason. Text cases also differ by sub-pixel glyph
-// placement in the reference (about half a pixel, lines of one field shifted alike).
-constexpr double kAaStrokes = 0.010; // long thin diagonal strokes and hairlines
-constexpr double kAaText = 0.016;    // glyph edges of a page of text
-constexpr double kAaFields = 0.035;  // six fields of 16-20 px text, half-pixel placement
+// Raised limits, each for a known difference of the reference renderer, not of ours. It
+// anti-aliases like 4x MSAA (three levels between inside and outside), so an edge pixel may differ
+// by up to about 64 from analytic coverage: flat areas match, but where a movie is mostly edges
+// (thin strokes, text) more than 0.5% of its pixels are edge pixels. The bad pixels of these
+// movies lie on glyph and stroke edges only (difference maps); glyph positions match to the pixel.
+// Measured share of bad pixels in brackets.
+constexpr double kAaStrokes = 0.010; // [0.82%] long thin diagonal strokes and hairlines
+constexpr double kAaText = 0.008;    // [0.64%] DefineText glyph edges, 12-48 px
+constexpr double kAaFields = 0.019;  // [1.58%] seven fields of 16-24 px embedded-font text
+constexpr double kAaDevice = 0.011;  // [0.89%] device text in DejaVu Sans, 14-24 px
+constexpr double kAaChinese = 0.013; // [1.07%] Chinese device text: dense strokes, 12-22 px
+// [1.08%] Device text edges, and the reference spaces every line after the 24 px paragraph by
+// that size (the player by each line's own text, as ours does): its lines sit 7-16 px lower.
+constexpr double kAaHtml = 0.013;
+constexpr double kAaPage = 0.017; // [1.39%] lesson page: a page of Chinese text and a title
 
 } // namespace
 
@@ -1257,18 +1264,16 @@ const std::vector<MovieCase> &movieCases() {
         {"bitmap_fills_swf8", bitmapFills8},
         {"static_text", staticText, 1, RefFonts::None, kAaText},
         {"edittext_embedded", editTextEmbedded, 1, RefFonts::None, kAaFields},
-        {"edittext_device", editTextDevice, 1, RefFonts::Sans, kAaText},
-        {"edittext_chinese", editTextChinese, 1, RefFonts::Song, kAaText},
-        // The reference also spaces the lines after <br> by the largest font of the field; ours
-        // by the line's own text.
-        {"edittext_html", editTextHtml, 1, RefFonts::Sans, kAaText},
+        {"edittext_device", editTextDevice, 1, RefFonts::Sans, kAaDevice},
+        {"edittext_chinese", editTextChinese, 1, RefFonts::Song, kAaChinese},
+        {"edittext_html", editTextHtml, 1, RefFonts::Sans, kAaHtml},
         {"color_transforms", colorTransforms},
         {"masks", masks},
         {"morphs", morphs},
         {"nested_matrices", nestedMatrices},
         {"show_all", showAll},
         {"alpha_overlap", alphaOverlap},
-        {"lesson_page", lessonPage, 1, RefFonts::Song, kAaText},
+        {"lesson_page", lessonPage, 1, RefFonts::Song, kAaPage},
     };
     return cases;
 }
