@@ -887,7 +887,9 @@ std::vector<std::uint8_t> editTextHtml() {
                  "<p align=\"left\">Plain <font color=\"#FF0000\">red</font> and <u>underlined</u>.</p>"
                  "<p align=\"center\"><font size=\"24\">Centred big</font></p>"
                  "<p align=\"right\">Right &amp; done &lt;ok&gt;</p>"
-                 "<p>Line one<br>Line two after br</p>");
+                 "<p>Line one<br>Line two after br</p>"
+                 "<p><b>Bold</b>, <i>italic</i>, <b><i>both</i></b> and "
+                 "<font face=\"_serif\" color=\"#0000C0\">a serif face</font>.</p>");
     e.fontId = 1;
     e.fontHeight = 16 * kPx;
     e.html = e.multiline = e.wordWrap = true;
@@ -1185,9 +1187,10 @@ constexpr double kAaText = 0.008;    // [0.64%] DefineText glyph edges, 12-48 px
 constexpr double kAaFields = 0.019;  // [1.58%] seven fields of 16-24 px embedded-font text
 constexpr double kAaDevice = 0.011;  // [0.89%] device text in DejaVu Sans, 14-24 px
 constexpr double kAaChinese = 0.013; // [1.07%] Chinese device text: dense strokes, 12-22 px
-// [1.08%] Device text edges, and the reference spaces every line after the 24 px paragraph by
-// that size (the player by each line's own text, as ours does): its lines sit 7-16 px lower.
-constexpr double kAaHtml = 0.013;
+// [1.57%] Device text edges; the reference spaces every line after the 24 px paragraph by that
+// size (the player by each line's own text, as ours does), so its lines sit 7-20 px lower; and it
+// draws <b> and <i> device text in the regular face (it picks no bold or oblique face).
+constexpr double kAaHtml = 0.018;
 constexpr double kAaPage = 0.017; // [1.39%] lesson page: a page of Chinese text and a title
 
 } // namespace
