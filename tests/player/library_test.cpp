@@ -8,7 +8,6 @@
 
 #include <QDir>
 #include <QGuiApplication>
-#include <QHash>
 #include <QScreen>
 #include <QSet>
 #include <QTemporaryDir>
@@ -40,29 +39,47 @@ struct LibraryTest : ::testing::Test {
         tree->scrollToItem(node);
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->labelRect(node).center());
     }
-    // The share of the screen's pixels that differ from its most common colour, as the X server shows it.
-    // With TOVALY_SCREENSHOT_DIR set, each screen is saved there as <lesson>.png.
-    double pictureShare(const QString &lesson) {
+    // What the page draws over its background in the lower half of the screen, as the X server shows
+    // it: the pixels that stand out from the most common colour of their row (backgrounds run in
+    // rows; the cover of a lesson shows nothing there). Reading back the whole screen from the server
+    // would cost most of the test's time. With TOVALY_SCREENSHOT_DIR set, each picture is saved there
+    // as <lesson>.png.
+    int drawnPixels(const QString &lesson) {
         QWidget *screen = form->ShockwaveFlash1;
         screen->repaint();
-        const QPoint at = screen->mapToGlobal(QPoint(0, 0));
+        const QPoint at = screen->mapToGlobal(QPoint(0, screen->height() / 2));
         const QImage shot = QGuiApplication::primaryScreen()
-                                ->grabWindow(0, at.x(), at.y(), screen->width(), screen->height())
+                                ->grabWindow(0, at.x(), at.y(), screen->width(), screen->height() / 2)
                                 .toImage()
                                 .convertToFormat(QImage::Format_RGB32);
         if (const QString dir = qEnvironmentVariable("TOVALY_SCREENSHOT_DIR"); !dir.isEmpty())
             shot.save(dir + "/" + lesson + ".png");
-        QHash<QRgb, int> counts;
-        int samples = 0;
-        for (int y = 0; y < shot.height(); y += 3) {
+        const auto differs = [](QRgb a, QRgb b) {
+            return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
+                       std::abs(qBlue(a) - qBlue(b)) >
+                   24;
+        };
+        constexpr int kSamples = 16;
+        int drawn = 0;
+        for (int y = 0; y < shot.height(); ++y) {
             const QRgb *line = reinterpret_cast<const QRgb *>(shot.constScanLine(y));
-            for (int x = 0; x < shot.width(); x += 3, ++samples)
-                ++counts[line[x]];
+            // The row's background: the commonest of a few samples across it.
+            QRgb mode = line[0];
+            int best = 0;
+            for (int i = 0; i < kSamples; ++i) {
+                const QRgb c = line[i * shot.width() / kSamples];
+                int n = 0;
+                for (int j = 0; j < kSamples; ++j)
+                    n += line[j * shot.width() / kSamples] == c ? 1 : 0;
+                if (n > best) {
+                    best = n;
+                    mode = c;
+                }
+            }
+            for (int x = 0; x < shot.width(); ++x)
+                drawn += differs(line[x], mode) ? 1 : 0;
         }
-        int most = 0;
-        for (int n : counts)
-            most = std::max(most, n);
-        return samples ? 1.0 - double(most) / samples : 0.0;
+        return drawn;
     }
 
     QTemporaryDir tmp;
@@ -98,7 +115,7 @@ TEST_F(LibraryTest, EveryLessonOpensOnItsFirstPage) {
         const int number = name->mid(5).toInt();
         const QString first = form->RichEdit1->Text().section(u'\n', 0, 0);
         EXPECT_EQ(first, form->TreeView1->nodeAt(number)->text(0));
-        EXPECT_GT(pictureShare(*name), 0.02);
+        EXPECT_GT(drawnPixels(*name), 40); // the cover draws none; the emptiest first page about 140
         EXPECT_TRUE(privateDir.entryList(QDir::Files | QDir::Hidden).isEmpty());
     }
     EXPECT_EQ(opened, 293);
