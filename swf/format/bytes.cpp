@@ -18,6 +18,33 @@ int signedBits(std::int32_t v) {
     return unsignedBits(u) + 1;
 }
 
+void Reader::fail(const char *what) const {
+    throw ReadError{what, absPos()};
+}
+
+void Reader::failTruncated(const char *what) const {
+    throw ReadError{std::string("truncated ") + what, absPos()};
+}
+
+std::uint32_t Reader::ubNearEnd(int n) {
+    std::size_t available = static_cast<std::size_t>(m_end - m_p) * 8 - static_cast<std::size_t>(m_bit);
+    if (static_cast<std::size_t>(n) > available)
+        fail("truncated bit field");
+    std::uint64_t field = 0;
+    while (n > 0) {
+        int take = std::min(n, 8 - m_bit);
+        std::uint32_t byte = static_cast<std::uint8_t>(*m_p << m_bit);
+        field = (field << take) | (byte >> (8 - take));
+        n -= take;
+        m_bit += take;
+        if (m_bit == 8) {
+            ++m_p;
+            m_bit = 0;
+        }
+    }
+    return static_cast<std::uint32_t>(field);
+}
+
 std::span<const std::uint8_t> Reader::rawString() {
     align();
     const std::uint8_t *nul = static_cast<const std::uint8_t *>(std::memchr(m_p, 0, remaining()));

@@ -6,6 +6,7 @@
 
 #include "swf/format/types.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -29,21 +30,30 @@ public:
           m_version(version) {}
 
     int version() const { return m_version; }
-    std::size_t pos() const { return static_cast<std::size_t>(m_p - m_begin); }
+    // Byte position; a partly read bit-field byte counts as read.
+    std::size_t pos() const { return static_cast<std::size_t>(m_p - m_begin) + (m_bit != 0); }
     std::size_t absPos() const { return m_base + pos(); }
     std::size_t size() const { return static_cast<std::size_t>(m_end - m_begin); }
-    std::size_t remaining() const { return static_cast<std::size_t>(m_end - m_p); }
-    bool atEnd() const { return m_p == m_end; }
-    std::span<const std::uint8_t> rest() const { return {m_p, remaining()}; }
+    std::size_t remaining() const { return size() - pos(); }
+    bool atEnd() const { return remaining() == 0; }
+    std::span<const std::uint8_t> rest() const { return {m_begin + pos(), remaining()}; }
 
     [[noreturn]] void fail(std::string what) const { throw ReadError{std::move(what), absPos()}; }
+    // Out of line and cold, so that the checked reads below stay small enough to inline.
+    [[noreturn, gnu::cold, gnu::noinline]] void fail(const char *what) const;
+    [[noreturn, gnu::cold, gnu::noinline]] void failTruncated(const char *what) const;
     void need(std::size_t n, const char *what) const {
         if (n > remaining())
-            fail(std::string("truncated ") + what);
+            failTruncated(what);
     }
 
     // Byte reads drop any partial bit-field byte first (byte fields are byte-aligned).
-    void align() { m_nbits = 0; }
+    void align() {
+        if (m_bit != 0) {
+            ++m_p;
+            m_bit = 0;
+        }
+    }
     std::uint8_t u8() {
         align();
         if (m_p == m_end)
@@ -93,22 +103,37 @@ public:
     std::span<const std::uint8_t> rawString();
 
     // UB[n], n <= 32.
-    std::uint32_t ub(int n) {
+    [[gnu::always_inline]] std::uint32_t ub(int n) {
         if (n == 0)
             return 0;
         if (n > 32)
             fail("bit field wider than 32 bits");
-        while (m_nbits < n) {
-            if (m_p == m_end)
-                fail("truncated bit field");
-            m_bits = (m_bits << 8) | *m_p++;
-            m_nbits += 8;
-        }
-        m_nbits -= n;
-        return static_cast<std::uint32_t>((m_bits >> m_nbits) & ((std::uint64_t(1) << n) - 1));
+        if (m_end - m_p < 8)
+            return ubNearEnd(n);
+        // Eight bytes ahead are in bounds: take the field from one big-endian load.
+        auto field = static_cast<std::uint32_t>(window() >> (64 - n));
+        skipBits(n);
+        return field;
+    }
+    // Bulk bit access for hot loops. With a window available (eight bytes ahead of the current
+    // byte), window() holds the next windowBits() >= 57 bits, left-aligned; skipBits(n) consumes
+    // n <= windowBits() of them.
+    bool hasWindow() const { return m_end - m_p >= 8; }
+    std::uint64_t window() const {
+        std::uint64_t v;
+        std::memcpy(&v, m_p, 8);
+        if constexpr (std::endian::native == std::endian::little)
+            v = __builtin_bswap64(v);
+        return v << m_bit;
+    }
+    int windowBits() const { return 64 - m_bit; }
+    void skipBits(int n) {
+        int consumed = m_bit + n;
+        m_p += consumed >> 3;
+        m_bit = consumed & 7;
     }
     // SB[n], n <= 32.
-    std::int32_t sb(int n) {
+    [[gnu::always_inline]] std::int32_t sb(int n) {
         if (n == 0)
             return 0;
         std::uint32_t v = ub(n);
@@ -124,13 +149,14 @@ public:
     Rgba rgba();
 
 private:
+    std::uint32_t ubNearEnd(int n);
+
     const std::uint8_t *m_begin;
-    const std::uint8_t *m_p;
+    const std::uint8_t *m_p; // current byte; m_bit of its bits (from the top) are read
     const std::uint8_t *m_end;
     std::size_t m_base;
     int m_version;
-    std::uint64_t m_bits = 0;
-    int m_nbits = 0;
+    int m_bit = 0;
 };
 
 class Writer {

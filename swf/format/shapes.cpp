@@ -321,9 +321,41 @@ void writeStyles(Writer &w, const ShapeStyles &s, int shapeVersion) {
 void readShapeRecords(Reader &r, std::vector<ShapeRecord> &out, int fillBits, int lineBits, int shapeVersion,
                       bool allowNewStyles) {
     out.reserve(out.size() + r.remaining() / 3);
+    // Signed field of n bits at bit `at` of a left-aligned window.
+    auto field = [](std::uint64_t w, int at, int n) {
+        return static_cast<std::int32_t>(static_cast<std::int64_t>(w << at) >> (64 - n));
+    };
     for (;;) {
-        if (r.ub(1) == 0) {
-            std::uint32_t flags = r.ub(5);
+        // Edges, nearly all records, come from one window when it holds the whole record.
+        if (r.hasWindow()) {
+            std::uint64_t w = r.window();
+            if (w >> 63) {
+                int n = static_cast<int>((w >> 58) & 0x0F) + 2;
+                if ((w >> 62) & 1) {
+                    StraightEdgeRecord e;
+                    if ((w >> 57) & 1) {
+                        e.deltaX = field(w, 7, n);
+                        e.deltaY = field(w, 7 + n, n);
+                        r.skipBits(7 + 2 * n);
+                    } else {
+                        (((w >> 56) & 1) ? e.deltaY : e.deltaX) = field(w, 8, n);
+                        r.skipBits(8 + n);
+                    }
+                    out.emplace_back(e);
+                    continue;
+                }
+                if (6 + 4 * n <= r.windowBits()) {
+                    out.emplace_back(CurvedEdgeRecord{field(w, 6, n), field(w, 6 + n, n), field(w, 6 + 2 * n, n),
+                                                      field(w, 6 + 3 * n, n)});
+                    r.skipBits(6 + 4 * n);
+                    continue;
+                }
+            }
+        }
+        // TypeFlag and five more bits: the state flags, or StraightFlag + NumBits - 2.
+        std::uint32_t head = r.ub(6);
+        if ((head & 0x20) == 0) {
+            std::uint32_t flags = head;
             if (flags == 0)
                 break;
             auto &s = std::get<StyleChangeRecord>(out.emplace_back(std::in_place_type<StyleChangeRecord>));
@@ -345,20 +377,23 @@ void readShapeRecords(Reader &r, std::vector<ShapeRecord> &out, int fillBits, in
                 fillBits = static_cast<int>(r.ub(4));
                 lineBits = static_cast<int>(r.ub(4));
             }
-        } else if (r.ub(1) == 1) {
-            int n = static_cast<int>(r.ub(4)) + 2;
+        } else if (head & 0x10) {
+            int n = static_cast<int>(head & 0x0F) + 2;
             StraightEdgeRecord e;
-            if (r.ub(1)) {
+            std::uint32_t kind = r.ub(1);
+            if (kind == 0)
+                kind = r.ub(1) ? 2 : 0; // vertical : horizontal
+            if (kind == 1) {
                 e.deltaX = r.sb(n);
                 e.deltaY = r.sb(n);
-            } else if (r.ub(1)) {
+            } else if (kind == 2) {
                 e.deltaY = r.sb(n);
             } else {
                 e.deltaX = r.sb(n);
             }
             out.emplace_back(e);
         } else {
-            int n = static_cast<int>(r.ub(4)) + 2;
+            int n = static_cast<int>(head & 0x0F) + 2;
             CurvedEdgeRecord c;
             c.controlDeltaX = r.sb(n);
             c.controlDeltaY = r.sb(n);
