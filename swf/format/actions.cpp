@@ -1,5 +1,6 @@
 #include "swf/format/actions.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -33,15 +34,19 @@ public:
         return v;
     }
     std::string str() {
-        std::size_t start = m_pos;
-        while (m_pos < m_data.size() && m_data[m_pos] != 0) ++m_pos;
         if (m_pos >= m_data.size()) {
             fail();
             return {};
         }
-        std::string s(reinterpret_cast<const char *>(m_data.data() + start), m_pos - start);
-        ++m_pos;
-        return s;
+        const char *start = reinterpret_cast<const char *>(m_data.data() + m_pos);
+        const void *nul = std::memchr(start, 0, m_data.size() - m_pos);
+        if (!nul) {
+            fail();
+            return {};
+        }
+        std::size_t len = static_cast<std::size_t>(static_cast<const char *>(nul) - start);
+        m_pos += len + 1;
+        return std::string(start, len);
     }
 
 private:
@@ -75,7 +80,46 @@ private:
     std::vector<std::uint8_t> &m_out;
 };
 
-bool readPush(Reader &r, op::Push &p) {
+// Number of values in a Push operand block (a bound for the ones before a malformed value).
+std::size_t countPushValues(std::span<const std::uint8_t> bytes) {
+    std::size_t n = 0, pos = 0;
+    while (pos < bytes.size()) {
+        std::uint8_t type = bytes[pos++];
+        switch (static_cast<PushValue::Type>(type)) {
+        case PushValue::Type::String: {
+            const void *nul = std::memchr(bytes.data() + pos, 0, bytes.size() - pos);
+            if (!nul) return n + 1;
+            pos = static_cast<std::size_t>(static_cast<const std::uint8_t *>(nul) - bytes.data()) + 1;
+            break;
+        }
+        case PushValue::Type::Float:
+        case PushValue::Type::Integer:
+            pos += 4;
+            break;
+        case PushValue::Type::Register:
+        case PushValue::Type::Boolean:
+        case PushValue::Type::Constant8:
+            pos += 1;
+            break;
+        case PushValue::Type::Double:
+            pos += 8;
+            break;
+        case PushValue::Type::Constant16:
+            pos += 2;
+            break;
+        case PushValue::Type::Null:
+        case PushValue::Type::Undefined:
+            break;
+        default:
+            return n;
+        }
+        ++n;
+    }
+    return n;
+}
+
+bool readPush(Reader &r, std::span<const std::uint8_t> bytes, op::Push &p) {
+    p.values.reserve(countPushValues(bytes));
     while (!r.atEnd()) {
         PushValue v;
         v.type = static_cast<PushValue::Type>(r.u8());
@@ -157,13 +201,14 @@ bool readOperands(std::uint8_t code, std::span<const std::uint8_t> bytes, Action
     switch (static_cast<ActionCode>(code)) {
     case ActionCode::Push: {
         op::Push p;
-        if (!readPush(r, p)) return false;
+        if (!readPush(r, bytes, p)) return false;
         out = std::move(p);
         return true;
     }
     case ActionCode::ConstantPool: {
         op::ConstantPool c;
         std::uint16_t n = r.u16();
+        c.strings.reserve(std::min<std::size_t>(n, bytes.size()));
         for (std::uint16_t i = 0; i < n && r.ok(); ++i) c.strings.push_back(r.str());
         out = std::move(c);
         break;
@@ -376,6 +421,25 @@ std::optional<ActionError> decodeAction(std::span<const std::uint8_t> code, std:
 
 DecodedActions decodeActions(std::span<const std::uint8_t> code) {
     DecodedActions result;
+    // Count the records first so the list is allocated once.
+    std::size_t count = 0;
+    for (std::size_t pos = 0; pos < code.size(); ++count) {
+        std::uint8_t c = code[pos];
+        if (c == 0) {
+            ++count;
+            break;
+        }
+        if (c < 0x80) {
+            ++pos;
+        } else {
+            if (pos + 3 > code.size()) {
+                ++count;
+                break;
+            }
+            pos += 3 + (code[pos + 1] | (code[pos + 2] << 8));
+        }
+    }
+    result.actions.reserve(count);
     std::size_t pos = 0;
     while (pos < code.size()) {
         Action a;
