@@ -6,22 +6,28 @@
 
 namespace swf::format {
 
-Inflated inflateZlibPartial(std::span<const std::uint8_t> data, std::size_t maxSize, std::size_t sizeHint) {
+Inflated inflateZlibPartial(std::span<const std::uint8_t> data, std::size_t maxSize, std::size_t sizeHint,
+                            std::span<const std::uint8_t> prefix) {
     Inflated out;
     z_stream zs{};
     if (inflateInit(&zs) != Z_OK) {
         out.truncated = true;
+        out.data.assign(prefix.begin(), prefix.end());
         return out;
     }
+    // Sizes below count inflated bytes; they follow the prefix in out.data.
+    const std::size_t base = prefix.size();
     // The hint comes from the file: trust it only up to a modest first allocation.
-    out.data.resize(std::min({std::max<std::size_t>(sizeHint, 4096), maxSize, std::size_t(4) << 20}));
+    std::size_t capacity = std::min({std::max<std::size_t>(sizeHint, 4096), maxSize, std::size_t(4) << 20});
+    out.data.resize(base + capacity);
+    std::copy(prefix.begin(), prefix.end(), out.data.begin());
     std::size_t produced = 0;
     const std::uint8_t *in = data.data();
     std::size_t inLeft = data.size();
     int rc = Z_OK;
     for (;;) {
-        if (produced == out.data.size()) {
-            if (out.data.size() >= maxSize) {
+        if (produced == capacity) {
+            if (capacity >= maxSize) {
                 // Full: overflow only if the stream has more to give.
                 if (rc != Z_STREAM_END) {
                     std::uint8_t probe;
@@ -35,13 +41,14 @@ Inflated inflateZlibPartial(std::span<const std::uint8_t> data, std::size_t maxS
                 }
                 break;
             }
-            out.data.resize(std::min(maxSize, std::max<std::size_t>(out.data.size() * 2, 4096)));
+            capacity = std::min(maxSize, std::max<std::size_t>(capacity * 2, 4096));
+            out.data.resize(base + capacity);
         }
         zs.next_in = const_cast<Bytef *>(in);
         zs.avail_in = static_cast<uInt>(std::min<std::size_t>(inLeft, 1u << 30));
         std::size_t inBefore = zs.avail_in;
-        zs.next_out = out.data.data() + produced;
-        zs.avail_out = static_cast<uInt>(std::min<std::size_t>(out.data.size() - produced, 1u << 30));
+        zs.next_out = out.data.data() + base + produced;
+        zs.avail_out = static_cast<uInt>(std::min<std::size_t>(capacity - produced, 1u << 30));
         std::size_t outBefore = zs.avail_out;
         rc = inflate(&zs, Z_NO_FLUSH);
         std::size_t consumed = inBefore - zs.avail_in;
@@ -60,7 +67,7 @@ Inflated inflateZlibPartial(std::span<const std::uint8_t> data, std::size_t maxS
         }
     }
     inflateEnd(&zs);
-    out.data.resize(produced);
+    out.data.resize(base + produced);
     return out;
 }
 

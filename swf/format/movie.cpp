@@ -23,17 +23,13 @@ uncompressMovie(std::span<const std::uint8_t> file, std::vector<ParseError> *war
         (static_cast<std::uint32_t>(file[6]) << 16) | (static_cast<std::uint32_t>(file[7]) << 24);
     std::size_t cap = maxSize > 8 ? maxSize - 8 : 0;
     std::size_t hint = std::min<std::size_t>(declared > 8 ? declared - 8 : 0, cap);
-    Inflated body = inflateZlibPartial(file.subspan(8), cap, hint);
+    const std::uint8_t header[8] = {'F', file[1], file[2], file[3], file[4], file[5], file[6], file[7]};
+    Inflated body = inflateZlibPartial(file.subspan(8), cap, hint, header);
     if (body.overflow)
         return ParseError{"uncompressed movie larger than " + std::to_string(maxSize) + " bytes", kNoTag, 8};
     if (body.truncated && warnings)
         warnings->push_back(ParseError{"zlib stream truncated or corrupt; using what inflated", kNoTag, 8});
-    std::vector<std::uint8_t> out;
-    out.reserve(8 + body.data.size());
-    out.push_back('F');
-    out.insert(out.end(), file.begin() + 1, file.begin() + 8);
-    out.insert(out.end(), body.data.begin(), body.data.end());
-    return out;
+    return std::move(body.data);
 }
 
 namespace {
