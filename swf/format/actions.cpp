@@ -121,7 +121,7 @@ std::size_t countPushValues(std::span<const std::uint8_t> bytes) {
 bool readPush(Reader &r, std::span<const std::uint8_t> bytes, op::Push &p) {
     p.values.reserve(countPushValues(bytes));
     while (!r.atEnd()) {
-        PushValue v;
+        PushValue &v = p.values.emplace_back();
         v.type = static_cast<PushValue::Type>(r.u8());
         switch (v.type) {
         case PushValue::Type::String:
@@ -156,7 +156,6 @@ bool readPush(Reader &r, std::span<const std::uint8_t> bytes, op::Push &p) {
             return false;
         }
         if (!r.ok()) return false;
-        p.values.push_back(std::move(v));
     }
     return true;
 }
@@ -199,12 +198,12 @@ void writePush(Writer &w, const op::Push &p) {
 bool readOperands(std::uint8_t code, std::span<const std::uint8_t> bytes, ActionOperands &out) {
     Reader r(bytes);
     switch (static_cast<ActionCode>(code)) {
-    case ActionCode::Push: {
-        op::Push p;
-        if (!readPush(r, bytes, p)) return false;
-        out = std::move(p);
+    case ActionCode::Push:
+        if (!readPush(r, bytes, out.emplace<op::Push>())) {
+            out = std::monostate{};
+            return false;
+        }
         return true;
-    }
     case ActionCode::ConstantPool: {
         op::ConstantPool c;
         std::uint16_t n = r.u16();
@@ -442,15 +441,14 @@ DecodedActions decodeActions(std::span<const std::uint8_t> code) {
     result.actions.reserve(count);
     std::size_t pos = 0;
     while (pos < code.size()) {
-        Action a;
+        Action &a = result.actions.emplace_back();
         if (auto err = decodeAction(code, pos, a)) {
+            result.actions.pop_back();
             result.error = std::move(err);
             break;
         }
         pos = a.next();
-        bool end = a.code == 0;
-        result.actions.push_back(std::move(a));
-        if (end) break;
+        if (a.code == 0) break;
     }
     return result;
 }
