@@ -74,6 +74,7 @@ const std::vector<std::uint8_t> &cws() {
     return bytes;
 }
 
+// Parsing alone: the records are freed outside the timed region.
 void BM_ParseMovie(benchmark::State &state) {
     const auto &bytes = fws();
     for (auto _ : state) {
@@ -81,21 +82,39 @@ void BM_ParseMovie(benchmark::State &state) {
         if (!m)
             state.SkipWithError(m.error().what.c_str());
         benchmark::DoNotOptimize(m);
+        state.PauseTiming();
+        m = sf::ParseError{};
+        state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
     state.counters["movie_bytes"] = static_cast<double>(bytes.size());
 }
 BENCHMARK(BM_ParseMovie)->Unit(benchmark::kMillisecond);
 
+// Parsing and freeing the records again, as a player that loads and unloads a movie does.
+void BM_ParseAndFreeMovie(benchmark::State &state) {
+    const auto &bytes = fws();
+    for (auto _ : state) {
+        auto m = sf::parseMovie(bytes);
+        benchmark::DoNotOptimize(m);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK(BM_ParseAndFreeMovie)->Unit(benchmark::kMillisecond);
+
 void BM_ParseMovieAndDecodeActions(benchmark::State &state) {
     const auto &bytes = fws();
     for (auto _ : state) {
         auto m = sf::parseMovie(bytes);
-        std::size_t n = 0;
+        std::vector<sf::DecodedActions> decoded;
         for (const auto &t : m->tags)
             if (const auto *a = std::get_if<sf::DoAction>(&t))
-                n += sf::decodeActions(a->actions).actions.size();
-        benchmark::DoNotOptimize(n);
+                decoded.push_back(sf::decodeActions(a->actions));
+        benchmark::DoNotOptimize(decoded);
+        state.PauseTiming();
+        m = sf::ParseError{};
+        decoded.clear();
+        state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
 }
