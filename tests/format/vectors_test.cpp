@@ -688,3 +688,35 @@ TEST(FormatVectors, RecordsRoundTrip) {
         EXPECT_EQ(sf::writeTag(back, v.version), bytes);
     }
 }
+
+// Edge records of every bit width, at every bit alignment, far from the end of the data and close
+// to it: all read back the same.
+TEST(FormatVectors, EdgesOfEveryWidthAndAlignmentRoundTrip) {
+    for (int lead = 0; lead < 8; ++lead) {
+        sf::Shape shape;
+        // The move's width shifts the records after it by `lead` bits.
+        auto &move = std::get<sf::StyleChangeRecord>(shape.records.emplace_back(std::in_place_type<sf::StyleChangeRecord>));
+        move.moveX = (1 << (lead + 1)) - 1;
+        move.moveY = 0;
+        for (int bits = 2; bits <= 17; ++bits) {
+            std::int32_t big = (1 << (bits - 2)) + 1; // needs `bits` bits signed
+            shape.records.push_back(sf::StraightEdgeRecord{big, -big});
+            shape.records.push_back(sf::StraightEdgeRecord{-big, 0});
+            shape.records.push_back(sf::StraightEdgeRecord{0, big});
+            shape.records.push_back(sf::CurvedEdgeRecord{big, -big, -big, big});
+        }
+        Bytes bytes = sf::writeShape(shape);
+        for (std::size_t tail = 0; tail < 16; ++tail) {
+            SCOPED_TRACE(testing::Message() << "lead " << lead << ", tail " << tail);
+            Bytes padded = bytes;
+            padded.resize(bytes.size() + tail, 0xAA);
+            auto back = sf::parseShape(padded);
+            ASSERT_TRUE(back.ok()) << back.error().what;
+            EXPECT_TRUE(*back == shape);
+        }
+        for (std::size_t cut = 1; cut < 24; ++cut) {
+            auto back = sf::parseShape(Bytes(bytes.begin(), bytes.end() - static_cast<std::ptrdiff_t>(cut)));
+            EXPECT_FALSE(back.ok()) << "cut " << cut;
+        }
+    }
+}
