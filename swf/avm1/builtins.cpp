@@ -513,10 +513,25 @@ void installBuiltins(Interpreter &vm) {
     math->setOwn("PI", Value(M_PI), kDontEnum | kReadOnly);
     math->setOwn("SQRT1_2", Value(M_SQRT1_2), kDontEnum | kReadOnly);
     math->setOwn("SQRT2", Value(M_SQRT2), kDontEnum | kReadOnly);
+    // Every Math function converts its first two arguments, in order and whether it uses them or
+    // not; a missing argument is NaN.
+    struct MathArgs {
+        double x, y;
+    };
+    auto mathArgs = [](Interpreter &vm, Args a) {
+        double x = a.size() > 0 ? vm.toNumber(a[0]) : kNaN;
+        double y = a.size() > 1 ? vm.toNumber(a[1]) : kNaN;
+        return MathArgs{x, y};
+    };
+    auto binary = [&](const char *name, double (*f)(Args, double, double)) {
+        vm.setMethod(math, name, [f, mathArgs](Interpreter &vm, const Value &, Args a) {
+            MathArgs m = mathArgs(vm, a);
+            return Value(f(a, m.x, m.y));
+        });
+    };
     auto unary = [&](const char *name, double (*f)(double)) {
-        vm.setMethod(math, name, [f](Interpreter &vm, const Value &, Args a) {
-            if (a.empty()) return Value(kNaN);
-            return Value(f(vm.toNumber(a[0])));
+        vm.setMethod(math, name, [f, mathArgs](Interpreter &vm, const Value &, Args a) {
+            return Value(f(mathArgs(vm, a).x));
         });
     };
     unary("abs", [](double x) { return std::fabs(x); });
@@ -532,29 +547,36 @@ void installBuiltins(Interpreter &vm) {
     unary("sin", [](double x) { return std::sin(x); });
     unary("sqrt", [](double x) { return std::sqrt(x); });
     unary("tan", [](double x) { return std::tan(x); });
-    vm.setMethod(math, "atan2", [](Interpreter &vm, const Value &, Args a) {
-        if (a.size() < 2) return Value(kNaN);
-        return Value(std::atan2(vm.toNumber(a[0]), vm.toNumber(a[1])));
+    binary("atan2", [](Args, double x, double y) { return std::atan2(x, y); });
+    binary("pow", [](Args, double x, double y) { return std::pow(x, y); });
+    binary("max", [](Args a, double x, double y) {
+        if (a.empty()) return -std::numeric_limits<double>::infinity();
+        if (std::isnan(x) || std::isnan(y)) return kNaN;
+        return std::max(x, y);
     });
-    vm.setMethod(math, "pow", [](Interpreter &vm, const Value &, Args a) {
-        if (a.size() < 2) return Value(kNaN);
-        return Value(std::pow(vm.toNumber(a[0]), vm.toNumber(a[1])));
+    binary("min", [](Args a, double x, double y) {
+        if (a.empty()) return std::numeric_limits<double>::infinity();
+        if (std::isnan(x) || std::isnan(y)) return kNaN;
+        return std::min(x, y);
     });
-    vm.setMethod(math, "max", [](Interpreter &vm, const Value &, Args a) {
-        if (a.empty()) return Value(-std::numeric_limits<double>::infinity());
-        if (a.size() < 2) return Value(kNaN);
-        double x = vm.toNumber(a[0]), y = vm.toNumber(a[1]);
-        if (std::isnan(x) || std::isnan(y)) return Value(kNaN);
-        return Value(std::max(x, y));
+    vm.setMethod(math, "random", [mathArgs](Interpreter &vm, const Value &, Args a) {
+        mathArgs(vm, a);
+        return Value(vm.random01());
     });
-    vm.setMethod(math, "min", [](Interpreter &vm, const Value &, Args a) {
-        if (a.empty()) return Value(std::numeric_limits<double>::infinity());
-        if (a.size() < 2) return Value(kNaN);
-        double x = vm.toNumber(a[0]), y = vm.toNumber(a[1]);
-        if (std::isnan(x) || std::isnan(y)) return Value(kNaN);
-        return Value(std::min(x, y));
+    // ASnative(200, n): the native Math table; indexes without a function convert and give NaN.
+    vm.setMethod(g, "ASnative", [math, mathArgs](Interpreter &vm, const Value &, Args a) {
+        static const char *const kMathTable[] = {"abs", "min",  "max",   "sin",    "cos",   "atan2",
+                                                 "tan", "exp",  "log",   "sqrt",   "round", "random",
+                                                 "floor", "ceil", "atan", "asin", "acos", "pow"};
+        if (a.size() < 2 || vm.toNumber(a[0]) != 200) return Value();
+        double n = vm.toNumber(a[1]);
+        if (n >= 0 && n < std::size(kMathTable) && n == std::trunc(n))
+            return vm.getMember(Value(math), kMathTable[static_cast<int>(n)]);
+        return Value(static_cast<Object *>(vm.newFunction([mathArgs](Interpreter &vm, const Value &, Args args) {
+            mathArgs(vm, args);
+            return Value(kNaN);
+        })));
     });
-    vm.setMethod(math, "random", [](Interpreter &vm, const Value &, Args) { return Value(vm.random01()); });
 
     // --- Date
     P.date = heap.make<PrimitiveObject>(op, Value(kNaN), "Date");
@@ -682,11 +704,12 @@ void installBuiltins(Interpreter &vm) {
         vm.host().trace(v.isUndefined() ? std::string("undefined") : vm.toString(v));
         return Value();
     });
+    // A missing argument is NaN.
     vm.setMethod(g, "isNaN", [](Interpreter &vm, const Value &, Args a) {
-        return Value(std::isnan(vm.toNumber(arg(a, 0))));
+        return Value(a.empty() || std::isnan(vm.toNumber(a[0])));
     });
     vm.setMethod(g, "isFinite", [](Interpreter &vm, const Value &, Args a) {
-        return Value(std::isfinite(vm.toNumber(arg(a, 0))));
+        return Value(!a.empty() && std::isfinite(vm.toNumber(a[0])));
     });
     vm.setMethod(g, "parseFloat", [](Interpreter &vm, const Value &, Args a) {
         return Value(parseFloatPrefix(vm.toString(arg(a, 0))));

@@ -85,7 +85,7 @@ Interpreter::~Interpreter() = default;
 void Interpreter::installBuiltins() {
     m_protos.object = m_heap.make<Object>(nullptr);
     m_protos.function = m_heap.make<Object>(m_protos.object);
-    m_global = m_heap.make<Object>(m_protos.object);
+    m_global = m_heap.make<Object>(nullptr); // _global has no prototype: no valueOf, no toString
     avm1::installBuiltins(*this);
 }
 
@@ -108,17 +108,18 @@ std::string Interpreter::toString(const Value &v) {
         if (StageObject *live = liveClip(s)) return live->dotPath();
         return "";
     }
-    Value r = callMethod(v, "toString", {});
-    if (r.isObject()) {
-        if (r.object()->isFunction()) return "[type Function]";
-        return "[object Object]";
-    }
-    if (r.isUndefined()) {
-        if (o->isFunction()) return "[type Function]";
-        Property *p = o->findProperty("toString");
-        if (!p) return "[object Object]";
-    }
+    // A toString that is no function, or one that gives an object, leaves the type name.
+    Value r;
+    if (!callIfFunction(v, "toString", r) || r.isObject())
+        return o->isFunction() ? "[type Function]" : "[type Object]";
     return avm1::toString(r, m_version);
+}
+
+bool Interpreter::callIfFunction(const Value &obj, std::string_view name, Value &out) {
+    Value fn = getMember(obj, name);
+    if (!fn.isObject() || !fn.object()->isFunction()) return false;
+    out = invokeMethod(obj, fn, name, {});
+    return true;
 }
 
 Value Interpreter::toPrimitive(const Value &v, bool preferString) {
@@ -130,16 +131,14 @@ Value Interpreter::toPrimitive(const Value &v, bool preferString) {
         if (preferString) return Value(live->dotPath());
     }
     if (preferString) return Value(toString(v));
-    Value r = callMethod(v, "valueOf", {});
-    if (r.isObject() || (r.isUndefined() && !o->findProperty("valueOf"))) {
-        if (m_version >= 6 || r.isUndefined()) {
-            // Objects without a usable valueOf convert by their string form.
-            if (o->asStage()) return v;
-            return Value(toString(v));
-        }
-        return v;
-    }
-    return r;
+    // valueOf that is no function gives undefined. When it gives an object, the object itself
+    // stays (and converts as an object later); from SWF 6 objects other than clips take their
+    // string form instead.
+    Value r;
+    if (!callIfFunction(v, "valueOf", r)) return Value();
+    if (!r.isObject()) return r;
+    if (m_version >= 6 && !o->asStage()) return Value(toString(v));
+    return v;
 }
 
 Object *Interpreter::toObject(const Value &v) {
@@ -583,6 +582,10 @@ Value Interpreter::callMethod(const Value &obj, std::string_view name, Args args
     if (obj.isNullish()) return Value();
     Value fn = getMember(obj, name);
     if (!fn.isObject() || !fn.object()->isFunction()) return Value();
+    return invokeMethod(obj, fn, name, args);
+}
+
+Value Interpreter::invokeMethod(const Value &obj, const Value &fn, std::string_view name, Args args) {
     Object *o = obj.isObject() ? obj.object() : nullptr;
     Object *home = nullptr;
     if (o) o->findProperty(name, &home);
@@ -990,29 +993,33 @@ std::optional<Interpreter::Flow> Interpreter::stepAction(Activation &act, const 
         case ActionCode::EndDrag:
             break;
         case ActionCode::Add: {
-            double b = toNumber(pop()), x = toNumber(pop());
+            Value bv = pop(), xv = pop();
+            double x = toNumber(xv), b = toNumber(bv);
             push(Value(x + b));
             break;
         }
         case ActionCode::Subtract: {
-            double b = toNumber(pop()), x = toNumber(pop());
+            Value bv = pop(), xv = pop();
+            double x = toNumber(xv), b = toNumber(bv);
             push(Value(x - b));
             break;
         }
         case ActionCode::Multiply: {
-            double b = toNumber(pop()), x = toNumber(pop());
+            Value bv = pop(), xv = pop();
+            double x = toNumber(xv), b = toNumber(bv);
             push(Value(x * b));
             break;
         }
         case ActionCode::Divide: {
-            double b = toNumber(pop()), x = toNumber(pop());
+            Value bv = pop(), xv = pop();
+            double x = toNumber(xv), b = toNumber(bv);
             if (b == 0 && ver <= 4)
                 push(Value("#ERROR#"));
             else
                 push(Value(x / b));
             break;
         }
-        case ActionCode::Equals: {
+        case ActionCode::Equals: { // converts the top operand first, unlike Add
             double b = toNumber(pop()), x = toNumber(pop());
             push(Value(x == b));
             break;
@@ -1268,7 +1275,8 @@ std::optional<Interpreter::Flow> Interpreter::stepAction(Activation &act, const 
             ret = pop();
             return Flow::Return;
         case ActionCode::Modulo: {
-            double b = toNumber(pop()), x = toNumber(pop());
+            Value bv = pop(), xv = pop();
+            double x = toNumber(xv), b = toNumber(bv);
             push(Value(std::fmod(x, b)));
             break;
         }
@@ -1363,9 +1371,8 @@ std::optional<Interpreter::Flow> Interpreter::stepAction(Activation &act, const 
             if (x.isObject() && b.isObject() && ver >= 6) {
                 r = x.object() == b.object();
             } else {
-                Value px = x, pb = b;
-                if (x.isObject() && !(b.isNullish())) px = toPrimitive(x);
-                if (b.isObject() && !(x.isNullish())) pb = toPrimitive(b);
+                Value px = x.isObject() ? toPrimitive(x) : x;
+                Value pb = b.isObject() ? toPrimitive(b) : b;
                 if (px.isObject() && pb.isObject())
                     r = px.object() == pb.object();
                 else

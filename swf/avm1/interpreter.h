@@ -87,6 +87,8 @@ public:
     std::string toString(const Value &v);
     bool toBoolean(const Value &v) { return avm1::toBoolean(v, m_version); }
     Value toPrimitive(const Value &v, bool preferString = false);
+    // obj[name]() when that is a function (result in out); false otherwise.
+    bool callIfFunction(const Value &obj, std::string_view name, Value &out);
     Object *toObject(const Value &v); // boxes primitives; nullptr for undefined/null
     std::int32_t toInt32(const Value &v) { return avm1::toInt32(toNumber(v)); }
 
@@ -151,6 +153,8 @@ private:
     [[gnu::noinline]] std::optional<Flow> stepAction(Activation &act, const swf::format::Action &a, std::uint32_t begin,
                                                      std::uint32_t end, std::uint32_t &next, Value &ret);
     Value pop();
+    // Calls fn, found as obj[name], with this = obj.
+    Value invokeMethod(const Value &obj, const Value &fn, std::string_view name, Args args);
     void push(Value v);
     Value lookupVariable(Activation &act, std::string_view name);
     void assignVariable(Activation &act, std::string_view name, const Value &v);

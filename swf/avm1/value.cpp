@@ -237,7 +237,8 @@ bool looseEqualsPrimitive(const Value &a, const Value &b, int version) {
         case Type::Boolean:
             return a.boolean() == b.boolean();
         case Type::Number:
-            if (std::isnan(a.number()) && std::isnan(b.number())) return version >= 6;
+            // Two numbers that are both NaN are equal; a NaN made from a string is not (below).
+            if (std::isnan(a.number()) && std::isnan(b.number())) return true;
             return a.number() == b.number();
         case Type::String:
             return a.string() == b.string();
@@ -249,10 +250,8 @@ bool looseEqualsPrimitive(const Value &a, const Value &b, int version) {
     if (a.isNullish() || b.isNullish()) return false;
     if (ta == Type::Boolean) return looseEqualsPrimitive(Value(a.boolean() ? 1.0 : 0.0), b, version);
     if (tb == Type::Boolean) return looseEqualsPrimitive(a, Value(b.boolean() ? 1.0 : 0.0), version);
-    if (ta == Type::Number && tb == Type::String)
-        return looseEqualsPrimitive(a, Value(stringToNumber(b.string(), version)), version);
-    if (ta == Type::String && tb == Type::Number)
-        return looseEqualsPrimitive(Value(stringToNumber(a.string(), version)), b, version);
+    if (ta == Type::Number && tb == Type::String) return a.number() == stringToNumber(b.string(), version);
+    if (ta == Type::String && tb == Type::Number) return stringToNumber(a.string(), version) == b.number();
     return false;
 }
 
