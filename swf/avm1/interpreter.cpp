@@ -190,15 +190,20 @@ Value Interpreter::getMember(const Value &objv, std::string_view name) {
         if (!o) return Value();
     }
     if (SuperObject *sup = dynamic_cast<SuperObject *>(o)) {
+        // Members from above the home prototype; their getters run on `this`.
         Object *base = sup->home ? sup->home->proto() : nullptr;
-        return base ? getMember(Value(base), name) : Value();
+        if (!base) return Value();
+        Object *holder = nullptr;
+        if (Property *p = base->findProperty(name, &holder); p && p->getter)
+            return callAccessor(p->getter, sup->thisObj ? Value(sup->thisObj) : Value(), {}, holder);
+        return getMember(Value(base), name);
     }
-    if (iequals(name, "__proto__")) return Value(o->proto());
+    if (iequals(name, "__proto__")) return o->proto() ? Value(o->proto()) : Value();
     Value out;
     if (o->getSpecial(*this, name, out)) return out;
     Object *holder = nullptr;
     if (Property *p = o->findProperty(name, &holder)) {
-        if (p->getter) return call(Value(p->getter), objv.isObject() ? objv : Value(o), {});
+        if (p->getter) return callAccessor(p->getter, objv.isObject() ? objv : Value(o), {}, holder);
         return p->value;
     }
     // Prototype objects with special members (e.g. a clip used as __proto__).
@@ -217,6 +222,17 @@ void Interpreter::setMember(const Value &objv, std::string_view name, const Valu
         o = liveClip(s);
         if (!o) return;
     }
+    if (SuperObject *sup = dynamic_cast<SuperObject *>(o)) {
+        // A setter above the home prototype runs on `this`; anything else is set on `this`.
+        Object *base = sup->home ? sup->home->proto() : nullptr;
+        Object *holder = nullptr;
+        if (Property *p = base ? base->findProperty(name, &holder) : nullptr; p && p->setter) {
+            callAccessor(p->setter, sup->thisObj ? Value(sup->thisObj) : Value(), Args(&v, 1), holder);
+            return;
+        }
+        if (sup->thisObj) setMember(Value(sup->thisObj), name, v);
+        return;
+    }
     if (iequals(name, "__proto__")) {
         o->setProto(v.object());
         return;
@@ -225,8 +241,7 @@ void Interpreter::setMember(const Value &objv, std::string_view name, const Valu
     Object *holder = nullptr;
     if (Property *p = o->findProperty(name, &holder)) {
         if (p->setter) {
-            Value arg = v;
-            call(Value(p->setter), Value(o), Args(&arg, 1));
+            callAccessor(p->setter, Value(o), Args(&v, 1), holder);
             return;
         }
         if (p->getter) return; // a property with only a getter is read-only
@@ -400,10 +415,20 @@ void Interpreter::setVarPath(Activation &act, std::string_view name, const Value
     assignVariable(act, name, v);
 }
 
+// `this` by name. A DefineFunction2 that preloads or suppresses `this` has no such variable:
+// SWF 6 code then finds the `this` of the scope that defined the function, SWF 5 code nothing.
+Value Interpreter::thisVariable(Activation &act) {
+    using F = fmt::op::DefineFunction2;
+    ScriptFunction *fn = act.fn;
+    if (fn && fn->isFunction2 && (fn->flags & (F::PreloadThis | F::SuppressThis)))
+        return fn->version >= 6 && fn->outerThis ? Value(fn->outerThis) : Value();
+    return act.thisObj ? Value(act.thisObj) : Value();
+}
+
 Value Interpreter::lookupVariable(Activation &act, std::string_view name) {
     if (!name.empty() && (name[0] == '_' || name[0] == 't' || name[0] == 'T')) {
         int lvl;
-        if (iequals(name, "this")) return act.thisObj ? Value(act.thisObj) : Value();
+        if (iequals(name, "this")) return thisVariable(act);
         if (iequals(name, "_global") && m_version >= 6) return Value(m_global);
         StageObject *t = act.target ? act.target : act.baseClip;
         if (iequals(name, "_root")) return t ? Value(static_cast<Object *>(t->stageRoot())) : Value();
@@ -557,6 +582,48 @@ void Interpreter::clearGlobalRegisters() {
 double Interpreter::random01() { return std::uniform_real_distribution<double>(0.0, 1.0)(m_rng); }
 
 Object *Interpreter::makeSuper(Object *thisObj, Object *home) { return m_heap.make<SuperObject>(thisObj, home); }
+
+// Getters and setters of addProperty run as methods of the object that holds them (for `super`).
+Value Interpreter::callAccessor(Object *fn, const Value &thisv, Args args, Object *home) {
+    ScriptFunction *sf = dynamic_cast<ScriptFunction *>(fn);
+    if (!sf || !home) return call(Value(fn), thisv, args);
+    if (m_disabled || m_pending != Pending::None) return Value();
+    if (m_depth >= m_limits.maxRecursion) {
+        abortScripts("256 levels of recursion were exceeded in one action list.");
+        return Value();
+    }
+    ++m_depth;
+    Value r = callScript(*sf, thisv, args, home);
+    --m_depth;
+    return r;
+}
+
+// super(args) with an empty name calls the constructor of the prototype above the method's home,
+// super.name(args) the method found from there; both keep `this`.
+Value Interpreter::callSuper(Object *superObj, std::string_view name, Args args) {
+    SuperObject *sup = static_cast<SuperObject *>(superObj);
+    Object *base = sup->home ? sup->home->proto() : nullptr;
+    Value fn;
+    Object *home = nullptr;
+    if (name.empty()) {
+        fn = sup->home ? getMember(Value(sup->home), "__constructor__") : Value();
+        home = base;
+    } else if (base) {
+        fn = getMember(Value(base), name);
+        base->findProperty(name, &home);
+    }
+    Value thisv = sup->thisObj ? Value(sup->thisObj) : Value();
+    ScriptFunction *sf = fn.isObject() ? dynamic_cast<ScriptFunction *>(fn.object()) : nullptr;
+    if (!sf) return call(fn, thisv, args);
+    if (m_depth >= m_limits.maxRecursion) {
+        abortScripts("256 levels of recursion were exceeded in one action list.");
+        return Value();
+    }
+    ++m_depth;
+    Value r = callScript(*sf, thisv, args, home);
+    --m_depth;
+    return r;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Calls
@@ -902,6 +969,10 @@ std::optional<Interpreter::Flow> Interpreter::execCall(Activation &act, const fm
                 fn = nameV;
             else
                 fn = getVarPath(act, toString(nameV));
+            if (SuperObject *sup = fn.isObject() ? dynamic_cast<SuperObject *>(fn.object()) : nullptr) {
+                push(callSuper(sup, {}, args)); // super(...)
+                break;
+            }
             StageObject *t = act.target ? act.target : act.baseClip;
             Value thisv = t ? Value(static_cast<Object *>(t)) : Value();
             push(call(fn, thisv, args));
@@ -930,31 +1001,7 @@ std::optional<Interpreter::Flow> Interpreter::execCall(Activation &act, const fm
                 break;
             }
             if (SuperObject *sup = obj.isObject() ? dynamic_cast<SuperObject *>(obj.object()) : nullptr) {
-                Object *base = sup->home ? sup->home->proto() : nullptr;
-                Value fn;
-                Object *home = nullptr;
-                if (name.empty()) {
-                    fn = sup->home ? getMember(Value(sup->home), "__constructor__") : Value();
-                    home = base;
-                } else if (base) {
-                    fn = getMember(Value(base), name);
-                    base->findProperty(name, &home);
-                }
-                Value thisv = sup->thisObj ? Value(sup->thisObj) : Value();
-                ScriptFunction *sf = fn.isObject() ? dynamic_cast<ScriptFunction *>(fn.object()) : nullptr;
-                if (sf) {
-                    if (m_depth >= m_limits.maxRecursion) {
-                        abortScripts("256 levels of recursion were exceeded in one action list.");
-                        push(Value());
-                        break;
-                    }
-                    ++m_depth;
-                    Value r = callScript(*sf, thisv, args, home);
-                    --m_depth;
-                    push(r);
-                } else {
-                    push(call(fn, thisv, args));
-                }
+                push(callSuper(sup, name, args));
                 break;
             }
             if (name.empty()) {
@@ -1604,6 +1651,7 @@ std::optional<Interpreter::Flow> Interpreter::stepAction(Activation &act, const 
             f->version = ver;
             f->constants = act.constants;
             f->definingClip = act.target ? act.target : act.baseClip;
+            f->outerThis = thisVariable(act).object();
             if (ver >= 6) f->scope = act.scope;
             Object *proto = newObject();
             proto->setOwn("constructor", Value(static_cast<Object *>(f)), kDontEnum);

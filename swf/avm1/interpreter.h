@@ -157,6 +157,7 @@ private:
     Value invokeMethod(const Value &obj, const Value &fn, std::string_view name, Args args);
     void push(Value v);
     Value lookupVariable(Activation &act, std::string_view name);
+    Value thisVariable(Activation &act);
     void assignVariable(Activation &act, std::string_view name, const Value &v);
     Value getVarPath(Activation &act, std::string_view path);
     void setVarPath(Activation &act, std::string_view path, const Value &v);
@@ -166,6 +167,8 @@ private:
     std::string decodeStr(const std::string &raw, int version);
     void abortScripts(std::string_view why);
     Object *makeSuper(Object *thisObj, Object *home);
+    Value callSuper(Object *superObj, std::string_view name, Args args);
+    Value callAccessor(Object *fn, const Value &thisv, Args args, Object *home);
     bool budgetExceeded();
     void installBuiltins();
 

@@ -83,6 +83,7 @@ void ScriptFunction::markChildren(Heap &heap) {
     FunctionObject::markChildren(heap);
     for (Object *o : scope) heap.mark(o);
     heap.mark(static_cast<Object *>(definingClip));
+    heap.mark(outerThis);
     if (constants)
         for (const Value &v : *constants) heap.mark(v);
 }

@@ -140,6 +140,7 @@ public:
     std::uint16_t flags = 0;
     std::vector<Object *> scope; // captured chain (SWF 6+), outermost first
     StageObject *definingClip = nullptr;
+    Object *outerThis = nullptr; // `this` where the function was defined
 };
 
 // Arrays keep their elements densely; other properties are ordinary.
