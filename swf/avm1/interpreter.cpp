@@ -208,8 +208,14 @@ Value Interpreter::getMember(const Value &objv, std::string_view name) {
     }
     // Prototype objects with special members (e.g. a clip used as __proto__).
     int guard = 0;
-    for (Object *q = o->proto(); q && guard < 256; q = q->proto(), ++guard)
+    Object *q = o->proto();
+    for (; q && guard < 256; q = q->proto(), ++guard)
         if (q->getSpecial(*this, name, out)) return out;
+    if (q) {
+        // A prototype chain this long is a cycle: the player stops the scripts.
+        abortScripts("256 levels of prototypes were exceeded in a member lookup.");
+        return Value();
+    }
     if (StageObject *s = o->asStage())
         if (StageObject *c = s->childByName(name)) return Value(static_cast<Object *>(c));
     return Value();
@@ -425,7 +431,7 @@ Value Interpreter::thisVariable(Activation &act) {
     return act.thisObj ? Value(act.thisObj) : Value();
 }
 
-Value Interpreter::lookupVariable(Activation &act, std::string_view name) {
+Value Interpreter::lookupVariable(Activation &act, std::string_view name, Object **holder) {
     if (!name.empty() && (name[0] == '_' || name[0] == 't' || name[0] == 'T')) {
         int lvl;
         if (iequals(name, "this")) return thisVariable(act);
@@ -448,7 +454,10 @@ Value Interpreter::lookupVariable(Activation &act, std::string_view name) {
             o = liveClip(s);
             if (!o) continue;
         }
-        if (hasProperty(o, name)) return getMember(Value(o), name);
+        if (hasProperty(o, name)) {
+            if (holder) *holder = o;
+            return getMember(Value(o), name);
+        }
     }
     return Value();
 }
@@ -475,6 +484,15 @@ void Interpreter::assignVariable(Activation &act, std::string_view name, const V
     // No timeline in the chain: the innermost local scope gets it.
     Object *o = act.locals ? act.locals : (act.baseClip ? act.baseClip : nullptr);
     if (o) setMember(Value(o), name, v);
+}
+
+// `var name = v`: in a function a local of that literal name; in timeline code a path names the
+// variable of another clip.
+void Interpreter::defineLocal(Activation &act, const std::string &name, const Value &v) {
+    if (act.locals == act.baseClip && name.find_first_of(":./") != std::string::npos)
+        setVarPath(act, name, v);
+    else if (act.locals)
+        setMember(Value(act.locals), name, v);
 }
 
 Value Interpreter::getVariable(std::string_view path, StageObject *base) {
@@ -964,17 +982,25 @@ std::optional<Interpreter::Flow> Interpreter::execCall(Activation &act, const fm
             int n = std::max(0, toInt32(pop()));
             std::vector<Value> args;
             for (int i = 0; i < n; ++i) args.push_back(pop());
+            // A function found in the scope chain runs with the object it was found on as `this`
+            // (a function's own locals included); otherwise with the current target.
             Value fn;
-            if (nameV.isObject())
+            Object *holder = nullptr;
+            if (nameV.isObject()) {
                 fn = nameV;
-            else
-                fn = getVarPath(act, toString(nameV));
+            } else {
+                std::string name = toString(nameV);
+                if (name.find_first_of(":./") == std::string::npos)
+                    fn = lookupVariable(act, name, &holder);
+                else
+                    fn = getVarPath(act, name);
+            }
             if (SuperObject *sup = fn.isObject() ? dynamic_cast<SuperObject *>(fn.object()) : nullptr) {
                 push(callSuper(sup, {}, args)); // super(...)
                 break;
             }
             StageObject *t = act.target ? act.target : act.baseClip;
-            Value thisv = t ? Value(static_cast<Object *>(t)) : Value();
+            Value thisv = holder ? Value(holder) : t ? Value(static_cast<Object *>(t)) : Value();
             push(call(fn, thisv, args));
             break;
         }
@@ -1305,17 +1331,20 @@ std::optional<Interpreter::Flow> Interpreter::stepAction(Activation &act, const 
         }
         case ActionCode::DefineLocal: {
             Value v = pop();
-            std::string name = toString(pop());
-            if (act.locals == act.baseClip && name.find_first_of(":./") != std::string::npos)
-                setVarPath(act, name, v);
-            else if (act.locals)
-                setMember(Value(act.locals), name, v);
+            defineLocal(act, toString(pop()), v);
             break;
         }
         case ActionCode::DefineLocal2: {
             std::string name = toString(pop());
-            if (act.locals && !act.locals->findOwn(name) && !act.locals->hasSpecial(name))
+            if (act.locals == act.baseClip && name.find_first_of(":./") != std::string::npos) {
+                std::string_view path, var;
+                Object *o = act.target;
+                if (splitVariablePath(name, path, var) && !path.empty())
+                    o = resolvePathIn(&act, path, act.target ? act.target : act.baseClip);
+                if (o && !hasProperty(o, var)) setMember(Value(o), var, Value());
+            } else if (act.locals && !act.locals->findOwn(name) && !act.locals->hasSpecial(name)) {
                 setMember(Value(act.locals), name, Value());
+            }
             break;
         }
         case ActionCode::Return:
@@ -1657,11 +1686,10 @@ std::optional<Interpreter::Flow> Interpreter::stepAction(Activation &act, const 
             proto->setOwn("constructor", Value(static_cast<Object *>(f)), kDontEnum);
             f->setOwn("prototype", Value(proto), kDontEnum);
             next = f->end;
-            if (f->name.empty()) {
+            if (f->name.empty())
                 push(Value(static_cast<Object *>(f)));
-            } else if (act.locals) {
-                setMember(Value(act.locals), f->name, Value(static_cast<Object *>(f)));
-            }
+            else
+                defineLocal(act, f->name, Value(static_cast<Object *>(f)));
             break;
         }
         case ActionCode::With: {

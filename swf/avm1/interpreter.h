@@ -156,9 +156,10 @@ private:
     // Calls fn, found as obj[name], with this = obj.
     Value invokeMethod(const Value &obj, const Value &fn, std::string_view name, Args args);
     void push(Value v);
-    Value lookupVariable(Activation &act, std::string_view name);
+    Value lookupVariable(Activation &act, std::string_view name, Object **holder = nullptr);
     Value thisVariable(Activation &act);
     void assignVariable(Activation &act, std::string_view name, const Value &v);
+    void defineLocal(Activation &act, const std::string &name, const Value &v);
     Value getVarPath(Activation &act, std::string_view path);
     void setVarPath(Activation &act, std::string_view path, const Value &v);
     Object *resolvePathIn(Activation *act, std::string_view path, StageObject *base);
