@@ -173,7 +173,7 @@ void installBuiltins(Interpreter &vm) {
             if (!arr) arr = vm.newArray();
             if (a.size() == 1 && a[0].isNumber()) {
                 double n = a[0].number();
-                if (n >= 0 && n < (1 << 24)) arr->elements.resize(static_cast<std::size_t>(n));
+                if (n >= 0 && n < (1 << 24)) arr->elements.resize(static_cast<std::size_t>(n), Value::hole());
             } else {
                 arr->elements.assign(a.begin(), a.end());
             }
@@ -484,6 +484,8 @@ void installBuiltins(Interpreter &vm) {
     P.boolean = heap.make<PrimitiveObject>(op, Value(false), "Boolean");
     Object *bp = P.boolean;
     vm.defineClass("Boolean", bp, [](Interpreter &vm, const Value &t, Args a) {
+        bool isNew = t.isObject() && dynamic_cast<PrimitiveObject *>(t.object());
+        if (a.empty() && !isNew) return Value(); // Boolean() as a function
         bool b = a.empty() ? false : vm.toBoolean(a[0]);
         if (t.isObject())
             if (auto *po = dynamic_cast<PrimitiveObject *>(t.object())) {

@@ -112,7 +112,7 @@ bool ArrayObject::getSpecial(Interpreter &, std::string_view name, Value &out) {
     std::size_t i;
     if (arrayIndex(name, i)) {
         if (i < elements.size()) {
-            out = elements[i];
+            out = elements[i].isHole() ? Value() : elements[i];
             return true;
         }
         return false;
@@ -128,13 +128,13 @@ bool ArrayObject::setSpecial(Interpreter &vm, std::string_view name, const Value
     std::size_t i;
     if (arrayIndex(name, i)) {
         if (i >= kMaxArrayLength) return false;
-        if (i >= elements.size()) elements.resize(i + 1);
+        if (i >= elements.size()) elements.resize(i + 1, Value::hole());
         elements[i] = v;
         return true;
     }
     if (isLength(name)) {
         double n = vm.toNumber(v);
-        if (n >= 0 && n < kMaxArrayLength) elements.resize(static_cast<std::size_t>(n));
+        if (n >= 0 && n < kMaxArrayLength) elements.resize(static_cast<std::size_t>(n), Value::hole());
         return true;
     }
     return false;
@@ -148,13 +148,13 @@ bool ArrayObject::hasSpecial(std::string_view name) const {
 
 void ArrayObject::specialKeys(std::vector<std::string> &out) const {
     for (std::size_t i = 0; i < elements.size(); ++i)
-        if (!elements[i].isUndefined()) out.push_back(std::to_string(i));
+        if (!elements[i].isHole()) out.push_back(std::to_string(i));
 }
 
 bool ArrayObject::removeSpecial(std::string_view name) {
     std::size_t i;
     if (arrayIndex(name, i) && i < elements.size()) {
-        elements[i] = Value();
+        elements[i] = Value::hole();
         return true;
     }
     return false;

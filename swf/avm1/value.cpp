@@ -126,7 +126,8 @@ double stringToNumber(std::string_view s, int version) {
             neg = o[0] == '-';
             o = o.substr(1);
         }
-        if (o.size() > 1 && o[0] == '0') {
+        // Octal only without leading white space (" 010" is ten).
+        if (i == 0 && o.size() > 1 && o[0] == '0') {
             bool octal = true;
             for (char c : o)
                 if (c < '0' || c > '7') octal = false;

@@ -27,6 +27,13 @@ public:
         v.m_type = Type::Null;
         return v;
     }
+    // An array slot that was never written: reads as undefined, is no key of the array.
+    static Value hole() {
+        Value v;
+        v.m_hole = true;
+        return v;
+    }
+    bool isHole() const { return m_hole; }
 
     Type type() const { return m_type; }
     bool isUndefined() const { return m_type == Type::Undefined; }
@@ -45,6 +52,7 @@ public:
 
 private:
     Type m_type = Type::Undefined;
+    bool m_hole = false;
     union {
         bool m_bool;
         double m_number = 0;
