@@ -277,13 +277,7 @@ bool Interpreter::deleteMember(Object *o, std::string_view name) {
 std::vector<std::string> Interpreter::enumerate(Object *o) {
     std::vector<std::string> out;
     std::unordered_set<std::string> seen;
-    auto norm = [&](const std::string &s) {
-        std::string k = s;
-        if (!m_heap.caseSensitive())
-            for (char &c : k)
-                if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-        return k;
-    };
+    auto norm = [&](const std::string &s) { return m_heap.caseSensitive() ? s : foldCase(s); };
     int guard = 0;
     for (Object *q = o; q && guard < 256; q = q->proto(), ++guard) {
         std::vector<std::string> keys;

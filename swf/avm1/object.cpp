@@ -10,11 +10,7 @@
 namespace swf::avm1 {
 
 std::string Object::key(std::string_view name) const {
-    std::string k(name);
-    if (!m_caseSensitive)
-        for (char &c : k)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    return k;
+    return m_caseSensitive ? std::string(name) : foldCase(name);
 }
 
 Property *Object::findOwn(std::string_view name) {

@@ -360,6 +360,74 @@ std::size_t stringLength(std::string_view s, int version) {
     return n;
 }
 
+std::uint32_t foldCase(std::uint32_t c) {
+    if (c < 0x80) return c >= 'A' && c <= 'Z' ? c + 32 : c;
+    auto pair = [c](std::uint32_t first, std::uint32_t last, bool evenUpper) {
+        return c >= first && c <= last && ((c % 2 == 0) == evenUpper);
+    };
+    if ((c >= 0xC0 && c <= 0xDE && c != 0xD7)) return c + 32;
+    if (c < 0x100) return c;
+    if (c == 0x130) return 'i';
+    if (c == 0x178) return 0xFF;
+    if (pair(0x100, 0x12F, true) || pair(0x132, 0x137, true) || pair(0x139, 0x148, false) ||
+        pair(0x14A, 0x177, true) || pair(0x179, 0x17E, false))
+        return c + 1;
+    // Letters with three case forms (DŽ Dž dž ...) fold to the small one.
+    if (c >= 0x1C4 && c <= 0x1CB) return c - (c - 0x1C4) % 3 + 2;
+    if (c == 0x1F1 || c == 0x1F2) return 0x1F3;
+    if (pair(0x1CD, 0x1DC, false) || pair(0x1DE, 0x1EF, true) || pair(0x1F4, 0x1F5, true) ||
+        pair(0x1F8, 0x21F, true) || pair(0x222, 0x233, true))
+        return c + 1;
+    if (c == 0x386) return 0x3AC;
+    if (c >= 0x388 && c <= 0x38A) return c + 37;
+    if (c == 0x38C) return 0x3CC;
+    if (c == 0x38E || c == 0x38F) return c + 63;
+    if ((c >= 0x391 && c <= 0x3A1) || (c >= 0x3A3 && c <= 0x3AB)) return c + 32;
+    if (pair(0x3DA, 0x3EF, true)) return c + 1;
+    if (c >= 0x400 && c <= 0x40F) return c + 80;
+    if (c >= 0x410 && c <= 0x42F) return c + 32;
+    if (pair(0x460, 0x481, true) || pair(0x48A, 0x4BF, true) || pair(0x4C1, 0x4CC, false) ||
+        pair(0x4D0, 0x4F5, true) || pair(0x4F8, 0x4F9, true))
+        return c + 1;
+    if (c >= 0x531 && c <= 0x556) return c + 48;
+    if (pair(0x1E00, 0x1E95, true) || pair(0x1EA0, 0x1EF9, true)) return c + 1;
+    if (c >= 0xFF21 && c <= 0xFF3A) return c + 32;
+    return c;
+}
+
+std::string foldCase(std::string_view name) {
+    std::string out(name);
+    bool ascii = true;
+    for (char &ch : out) {
+        if (static_cast<unsigned char>(ch) >= 0x80) ascii = false;
+        else if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch + 32);
+    }
+    if (ascii) return out;
+    std::u16string u = toUtf16(name);
+    for (char16_t &ch : u)
+        if (ch < 0xD800 || ch >= 0xE000) ch = static_cast<char16_t>(foldCase(ch));
+    return fromUtf16(u);
+}
+
+bool namesEqual(std::string_view a, std::string_view b) {
+    if (a.size() == b.size()) {
+        bool ascii = true;
+        std::size_t i = 0;
+        for (; i < a.size(); ++i) {
+            unsigned char x = a[i], y = b[i];
+            if (x >= 0x80 || y >= 0x80) {
+                ascii = false;
+                break;
+            }
+            if (x >= 'A' && x <= 'Z') x += 32;
+            if (y >= 'A' && y <= 'Z') y += 32;
+            if (x != y) return false;
+        }
+        if (ascii) return true;
+    }
+    return foldCase(a) == foldCase(b);
+}
+
 const char *typeName(Type t) {
     switch (t) {
     case Type::Undefined:

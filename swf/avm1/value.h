@@ -92,4 +92,11 @@ std::string codePointToUtf8(std::uint32_t cp);
 
 const char *typeName(Type t);
 
+// Names compared without case as the player does: ASCII, and beyond it the letters of the Latin,
+// Greek, Cyrillic and Armenian scripts and the full-width Latin letters (none added after
+// Unicode 3.2).
+std::uint32_t foldCase(std::uint32_t cp);
+std::string foldCase(std::string_view name);
+bool namesEqual(std::string_view a, std::string_view b);
+
 } // namespace swf::avm1

@@ -634,7 +634,7 @@ avm1::StageObject *MovieClip::childByName(std::string_view name) const {
     for (const auto &[depth, child] : m_children) {
         if (child->m_name.empty()) continue;
         if (!(child->isTimeline() || child->isTextField() || child->kind() == DisplayKind::Button)) continue;
-        if (cs ? child->m_name == name : iequals(child->m_name, name)) {
+        if (cs ? child->m_name == name : avm1::namesEqual(child->m_name, name)) {
             found = child;
             break;
         }
