@@ -131,8 +131,18 @@ void installBuiltins(Interpreter &vm) {
         p.setter = setter && setter->isFunction() ? setter : nullptr;
         return Value(true);
     });
-    vm.setMethod(op, "watch", [](Interpreter &, const Value &, Args) { return Value(false); });
-    vm.setMethod(op, "unwatch", [](Interpreter &, const Value &, Args) { return Value(false); });
+    vm.setMethod(op, "watch", [](Interpreter &vm, const Value &t, Args a) {
+        Object *o = t.object();
+        Object *cb = arg(a, 1).object();
+        if (!o || a.empty() || !cb || !cb->isFunction()) return Value(false);
+        o->watch(vm.toString(a[0]), cb, arg(a, 2));
+        return Value(true);
+    });
+    vm.setMethod(op, "unwatch", [](Interpreter &vm, const Value &t, Args a) {
+        Object *o = t.object();
+        if (!o || a.empty()) return Value(false);
+        return Value(o->unwatch(vm.toString(a[0])));
+    });
     vm.setMethod(objectCtor, "registerClass", [](Interpreter &vm, const Value &, Args a) {
         Object *reg = vm.global()->findOwn("__registeredClasses") ? vm.global()->findOwn("__registeredClasses")->value.object()
                                                                   : nullptr;

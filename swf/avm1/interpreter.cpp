@@ -239,6 +239,22 @@ void Interpreter::setMember(const Value &objv, std::string_view name, const Valu
         if (sup->thisObj) setMember(Value(sup->thisObj), name, v);
         return;
     }
+    if (o->hasWatches()) {
+        if (Object::Watch *w = o->findWatch(name); w && !w->running) {
+            // The callback gets the plain property's old value and gives the value to store.
+            const Property *own = o->findOwn(name);
+            Value cbArgs[4] = {Value(std::string(name)), own ? own->value : Value(), v, w->userData};
+            w->running = true;
+            Value nv = call(Value(w->callback), Value(o), Args(cbArgs, 4));
+            if ((w = o->findWatch(name))) w->running = false;
+            setMemberUnwatched(o, name, nv);
+            return;
+        }
+    }
+    setMemberUnwatched(o, name, v);
+}
+
+void Interpreter::setMemberUnwatched(Object *o, std::string_view name, const Value &v) {
     if (iequals(name, "__proto__")) {
         o->setProto(v.object());
         return;

@@ -153,6 +153,7 @@ private:
     [[gnu::noinline]] std::optional<Flow> stepAction(Activation &act, const swf::format::Action &a, std::uint32_t begin,
                                                      std::uint32_t end, std::uint32_t &next, Value &ret);
     Value pop();
+    void setMemberUnwatched(Object *o, std::string_view name, const Value &v);
     // Calls fn, found as obj[name], with this = obj.
     Value invokeMethod(const Value &obj, const Value &fn, std::string_view name, Args args);
     void push(Value v);

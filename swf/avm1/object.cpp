@@ -66,8 +66,40 @@ Property *Object::findProperty(std::string_view name, Object **holder) {
     return nullptr;
 }
 
+Object::Watch *Object::findWatch(std::string_view name) {
+    if (!m_watches) return nullptr;
+    std::string k = key(name);
+    for (Watch &w : *m_watches)
+        if (w.key == k) return &w;
+    return nullptr;
+}
+
+void Object::watch(std::string_view name, Object *callback, Value userData) {
+    if (Watch *w = findWatch(name)) {
+        w->callback = callback;
+        w->userData = std::move(userData);
+        return;
+    }
+    if (!m_watches) m_watches = std::make_unique<std::vector<Watch>>();
+    m_watches->push_back(Watch{key(name), callback, std::move(userData)});
+}
+
+bool Object::unwatch(std::string_view name) {
+    if (!m_watches) return false;
+    std::string k = key(name);
+    auto it = std::find_if(m_watches->begin(), m_watches->end(), [&](const Watch &w) { return w.key == k; });
+    if (it == m_watches->end()) return false;
+    m_watches->erase(it);
+    return true;
+}
+
 void Object::markChildren(Heap &heap) {
     heap.mark(m_proto);
+    if (m_watches)
+        for (Watch &w : *m_watches) {
+            heap.mark(w.callback);
+            heap.mark(w.userData);
+        }
     for (Slot &s : m_slots) {
         heap.mark(s.prop.value);
         heap.mark(s.prop.getter);

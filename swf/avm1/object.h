@@ -69,6 +69,18 @@ public:
     // Arbitrary native state for built-in classes (e.g. Color target, Sound volume).
     std::uint32_t nativeTag = 0;
 
+    // Object.watch: a callback per property name, called when the property is set.
+    struct Watch {
+        std::string key;
+        Object *callback = nullptr;
+        Value userData;
+        bool running = false;
+    };
+    Watch *findWatch(std::string_view name);
+    void watch(std::string_view name, Object *callback, Value userData);
+    bool unwatch(std::string_view name);
+    bool hasWatches() const { return m_watches && !m_watches->empty(); }
+
 private:
     friend class Heap;
     struct Slot {
@@ -79,6 +91,7 @@ private:
     void rebuildIndex();
 
     Object *m_proto;
+    std::unique_ptr<std::vector<Watch>> m_watches;
     std::vector<Slot> m_slots;
     std::unordered_map<std::string, std::uint32_t> m_index;
     bool m_caseSensitive = false;
