@@ -28,6 +28,7 @@ TEST(Conversions, ToNumberByVersion) {
         {Value("0x1F"), 5, kNaN},  {Value("0x1F"), 6, 31},    {Value("010"), 5, 10},
         {Value("010"), 6, 8},      {Value("-0x10"), 6, kNaN}, {Value("Infinity"), 6, kNaN},
         {Value("-.5"), 6, -0.5},   {Value("+3"), 5, 3},       {Value("0xFFFFFFFF"), 6, -1},
+        {Value(" 010"), 6, 10},    {Value("-010"), 6, -8},    {Value("037777777777"), 6, -1},
     };
     for (const auto &c : cases) {
         double n = swf::avm1::toNumber(c.value, c.version);
@@ -104,7 +105,9 @@ TEST(Conversions, EqualityByVersion) {
         {Value(16), Value("0x10"), 6, true, false},
         {Value(16), Value("0x10"), 5, false, false},
         {Value(kNaN), Value(kNaN), 6, true, false},
-        {Value(kNaN), Value(kNaN), 5, false, false},
+        {Value(kNaN), Value(kNaN), 5, true, false},
+        {Value("NaN"), Value(kNaN), 6, false, false}, // a NaN made from text equals nothing
+        {Value(kNaN), Value("abc"), 5, false, false},
         {Value("a"), Value("a"), 6, true, true},
         {Value(), Value(0), 6, false, false},
         {Value::null(), Value(false), 6, false, false},
@@ -115,6 +118,25 @@ TEST(Conversions, EqualityByVersion) {
         EXPECT_EQ(swf::avm1::looseEqualsPrimitive(c.a, c.b, c.version), c.loose);
         EXPECT_EQ(swf::avm1::strictEquals(c.a, c.b), c.strict);
     }
+}
+
+TEST(Conversions, NamesWithoutCase) {
+    const struct {
+        const char *a, *b;
+        bool equal;
+    } cases[] = {
+        {"FOO", "foo", true},
+        {"\xC3\x84", "\xC3\xA4", true},             // Ä ä
+        {"\xD3\xA4", "\xD3\xA5", true},             // Cyrillic I with diaeresis
+        {"\xC7\xB1", "\xC7\xB2", true},             // DZ Dz
+        {"\xC7\xB2", "\xC7\xB3", true},             // Dz dz
+        {"\xCE\x91", "\xCE\xB1", true},             // Alpha
+        {"\xC8\xBA", "\xE2\xB1\xA5", false},        // A with stroke: added after Unicode 3.2
+        {"\xCF\xB7", "\xCF\xB8", false},             // Greek sho: likewise
+        {"\xC3\x97", "\xC3\xB7", false},             // x and division sign are no letters
+        {"abc", "abd", false},
+    };
+    for (const auto &c : cases) EXPECT_EQ(swf::avm1::namesEqual(c.a, c.b), c.equal) << c.a << " " << c.b;
 }
 
 TEST(Conversions, Int32WrapsModulo2To32) {
