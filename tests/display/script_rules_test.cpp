@@ -109,15 +109,15 @@ TEST(ScriptRules, ConversionsAndEqualityOfObjects) {
         {"two boxed numbers are equal by value in SWF 5",
          5,
          [](Avm1Assembler &a) {
-             a.pushInt(1).pushInt(1).push("Number").op(Code::NewObject);
-             a.pushInt(1).pushInt(1).push("Number").op(Code::NewObject).op(Code::Equals2).op(Code::Trace);
+             a.pushInt(1).pushInt(1).push("Object").op(Code::CallFunction);
+             a.pushInt(1).pushInt(1).push("Object").op(Code::CallFunction).op(Code::Equals2).op(Code::Trace);
          },
          {"true"}},
         {"two boxed numbers are different objects in SWF 6",
          6,
          [](Avm1Assembler &a) {
-             a.pushInt(1).pushInt(1).push("Number").op(Code::NewObject);
-             a.pushInt(1).pushInt(1).push("Number").op(Code::NewObject).op(Code::Equals2).op(Code::Trace);
+             a.pushInt(1).pushInt(1).push("Object").op(Code::CallFunction);
+             a.pushInt(1).pushInt(1).push("Object").op(Code::CallFunction).op(Code::Equals2).op(Code::Trace);
          },
          {"false"}},
         {"NaN equals NaN, a string that is no number does not",
