@@ -40,6 +40,8 @@ public:
     virtual void paint(QPainter &painter, const QRectF &viewport, const QColor &background) = 0;
     // Stops every sound at once.
     virtual void stopSounds() {}
+    // Some sound of the movie is playing (or decoded and dropped without a device).
+    virtual bool soundPlaying() const { return false; }
 };
 
 // The engine the control makes when none is given.

@@ -5,6 +5,10 @@
 
 #include "swf/display/player.h"
 #include "swf/render/renderer.h"
+#if defined(TOVALY_HAVE_SWF_SOUND)
+#include "moviehost/soundbridge.h"
+#include "swf/sound/player.h"
+#endif
 
 #include <QDebug>
 #include <QImage>
@@ -22,6 +26,14 @@ public:
     {
         m_player.setTraceHandler([](const std::string &) {});
         m_player.setLogHandler([](const std::string &line) { qDebug().noquote() << "movie:" << QString::fromStdString(line); });
+#if defined(TOVALY_HAVE_SWF_SOUND)
+        // Without an audio device sound is decoded and dropped in step with the clock.
+        m_sound = std::make_unique<swf::sound::SoundPlayer>(
+            swf::sound::SoundPlayer::Output::Device,
+            [](const std::string &line) { qDebug().noquote() << "sound:" << QString::fromStdString(line); });
+        m_soundSink = std::make_unique<SoundBridge>(*m_sound);
+        m_player.setSoundSink(m_soundSink.get());
+#endif
     }
 
     bool load(const QByteArray &bytes, QString &error) override
@@ -82,6 +94,10 @@ public:
         return m_dirty;
     }
     bool needsRepaint() const override { return m_dirty; }
+    void stopSounds() override { m_player.stopSounds(); }
+#if defined(TOVALY_HAVE_SWF_SOUND)
+    bool soundPlaying() const override { return m_sound && !m_sound->idle(); }
+#endif
     // The picture is kept as an image at the device's pixel ratio and drawn again as long as the
     // scene, the size and the settings stay the same (exposes and still frames cost a copy).
     void paint(QPainter &painter, const QRectF &viewport, const QColor &background) override
@@ -137,6 +153,11 @@ private:
         m_dirty = true;
     }
 
+#if defined(TOVALY_HAVE_SWF_SOUND)
+    // Declared before the player, which tells the sink when its movie goes.
+    std::unique_ptr<swf::sound::SoundPlayer> m_sound;
+    std::unique_ptr<SoundBridge> m_soundSink;
+#endif
     swf::display::Player m_player;
     std::unique_ptr<swf::render::Library> m_library;
     swf::render::Scene m_scene; // what the movie shows now

@@ -1071,8 +1071,10 @@ std::optional<Interpreter::Flow> Interpreter::stepAction(Activation &act, const 
         case ActionCode::Stop:
             if (act.target) act.target->stop();
             break;
-        case ActionCode::ToggleQuality:
         case ActionCode::StopSounds:
+            m_host.stopSounds();
+            break;
+        case ActionCode::ToggleQuality:
         case ActionCode::EndDrag:
             break;
         case ActionCode::Add: {

@@ -40,6 +40,8 @@ public:
     virtual double timerMs() = 0;
     virtual void cloneSprite(Interpreter &, StageObject * /*source*/, std::string_view /*name*/, int /*depth*/) {}
     virtual void removeSprite(Interpreter &, StageObject *) {}
+    // The StopSounds action.
+    virtual void stopSounds() {}
     // Queues a function call for the end of the current action list (setInterval etc. run later).
 };
 

@@ -626,7 +626,8 @@ bool EditText::setSpecial(avm1::Interpreter &vm, std::string_view name, const Va
 // ---------------------------------------------------------------------------------------------
 
 MovieClip::MovieClip(Player &player, const Character *character, const TimelineDef *timeline, avm1::Object *proto)
-    : DisplayObject(player, DisplayKind::MovieClip, character, proto), m_timeline(timeline) {}
+    : DisplayObject(player, DisplayKind::MovieClip, character, proto), m_timeline(timeline),
+      m_soundTimeline(player.newSoundTimeline()) {}
 
 avm1::StageObject *MovieClip::childByName(std::string_view name) const {
     bool cs = caseSensitive();
@@ -790,6 +791,8 @@ void MovieClip::runFrameTags(int frame, bool actions, std::vector<MovieClip *> &
             }
         } else if (auto *bg = std::get_if<BackgroundCommand>(&fc)) {
             m_player.setBackground(bg->color);
+        } else if (auto *snd = std::get_if<StartSoundCommand>(&fc)) {
+            if (actions) m_player.startEventSound(this, *snd);
         }
     }
 }
@@ -799,7 +802,23 @@ void MovieClip::enterFirstFrame() {
     m_currentFrame = 1;
     std::vector<MovieClip *> created;
     runFrameTags(1, true, created);
+    if (m_playing) playInto(1);
     m_player.runCreatedFirstFrames(created);
+}
+
+void MovieClip::playInto(int frame) {
+    SoundSink *sink = m_player.soundSink();
+    if (sink && m_timeline && m_timeline->stream) sink->streamEnterFrame(m_soundTimeline, *m_timeline->stream, frame);
+}
+
+void MovieClip::stopStream() {
+    SoundSink *sink = m_player.soundSink();
+    if (sink && m_timeline && m_timeline->stream) sink->stopStream(m_soundTimeline);
+}
+
+void MovieClip::stop() {
+    if (m_playing) stopStream();
+    m_playing = false;
 }
 
 void MovieClip::gotoFrameInternal(int frame) {
@@ -878,6 +897,7 @@ void MovieClip::gotoFrameInternal(int frame) {
     // The target frame's actions run before the clips it creates load.
     for (const FrameCommand &fc : m_timeline->frames[frame - 1]) {
         if (auto *a = std::get_if<ActionCommand>(&fc)) m_player.queueCode(this, a->code);
+        if (auto *snd = std::get_if<StartSoundCommand>(&fc)) m_player.startEventSound(this, *snd);
         if (auto *ia = std::get_if<InitActionCommand>(&fc))
             if (!m_player.initActionsDone(ia)) {
                 m_player.setInitActionsDone(ia);
@@ -894,30 +914,52 @@ void MovieClip::gotoFrameInternal(int frame) {
 
 void MovieClip::advanceFrame() {
     if (!m_playing || playFrames() <= 1) return;
+    SoundSink *sink = m_player.soundSink();
+    if (sink && m_timeline && m_timeline->stream) {
+        // While its streaming sound plays the timeline follows it: it holds while the sound is
+        // on the current frame and plays through the frames the sound has passed, their scripts
+        // running in order, without drawing them.
+        if (const auto heard = sink->streamSyncFrame(m_soundTimeline)) {
+            const int target = std::min(*heard, playFrames());
+            for (bool first = true; m_currentFrame < target && m_playing && !removed(); first = false) {
+                if (!first) m_player.runQueue();
+                if (!m_playing || removed()) break;
+                const int next = m_currentFrame + 1;
+                gotoFrameInternal(next);
+                playInto(next);
+            }
+            return;
+        }
+    }
     int next = m_currentFrame + 1;
     if (next > playFrames()) {
         if (!m_timeline->loops) return;
         next = 1;
     }
     gotoFrameInternal(next);
+    playInto(next);
 }
 
 void MovieClip::nextFrame() {
-    m_playing = false;
+    stop();
     if (m_currentFrame < playFrames()) gotoFrameInternal(m_currentFrame + 1);
 }
 
 void MovieClip::prevFrame() {
-    m_playing = false;
+    stop();
     if (m_currentFrame > 1) gotoFrameInternal(m_currentFrame - 1);
 }
 
 bool MovieClip::gotoFrame(avm1::Interpreter &, int frame, bool play) {
+    if (!play) stop();
     m_playing = play;
     if (frame <= 0) return false;
     if (frame > playFrames()) frame = playFrames();
     if (frame == m_currentFrame) return false;
+    // A jump stops the stream; playing on resumes it at the target frame's block.
+    stopStream();
     gotoFrameInternal(frame);
+    if (m_playing) playInto(frame);
     return true;
 }
 

@@ -138,6 +138,8 @@ public:
     int level() const override { return m_level; }
 
     const TimelineDef *timeline() const { return m_timeline; }
+    // The name of this timeline for the sound layer.
+    SoundTimeline soundTimeline() const { return m_soundTimeline; }
     const std::map<int, DisplayObject *> &children() const { return m_children; }
     bool playing() const { return m_playing; }
     void localBounds(double &x0, double &y0, double &x1, double &y1) const override;
@@ -145,7 +147,7 @@ public:
     // StageObject
     StageObject *childByName(std::string_view name) const override;
     void play() override { m_playing = true; }
-    void stop() override { m_playing = false; }
+    void stop() override;
     void nextFrame() override;
     void prevFrame() override;
     bool gotoFrame(avm1::Interpreter &vm, int frame, bool play) override;
@@ -183,9 +185,13 @@ public:
 protected:
     friend class Player;
     void gotoFrameInternal(int frame);
+    // A frame reached by playing: the timeline's stream goes on, or starts at the frame's block.
+    void playInto(int frame);
+    void stopStream();
     DisplayObject *applyPlace(const PlaceCommand &cmd, int frame, std::vector<MovieClip *> &created);
 
     const TimelineDef *m_timeline;
+    SoundTimeline m_soundTimeline;
     std::map<int, DisplayObject *> m_children;
     int m_currentFrame = 0;
     bool m_playing = true;

@@ -51,6 +51,7 @@ PlaceCommand fromPlace2(const fmt::PlaceObject2 &p, int version) {
 // Control tags of one timeline into frames.
 void buildTimeline(const std::vector<fmt::Tag> &tags, int version, TimelineDef &tl, int declaredFrames) {
     tl.frames.assign(1, {});
+    std::shared_ptr<SoundStreamDef> stream;
     for (const fmt::Tag &tag : tags) {
         std::visit(
             [&](const auto &t) {
@@ -79,6 +80,18 @@ void buildTimeline(const std::vector<fmt::Tag> &tags, int version, TimelineDef &
                     frame.push_back(BackgroundCommand{t.color});
                 } else if constexpr (std::is_same_v<T, fmt::FrameLabel>) {
                     tl.labels.emplace_back(t.name, static_cast<int>(tl.frames.size()));
+                } else if constexpr (std::is_same_v<T, fmt::StartSound>) {
+                    frame.push_back(StartSoundCommand{t.soundId, t.info});
+                } else if constexpr (std::is_same_v<T, fmt::SoundStreamHead>) {
+                    if (!stream) {
+                        stream = std::make_shared<SoundStreamDef>();
+                        stream->head = t;
+                    }
+                } else if constexpr (std::is_same_v<T, fmt::SoundStreamBlock>) {
+                    // The first block of a frame counts; blocks before the head have no format.
+                    const int f = static_cast<int>(tl.frames.size());
+                    if (stream && (stream->blocks.empty() || stream->blocks.back().frame < f))
+                        stream->blocks.push_back({f, t.data});
                 }
             },
             tag);
@@ -92,6 +105,11 @@ void buildTimeline(const std::vector<fmt::Tag> &tags, int version, TimelineDef &
     tl.loops = hasEnd && !unfinished;
     // The declared count is what scripts read; the frames that exist are what plays.
     tl.frameCount = std::max(1, declaredFrames);
+    if (stream) {
+        const int frames = static_cast<int>(tl.frames.size());
+        std::erase_if(stream->blocks, [&](const SoundStreamDef::Block &b) { return b.frame > frames; });
+        if (!stream->blocks.empty()) tl.stream = std::move(stream);
+    }
 }
 
 void addDefinitions(const std::vector<fmt::Tag> &tags, MovieDef &def) {
@@ -142,7 +160,7 @@ void addDefinitions(const std::vector<fmt::Tag> &tags, MovieDef &def) {
                         buildTimeline(t.tags, def.version, *c->timeline, t.frameCount);
                     }
                 } else if constexpr (std::is_same_v<T, fmt::DefineSound>) {
-                    add(t.id, CharacterKind::Sound);
+                    if (Character *c = add(t.id, CharacterKind::Sound)) c->sound = std::make_shared<fmt::DefineSound>(t);
                 } else if constexpr (std::is_same_v<T, fmt::DefineVideoStream>) {
                     add(t.id, CharacterKind::Video);
                 } else if constexpr (std::is_same_v<T, fmt::ExportAssets>) {
@@ -175,6 +193,9 @@ std::shared_ptr<MovieDef> buildMovie(const fmt::Movie &movie) {
     def->warnings = movie.warnings;
     addDefinitions(movie.tags, *def);
     buildTimeline(movie.tags, def->version, def->root, movie.header.frameCount);
+    def->hasSound = def->root.stream != nullptr;
+    for (const auto &[id, c] : def->dictionary)
+        if (c.kind == CharacterKind::Sound || (c.timeline && c.timeline->stream)) def->hasSound = true;
     for (const fmt::Tag &tag : movie.tags)
         if (auto *bg = std::get_if<fmt::SetBackgroundColor>(&tag)) {
             def->background = bg->color;

@@ -5,6 +5,7 @@
 #include "swf/avm1/object.h"
 #include "swf/format/movie.h"
 #include "swf/format/records.h"
+#include "swf/display/soundsink.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -52,7 +53,13 @@ struct BackgroundCommand {
     format::Rgba color;
 };
 
-using FrameCommand = std::variant<PlaceCommand, RemoveCommand, ActionCommand, InitActionCommand, BackgroundCommand>;
+struct StartSoundCommand {
+    std::uint16_t soundId = 0;
+    format::SoundInfo info;
+};
+
+using FrameCommand =
+    std::variant<PlaceCommand, RemoveCommand, ActionCommand, InitActionCommand, BackgroundCommand, StartSoundCommand>;
 
 struct TimelineDef {
     int frameCount = 1; // as declared (_totalframes)
@@ -60,6 +67,7 @@ struct TimelineDef {
     bool loops = true; // false while the body is unfinished (no End, or tags after the last ShowFrame)
     int playFrames() const { return std::max(1, static_cast<int>(frames.size())); }
     std::vector<std::pair<std::string, int>> labels; // label (as written), 1-based frame
+    std::shared_ptr<const SoundStreamDef> stream;     // SoundStreamHead and blocks, if any
 
     // 1-based frame of a label (ASCII case-insensitive), 0 if none.
     int frameOfLabel(std::string_view label) const;
@@ -79,6 +87,7 @@ struct Character {
     std::shared_ptr<TimelineDef> timeline; // sprites
     std::shared_ptr<format::DefineEditText> editText;
     std::shared_ptr<ButtonDef> button;
+    std::shared_ptr<const format::DefineSound> sound;
 };
 
 struct MovieDef {
@@ -92,6 +101,7 @@ struct MovieDef {
     std::uint16_t maxRecursion = 256;
     std::uint16_t scriptTimeoutSeconds = 15;
     std::vector<format::ParseError> warnings;
+    bool hasSound = false; // event or streaming sound anywhere
 
     const Character *character(std::uint16_t id) const {
         auto it = dictionary.find(id);

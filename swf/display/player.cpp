@@ -15,6 +15,7 @@ Player::Player() : m_start(std::chrono::steady_clock::now()) {}
 Player::~Player() { unload(); }
 
 void Player::unload() {
+    if (m_sound && m_root) m_sound->movieUnloaded();
     m_high.clear();
     m_normal.clear();
     m_execution.clear();
@@ -149,6 +150,7 @@ void Player::queueUnload(DisplayObject *object) {
     }
     object->m_removed = true;
     if (auto *clip = dynamic_cast<MovieClip *>(object)) {
+        if (m_sound) m_sound->timelineRemoved(clip->soundTimeline());
         if (!clip->hasRunFrame) return;
         QueueItem item;
         item.clip = clip;
@@ -360,6 +362,17 @@ void Player::removeSprite(avm1::Interpreter &, avm1::StageObject *clip) {
     int d = o->depth() - 16384;
     if (d < 0 || d > 1048575) return;
     o->parent()->removeChildAt(o->depth());
+}
+
+void Player::stopSounds() {
+    if (m_sound) m_sound->stopAll();
+}
+
+void Player::startEventSound(MovieClip *clip, const StartSoundCommand &command) {
+    if (!m_sound || !m_movie) return;
+    const Character *c = m_movie->character(command.soundId);
+    if (!c || !c->sound) return;
+    m_sound->startEventSound(clip->soundTimeline(), command.soundId, *c->sound, command.info);
 }
 
 int Player::version() const { return m_movie ? m_movie->version : 6; }

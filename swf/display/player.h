@@ -63,6 +63,9 @@ public:
     void setTraceHandler(std::function<void(const std::string &)> h) { m_traceHandler = std::move(h); }
     void setLogHandler(std::function<void(const std::string &)> h) { m_logHandler = std::move(h); }
     avm1::Interpreter *vm() { return m_vm.get(); }
+    // The sound layer; nullptr plays silently. The sink must outlive the Player or be reset.
+    void setSoundSink(SoundSink *sink) { m_sound = sink; }
+    SoundSink *soundSink() const { return m_sound; }
     bool scriptsDisabled() const { return m_vm && m_vm->disabled(); }
     // Limits for the next load (tests use small ones).
     avm1::Limits limits;
@@ -81,6 +84,7 @@ public:
     double timerMs() override;
     void cloneSprite(avm1::Interpreter &vm, avm1::StageObject *source, std::string_view name, int depth) override;
     void removeSprite(avm1::Interpreter &vm, avm1::StageObject *clip) override;
+    void stopSounds() override;
 
     // Used by display objects.
     enum class Priority { High, Normal };
@@ -96,6 +100,8 @@ public:
     bool initActionsDone(const void *tag) const { return m_initDone.count(tag) != 0; }
     void setInitActionsDone(const void *tag) { m_initDone.insert(tag); }
     void setBackground(format::Rgba c) { m_background = c; }
+    SoundTimeline newSoundTimeline() { return m_nextSoundTimeline++; }
+    void startEventSound(MovieClip *clip, const StartSoundCommand &command);
     // A clip created by placement runs its first frame after its parent's frame actions are queued.
     void runCreatedFirstFrames(std::vector<MovieClip *> &created);
 
@@ -141,6 +147,8 @@ private:
     std::uint64_t m_ticks = 0;
     std::chrono::steady_clock::time_point m_start;
     std::function<void(const std::string &)> m_traceHandler, m_logHandler;
+    SoundSink *m_sound = nullptr;
+    SoundTimeline m_nextSoundTimeline = 1;
 };
 
 } // namespace swf::display

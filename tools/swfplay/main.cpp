@@ -7,8 +7,10 @@
 // the gotos in order (frames counted from 0, the frame's scripts run); then prints VAR=value per
 // --get. Exit code 0 when the movie loaded.
 #include "moviehost/scenebuilder.h"
+#include "moviehost/soundbridge.h"
 #include "swf/display/player.h"
 #include "swf/render/renderer.h"
+#include "swf/sound/player.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -126,9 +128,17 @@ int main(int argc, char **argv) {
 
     if (frames < 0) {
         QApplication app(argc, argv);
+        // The window plays sound; headless runs are silent and follow the frame count only.
+        swf::sound::SoundPlayer sound;
+        moviehost::SoundBridge sink(sound);
+        player.setSoundSink(&sink);
+        player.load(bytes, error); // again, so that the first frame's sounds play
         MovieWindow w(player);
         w.show();
-        return app.exec();
+        const int rc = app.exec();
+        player.unload();
+        player.setSoundSink(nullptr);
+        return rc;
     }
 
     for (long f = 1; f < frames; ++f) player.advance();

@@ -1,0 +1,283 @@
+// Sound of movies played by the engine: StartSound of timeline frames, streaming sound kept in
+// step with the frames across gotos, on the root and in sprites, and the movie player control
+// stopping every sound when its movie goes.
+#include "fixtures/avm1_assembler.h"
+#include "sound/sound_fixtures.h"
+
+#include "moviehost/soundbridge.h"
+#include "moviehost/tshockwaveflash.h"
+#include "swf/display/player.h"
+#include "swf/sound/player.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace soundtest;
+namespace ss = swf::sound;
+namespace sd = swf::display;
+using fixtures::Avm1Assembler;
+using Op = fixtures::Avm1Assembler::Code;
+
+namespace {
+
+constexpr std::size_t kSpf = 441; // stream samples per frame (44.1 kHz)
+constexpr int kBlocks = 10;
+
+// 44.1 kHz mono PCM holding one value, so the mix tells which sounds play.
+sf::DefineSound constantSound(std::uint16_t id, std::int16_t value, std::size_t frames = 44100) {
+    sf::DefineSound s;
+    s.id = id;
+    s.format = 3;
+    s.rate = 3;
+    s.is16Bit = true;
+    s.sampleCount = std::uint32_t(frames);
+    s.data = pcmBytes(std::vector<std::int16_t>(frames, value), true);
+    return s;
+}
+
+sf::SoundStreamHead pcmStreamHead() {
+    sf::SoundStreamHead h;
+    h.version = 2;
+    h.playbackRate = h.streamRate = 3;
+    h.playback16Bit = h.stream16Bit = true;
+    h.compression = 3;
+    h.sampleCount = kSpf;
+    return h;
+}
+
+// Frames 1..kBlocks carry a block of kSpf samples of value frame * 100; two silent frames follow.
+// Frames 2 to 12 trace their number.
+void addMarkerStream(fixtures::Timeline &t) {
+    t.add(pcmStreamHead());
+    for (int f = 1; f <= kBlocks + 2; ++f) {
+        if (f <= kBlocks)
+            t.add(sf::SoundStreamBlock{pcmBytes(std::vector<std::int16_t>(kSpf, std::int16_t(f * 100)), true)});
+        if (f > 1)
+            t.doAction(Avm1Assembler().trace("f" + std::to_string(f)).bytes());
+        t.showFrame();
+    }
+}
+
+// The engine playing into a mixer that the test pulls.
+struct Engine {
+    ss::SoundPlayer mixer{ss::SoundPlayer::Output::Pull, [](const std::string &) {}};
+    moviehost::SoundBridge bridge{mixer};
+    sd::Player player;
+    std::vector<std::string> traces;
+
+    explicit Engine(const fixtures::MovieBuilder &movie) {
+        player.setSoundSink(&bridge);
+        player.setTraceHandler([this](const std::string &line) { traces.push_back(line); });
+        std::string error;
+        const auto bytes = movie.bytes();
+        if (!player.load(bytes, error))
+            throw std::runtime_error(error);
+    }
+    int left() { return mixer.render(1)[0]; }
+    std::vector<int> leftSamples(std::size_t n) {
+        std::vector<int> out;
+        const auto mix = mixer.render(n);
+        for (std::size_t i = 0; i < mix.size(); i += 2)
+            out.push_back(mix[i]);
+        return out;
+    }
+    int frame() { return std::stoi(*player.getProperty("", 4)); }
+    std::vector<std::string> takeTraces() { return std::exchange(traces, {}); }
+};
+
+std::vector<int> constant(int value, std::size_t n) { return std::vector<int>(n, value); }
+
+} // namespace
+
+TEST(EngineSoundTest, StartSoundPlaysWithItsFrame) {
+    fixtures::MovieBuilder movie;
+    for (const std::int16_t value : {1000, 100, 10})
+        movie.define(constantSound(movie.nextId(), value)); // ids 1, 2, 3
+    fixtures::SpriteBuilder sprite;
+    sprite.add(sf::StartSound{3, {}}).showFrame();
+    ASSERT_EQ(movie.sprite(sprite), 4);
+    sf::SoundInfo stop;
+    stop.syncStop = true;
+    sf::SoundInfo noMultiple;
+    noMultiple.syncNoMultiple = true;
+    sf::SoundInfo twice;
+    twice.loopCount = 2;
+    twice.outPoint = 4;
+    movie.add(sf::StartSound{1, {}}).doAction(Avm1Assembler().op(Op::Stop).bytes()).showFrame();   // 1
+    movie.add(sf::StartSound{2, {}}).showFrame();                                                // 2
+    movie.add(sf::StartSound{3, {}}).showFrame();                                                // 3
+    movie.add(sf::StartSound{1, stop}).add(sf::StartSound{3, noMultiple}).showFrame();           // 4
+    movie.place(1, 4, {}, "voice").showFrame();                                                  // 5
+    movie.remove(1).showFrame();                                                                 // 6
+    movie.doAction(Avm1Assembler().op(Op::StopSounds).bytes()).showFrame();                      // 7
+    movie.add(sf::StartSound{1, twice}).showFrame();                                             // 8
+    Engine e(movie);
+
+    struct Step {
+        const char *what;
+        int gotoFrame; // 0-based, as the control sends it
+        std::vector<int> heard;
+    };
+    const Step steps[] = {
+        {"frame 1 starts with the movie", -1, constant(1000, 3)},
+        {"a goto plays the target frame's sound, not those of the frames it skips", 2, constant(1010, 3)},
+        {"SyncStop stops the sound, SyncNoMultiple starts nothing while it plays", 3, constant(10, 3)},
+        {"StartSound in a sprite placed on the frame", 4, constant(20, 3)},
+        {"the removed sprite's event sound plays on", 5, constant(20, 3)},
+        {"StopSounds stops them all", 6, constant(0, 3)},
+        {"out point and loops", 7, {1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 0, 0}},
+        {"backward goto to frame 1 starts its sound again", 0, constant(1000, 3)},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.what);
+        if (s.gotoFrame >= 0)
+            e.player.gotoFrame("", s.gotoFrame);
+        EXPECT_EQ(e.leftSamples(s.heard.size()), s.heard);
+    }
+}
+
+TEST(EngineSoundTest, TimelineFollowsItsStreamAcrossGotos) {
+    fixtures::MovieBuilder movie;
+    addMarkerStream(movie);
+    Engine e(movie);
+    const auto playing = [&](int frame) {
+        e.player.root()->gotoFrame(*e.player.vm(), frame, true);
+        e.player.runQueue();
+    };
+    const auto stopped = [&](int frame0) { e.player.gotoFrame("", frame0); };
+
+    struct Step {
+        const char *what;
+        std::function<void()> act;
+        int frame;
+        std::vector<std::string> traces;
+        std::vector<int> heard; // the next samples
+    };
+    const Step steps[] = {
+        {"frame 1's block plays from the start", [] {}, 1, {}, constant(100, 100)},
+        {"the sound holds the timeline on its frame", [&] { e.player.advance(); }, 1, {}, constant(100, 341)},
+        {"the timeline plays through the frames the sound passed",
+         [&] {
+             e.leftSamples(500);
+             e.player.advance();
+         },
+         3, {"f2", "f3"}, constant(300, 100)},
+        {"gotoAndStop stops the stream", [&] { stopped(6); }, 7, {"f7"}, constant(0, 100)},
+        {"a stopped timeline stays silent", [&] { e.player.advance(); }, 7, {}, constant(0, 100)},
+        {"gotoAndPlay resumes at the target frame's block", [&] { playing(5); }, 5, {"f5"}, constant(500, 441)},
+        {"and the timeline goes on with the sound", [&] { e.player.advance(); }, 6, {"f6"}, constant(600, 100)},
+        {"stop() stops the stream", [&] { e.player.root()->stop(); }, 6, {}, constant(0, 100)},
+        {"play() starts at the next frame's block", [&] { e.player.root()->play(), e.player.advance(); }, 7,
+         {"f7"}, constant(700, 100)},
+        {"past the last block the frame clock leads again",
+         [&] {
+             playing(10);
+             e.leftSamples(kSpf);
+             e.player.advance();
+             e.player.advance();
+         },
+         12, {"f10", "f11", "f12"}, constant(0, 10)},
+        {"wrapping to frame 1 restarts the stream", [&] { e.player.advance(); }, 1, {}, constant(100, 10)},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.what);
+        s.act();
+        EXPECT_EQ(e.frame(), s.frame);
+        EXPECT_EQ(e.takeTraces(), s.traces);
+        EXPECT_EQ(e.leftSamples(s.heard.size()), s.heard);
+    }
+}
+
+TEST(EngineSoundTest, SpriteStreamsPlayWithTheirClipAndStopWhenItGoes) {
+    fixtures::MovieBuilder movie;
+    fixtures::SpriteBuilder voice;
+    addMarkerStream(voice);
+    const std::uint16_t id = movie.sprite(voice);
+    movie.place(1, id, {}, "voice").doAction(Avm1Assembler().op(Op::Stop).bytes()).showFrame();
+    movie.remove(1).showFrame();
+    Engine e(movie);
+    EXPECT_EQ(e.leftSamples(kSpf + 10), [] {
+        auto v = constant(100, kSpf);
+        v.insert(v.end(), 10, 200);
+        return v;
+    }());
+    e.player.advance(); // the root is stopped; the sprite follows its sound
+    EXPECT_EQ(e.player.getProperty("voice", 4), "2");
+    e.player.gotoFrame("", 1); // the frame that removes the clip
+    EXPECT_EQ(e.leftSamples(10), constant(0, 10));
+    EXPECT_TRUE(e.mixer.idle());
+}
+
+TEST(EngineSoundTest, AdpcmAndMp3EventSoundsDecodeThroughTheEngine) {
+    const auto source = tone(22050, 22050 / 2, 1, 440, 0.5);
+    const Adpcm adpcm = encodeAdpcm(source, 1, 4);
+    sf::DefineSound a;
+    a.format = 1;
+    a.rate = 2;
+    a.is16Bit = true;
+    a.sampleCount = std::uint32_t(source.size());
+    a.data = adpcm.bytes;
+    sf::DefineSound m;
+    m.format = 2;
+    m.rate = 2;
+    m.is16Bit = true;
+    const auto mp3 = testData("tone22k_mono.mp3");
+    for (const auto &f : mp3Frames(mp3))
+        m.sampleCount += std::uint32_t(f.samples);
+    m.data = {0, 0};
+    m.data.insert(m.data.end(), mp3.begin(), mp3.end());
+
+    for (const auto &[what, sound] : {std::pair{"ADPCM", a}, std::pair{"MP3", m}}) {
+        SCOPED_TRACE(what);
+        fixtures::MovieBuilder movie;
+        auto s = sound;
+        s.id = movie.nextId();
+        movie.define(s);
+        movie.add(sf::StartSound{s.id, {}}).showFrame();
+        Engine e(movie);
+        const auto mix = e.mixer.render(22050);
+        EXPECT_NEAR(frequency(mix, 2, 0, 44100, 2048, 16000), 440, 4.4);
+        EXPECT_NEAR(rms(mix, 2, 1, 2048, 16000), 0.5 / M_SQRT2, 0.5 / M_SQRT2 * 0.08);
+    }
+}
+
+TEST(EngineSoundTest, TheControlStopsEverySoundWhenItsMovieGoes) {
+    QTemporaryDir dir;
+    const auto write = [&](const QString &name, const fixtures::MovieBuilder &movie) {
+        const auto bytes = movie.bytes(true);
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(reinterpret_cast<const char *>(bytes.data()), qint64(bytes.size()));
+        return f.fileName();
+    };
+    fixtures::MovieBuilder loud;
+    loud.define(constantSound(loud.nextId(), 1000, 44100 * 5));
+    loud.add(sf::StartSound{1, {}});
+    addMarkerStream(loud);
+    fixtures::MovieBuilder quiet;
+    quiet.showFrame();
+    const QString loudPath = write("loud.swf", loud), quietPath = write("quiet.swf", quiet);
+
+    struct Step {
+        const char *what;
+        QString movie;
+        bool playing;
+    };
+    const Step steps[] = {
+        {"a movie with sound", loudPath, true},
+        {"\"#0#0\" unloads", "#0#0", false},
+        {"loaded again", loudPath, true},
+        {"another movie", quietPath, false},
+        {"and the first once more", loudPath, true},
+    };
+    auto control = std::make_unique<TShockwaveFlash>();
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.what);
+        control->SetMovie(s.movie);
+        EXPECT_EQ(control->engine().soundPlaying(), s.playing);
+    }
+    control.reset(); // closing while sound plays
+}
