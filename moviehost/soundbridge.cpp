@@ -5,11 +5,18 @@ namespace moviehost {
 
 namespace sd = swf::display;
 
+swf::sound::Mixer &SoundBridge::mixer()
+{
+    if (!m_mixer)
+        m_mixer = m_makeMixer();
+    return *m_mixer;
+}
+
 sd::SoundInstance SoundBridge::startEventSound(sd::SoundTimeline owner, std::uint16_t soundId,
                                                const swf::format::DefineSound &sound,
                                                const swf::format::SoundInfo &info)
 {
-    return m_mixer.startEventSound(soundId, sound, info, owner);
+    return mixer().startEventSound(soundId, sound, info, owner);
 }
 
 void SoundBridge::streamEnterFrame(sd::SoundTimeline timeline, const sd::SoundStreamDef &stream, int frame)
@@ -22,61 +29,71 @@ void SoundBridge::streamEnterFrame(sd::SoundTimeline timeline, const sd::SoundSt
             blocks.push_back({b.frame, b.data});
         prepared = std::make_shared<const swf::sound::StreamSound>(stream.head, std::move(blocks));
     }
-    m_mixer.streamEnterFrame(timeline, prepared, frame);
+    mixer().streamEnterFrame(timeline, prepared, frame);
 }
 
-void SoundBridge::stopStream(sd::SoundTimeline timeline) { m_mixer.stopStream(timeline); }
+void SoundBridge::stopStream(sd::SoundTimeline timeline)
+{
+    if (m_mixer)
+        m_mixer->stopStream(timeline);
+}
 
 std::optional<int> SoundBridge::streamSyncFrame(sd::SoundTimeline timeline) const
 {
-    return m_mixer.streamSyncFrame(timeline);
+    return m_mixer ? m_mixer->streamSyncFrame(timeline) : std::nullopt;
 }
 
-void SoundBridge::timelineRemoved(sd::SoundTimeline timeline) { m_mixer.timelineRemoved(timeline); }
+void SoundBridge::timelineRemoved(sd::SoundTimeline timeline)
+{
+    if (m_mixer)
+        m_mixer->timelineRemoved(timeline);
+}
 
-void SoundBridge::stopAll() { m_mixer.stopAll(); }
+void SoundBridge::stopAll()
+{
+    if (m_mixer)
+        m_mixer->stopAll();
+}
 
 void SoundBridge::movieUnloaded()
 {
-    m_mixer.reset();
+    if (m_mixer)
+        m_mixer->reset();
     m_streams.clear();
 }
 
 sd::SoundInstance SoundBridge::startSound(sd::SoundTimeline owner, std::uint16_t soundId,
                                           const swf::format::DefineSound &sound, double secondOffset, int loops)
 {
-    return m_mixer.startSound(owner, soundId, sound, secondOffset, loops);
+    return mixer().startSound(owner, soundId, sound, secondOffset, loops);
 }
 
 void SoundBridge::stopSounds(sd::SoundTimeline owner, std::optional<std::uint16_t> soundId)
 {
-    m_mixer.stopSounds(owner, soundId);
+    if (m_mixer)
+        m_mixer->stopSounds(owner, soundId);
 }
 
-std::optional<double> SoundBridge::positionMs(sd::SoundInstance instance) const { return m_mixer.positionMs(instance); }
+std::optional<double> SoundBridge::positionMs(sd::SoundInstance instance) const
+{
+    return m_mixer ? m_mixer->positionMs(instance) : std::nullopt;
+}
 
 std::vector<sd::FinishedSoundInstance> SoundBridge::takeFinished()
 {
     std::vector<sd::FinishedSoundInstance> out;
-    for (const auto &f : m_mixer.takeFinished())
+    if (!m_mixer)
+        return out;
+    for (const auto &f : m_mixer->takeFinished())
         out.push_back({f.instance, f.owner});
     return out;
 }
 
-void SoundBridge::setVolume(sd::SoundTimeline owner, double percent) { m_mixer.setVolume(owner, percent); }
-double SoundBridge::volume(sd::SoundTimeline owner) const { return m_mixer.volume(owner); }
-void SoundBridge::setPan(sd::SoundTimeline owner, double pan) { m_mixer.setPan(owner, pan); }
-double SoundBridge::pan(sd::SoundTimeline owner) const { return m_mixer.pan(owner); }
+void SoundBridge::setVolume(sd::SoundTimeline owner, double percent) { mixer().setVolume(owner, percent); }
 
 void SoundBridge::setTransform(sd::SoundTimeline owner, const sd::SoundMatrix &m)
 {
-    m_mixer.setTransform(owner, {m.ll, m.lr, m.rr, m.rl});
-}
-
-sd::SoundMatrix SoundBridge::transform(sd::SoundTimeline owner) const
-{
-    const auto t = m_mixer.transform(owner);
-    return {t.ll, t.lr, t.rr, t.rl};
+    mixer().setTransform(owner, {m.ll, m.lr, m.rr, m.rl});
 }
 
 } // namespace moviehost

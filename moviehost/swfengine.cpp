@@ -27,11 +27,14 @@ public:
         m_player.setTraceHandler([](const std::string &) {});
         m_player.setLogHandler([](const std::string &line) { qDebug().noquote() << "movie:" << QString::fromStdString(line); });
 #if defined(TOVALY_HAVE_SWF_SOUND)
-        // Without an audio device sound is decoded and dropped in step with the clock.
-        m_sound = std::make_unique<swf::sound::SoundPlayer>(
-            swf::sound::SoundPlayer::Output::Device,
-            [](const std::string &line) { qDebug().noquote() << "sound:" << QString::fromStdString(line); });
-        m_soundSink = std::make_unique<SoundBridge>(*m_sound);
+        // The audio output opens with the first sound; without a device sound is decoded and
+        // dropped in step with the clock.
+        m_soundSink = std::make_unique<SoundBridge>([this] {
+            m_sound = std::make_unique<swf::sound::SoundPlayer>(
+                swf::sound::SoundPlayer::Output::Device,
+                [](const std::string &line) { qDebug().noquote() << "sound:" << QString::fromStdString(line); });
+            return m_sound.get();
+        });
         m_player.setSoundSink(m_soundSink.get());
 #endif
     }

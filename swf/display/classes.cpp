@@ -442,47 +442,7 @@ void Player::installDisplayClasses() {
         return Value(r);
     });
 
-    // Sound: control only; no audio leaves the engine from script.
-    P.sound = vm.newObject();
-    vm.defineClass("Sound", P.sound, [](Interpreter &, const Value &t, Args a) {
-        if (Object *o = t.object()) {
-            o->setOwn("__target", arg(a, 0), avm1::kDontEnum);
-            o->setOwn("__volume", Value(100), avm1::kDontEnum);
-            o->setOwn("__pan", Value(0), avm1::kDontEnum);
-        }
-        return t;
-    });
-    auto soundField = [](const char *field) {
-        std::string f = field;
-        return [f](Interpreter &vm, const Value &t, Args a) {
-            if (Object *o = t.object()) o->setOwn(f, Value(vm.toNumber(arg(a, 0))), avm1::kDontEnum);
-            return Value();
-        };
-    };
-    auto soundGet = [](const char *field) {
-        std::string f = field;
-        return [f](Interpreter &, const Value &t, Args) {
-            Object *o = t.object();
-            avm1::Property *p = o ? o->findOwn(f) : nullptr;
-            return p ? p->value : Value();
-        };
-    };
-    vm.setMethod(P.sound, "setVolume", soundField("__volume"));
-    vm.setMethod(P.sound, "getVolume", soundGet("__volume"));
-    vm.setMethod(P.sound, "setPan", soundField("__pan"));
-    vm.setMethod(P.sound, "getPan", soundGet("__pan"));
-    for (const char *name : {"attachSound", "start", "stop", "setTransform", "loadSound"})
-        vm.setMethod(P.sound, name, [](Interpreter &, const Value &, Args) { return Value(); });
-    vm.setMethod(P.sound, "getTransform", [](Interpreter &vm, const Value &, Args) {
-        Object *r = vm.newObject();
-        r->setOwn("ll", Value(100));
-        r->setOwn("lr", Value(0));
-        r->setOwn("rl", Value(0));
-        r->setOwn("rr", Value(100));
-        return Value(r);
-    });
-    vm.setMethod(P.sound, "getBytesLoaded", [](Interpreter &, const Value &, Args) { return Value(); });
-    vm.setMethod(P.sound, "getBytesTotal", [](Interpreter &, const Value &, Args) { return Value(); });
+    installSoundClass();
 
     // Timers run from the frame loop.
     vm.setMethod(g, "setInterval", [player](Interpreter &vm, const Value &, Args a) {

@@ -21,6 +21,8 @@ void Player::unload() {
     m_execution.clear();
     m_intervals.clear();
     m_initDone.clear();
+    m_soundSettings.clear();
+    m_watchedSounds.clear();
     m_root = nullptr;
     m_vm.reset();
     m_movie.reset();
@@ -122,6 +124,7 @@ void Player::advance() {
     }
     runQueue();
     runIntervals();
+    deliverSoundCompletions();
     m_execution.erase(std::remove_if(m_execution.begin(), m_execution.end(), [](MovieClip *c) { return c->removed(); }),
                       m_execution.end());
     if (m_vm->heap().count() > 20000 && (m_ticks % 16) == 0) collect();
@@ -151,6 +154,7 @@ void Player::queueUnload(DisplayObject *object) {
     object->m_removed = true;
     if (auto *clip = dynamic_cast<MovieClip *>(object)) {
         if (m_sound) m_sound->timelineRemoved(clip->soundTimeline());
+        m_soundSettings.erase(clip->soundTimeline());
         if (!clip->hasRunFrame) return;
         QueueItem item;
         item.clip = clip;
@@ -260,6 +264,7 @@ void Player::collect() {
             h.mark(static_cast<avm1::Object *>(i.clip));
             h.mark(static_cast<avm1::Object *>(i.object));
         }
+        for (const auto &[instance, sound] : m_watchedSounds) h.mark(sound);
         for (const Interval &iv : m_intervals) {
             h.mark(iv.fn);
             h.mark(iv.thisv);

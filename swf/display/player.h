@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -102,6 +103,19 @@ public:
     void setBackground(format::Rgba c) { m_background = c; }
     SoundTimeline newSoundTimeline() { return m_nextSoundTimeline++; }
     void startEventSound(MovieClip *clip, const StartSoundCommand &command);
+    // `Sound` objects: the settings of a target clip's sounds (kGlobalSound: `new Sound()`),
+    // kept by the engine so that they read back without a sink.
+    struct SoundSettings {
+        double volume = 100;
+        SoundMatrix transform;
+    };
+    SoundSettings &soundSettings(SoundTimeline owner) { return m_soundSettings[owner]; }
+    // The timeline a Sound object's target names; nullopt when that clip is gone.
+    std::optional<SoundTimeline> soundOwner(avm1::Interpreter &vm, const avm1::Value &target);
+    // A character by its ExportAssets name.
+    const Character *exportedCharacter(std::string_view name) const;
+    // The Sound object whose onSoundComplete runs when the instance plays to its end.
+    void watchSound(SoundInstance instance, avm1::Object *sound);
     // A clip created by placement runs its first frame after its parent's frame actions are queued.
     void runCreatedFirstFrames(std::vector<MovieClip *> &created);
 
@@ -129,6 +143,8 @@ private:
     void runIntervals();
     void collect();
     void installDisplayClasses();
+    void installSoundClass();
+    void deliverSoundCompletions();
 
     std::shared_ptr<MovieDef> m_movie;
     std::unique_ptr<format::Movie> m_parsed;
@@ -149,6 +165,8 @@ private:
     std::function<void(const std::string &)> m_traceHandler, m_logHandler;
     SoundSink *m_sound = nullptr;
     SoundTimeline m_nextSoundTimeline = 1;
+    std::map<SoundTimeline, SoundSettings> m_soundSettings;
+    std::map<SoundInstance, avm1::Object *> m_watchedSounds;
 };
 
 } // namespace swf::display

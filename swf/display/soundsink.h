@@ -65,12 +65,9 @@ public:
     virtual std::optional<double> positionMs(SoundInstance instance) const = 0;
     // Instances that played to their end since the last call.
     virtual std::vector<FinishedSoundInstance> takeFinished() = 0;
+    // `setVolume` (percent), and `setPan` / `setTransform` as one matrix, of an owner's sounds.
     virtual void setVolume(SoundTimeline owner, double percent) = 0;
-    virtual double volume(SoundTimeline owner) const = 0;
-    virtual void setPan(SoundTimeline owner, double pan) = 0;
-    virtual double pan(SoundTimeline owner) const = 0;
     virtual void setTransform(SoundTimeline owner, const SoundMatrix &matrix) = 0;
-    virtual SoundMatrix transform(SoundTimeline owner) const = 0;
 };
 
 } // namespace swf::display

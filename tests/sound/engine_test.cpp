@@ -281,3 +281,107 @@ TEST(EngineSoundTest, TheControlStopsEverySoundWhenItsMovieGoes) {
     }
     control.reset(); // closing while sound plays
 }
+
+namespace {
+
+// obj.method(args) in script; the result traced or dropped.
+Avm1Assembler &callOn(Avm1Assembler &a, const std::string &obj, const std::string &method,
+                      const std::vector<double> &args, bool traceResult = false) {
+    for (auto it = args.rbegin(); it != args.rend(); ++it)
+        a.push(*it);
+    a.pushInt(std::int32_t(args.size())).push(obj).op(Op::GetVariable).push(method).op(Op::CallMethod);
+    return a.op(traceResult ? Op::Trace : Op::Pop);
+}
+
+Avm1Assembler &traceMember(Avm1Assembler &a, const std::string &obj, const std::string &member) {
+    return a.push(obj).op(Op::GetVariable).push(member).op(Op::GetMember).op(Op::Trace);
+}
+
+} // namespace
+
+TEST(EngineSoundTest, SoundObjectsPlayTheMoviesSounds) {
+    fixtures::MovieBuilder movie;
+    const std::uint16_t beep = movie.nextId();
+    movie.define(constantSound(beep, 1000, 4410)); // 100 ms
+    const std::uint16_t other = movie.nextId();
+    movie.define(constantSound(other, 100, 44100));
+    movie.add(sf::ExportAssets{{{beep, "Beep"}, {other, "other"}}});
+
+    Avm1Assembler setup;
+    setup.push("s").pushInt(0).push("Sound").op(Op::NewObject).op(Op::SetVariable);
+    setup.push("Beep").pushInt(1).push("s").op(Op::GetVariable).push("attachSound").op(Op::CallMethod).op(Op::Pop);
+    setup.push("s").op(Op::GetVariable).push("onSoundComplete");
+    setup.beginFunction("", {}).trace("complete").endFunction().op(Op::SetMember);
+    traceMember(setup, "s", "duration");
+    callOn(setup, "s", "setVolume", {50});
+    callOn(setup, "s", "getVolume", {}, true);
+    callOn(setup, "s", "start", {});
+    setup.op(Op::Stop);
+    movie.doAction(setup.bytes()).showFrame(); // 1
+
+    Avm1Assembler pan;
+    callOn(pan, "s", "setPan", {-100});
+    callOn(pan, "s", "getPan", {}, true);
+    movie.doAction(pan.bytes()).showFrame(); // 2
+
+    Avm1Assembler transform;
+    transform.push("ll").push(0.0).push("lr").push(100.0).pushInt(2).op(Op::InitObject);
+    transform.pushInt(1).push("s").op(Op::GetVariable).push("setTransform").op(Op::CallMethod).op(Op::Pop);
+    for (const char *field : {"ll", "lr", "rr", "rl"})
+        transform.pushInt(0).push("s").op(Op::GetVariable).push("getTransform").op(Op::CallMethod).push(field)
+            .op(Op::GetMember).op(Op::Trace);
+    movie.doAction(transform.bytes()).showFrame(); // 3
+
+    Avm1Assembler position;
+    traceMember(position, "s", "position");
+    callOn(position, "s", "stop", {});
+    traceMember(position, "s", "position");
+    movie.doAction(position.bytes()).showFrame(); // 4
+
+    Avm1Assembler clipSound; // settings of the root's own sounds, and stop(linkage)
+    callOn(clipSound, "s", "setPan", {0});
+    clipSound.push("r").push("this").op(Op::GetVariable).pushInt(1).push("Sound").op(Op::NewObject)
+        .op(Op::SetVariable);
+    callOn(clipSound, "r", "setVolume", {0});
+    callOn(clipSound, "s", "start", {0.05});
+    movie.doAction(clipSound.bytes()).add(sf::StartSound{other, {}}).showFrame(); // 5
+
+    Avm1Assembler stopOne;
+    callOn(stopOne, "r", "setVolume", {100});
+    stopOne.push("Beep").pushInt(1).push("s").op(Op::GetVariable).push("stop").op(Op::CallMethod).op(Op::Pop);
+    movie.doAction(stopOne.bytes()).showFrame(); // 6
+    Engine e(movie);
+
+    struct Step {
+        const char *what;
+        int gotoFrame;
+        std::size_t renderFirst; // frames mixed before the check
+        std::vector<std::string> traces;
+        int left, right; // the next output sample
+    };
+    const Step steps[] = {
+        {"attachSound, duration, setVolume and start", -1, 0, {"100", "50"}, 500, 500},
+        {"setPan", 1, 0, {"-100"}, 500, 0},
+        {"setTransform and getTransform", 2, 0, {"0", "100", "0", "0"}, 500, 0},
+        {"position, and where stop() left it", 3, 2204, {"50", "50"}, 0, 0},
+        {"a clip's Sound controls that clip's sounds; start(offset)", 4, 0, {}, 500, 500},
+        {"stop(linkage) stops that sound only", 5, 0, {}, 50, 50},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.what);
+        e.mixer.render(s.renderFirst);
+        if (s.gotoFrame >= 0)
+            e.player.gotoFrame("", s.gotoFrame);
+        EXPECT_EQ(e.takeTraces(), s.traces);
+        const auto sample = e.mixer.render(1);
+        EXPECT_EQ(sample[0], s.left);
+        EXPECT_EQ(sample[1], s.right);
+    }
+
+    // onSoundComplete once the sound played to its end.
+    e.player.gotoFrame("", 4);
+    e.takeTraces();
+    e.mixer.render(4410);
+    e.player.advance();
+    EXPECT_EQ(e.takeTraces(), std::vector<std::string>{"complete"});
+}

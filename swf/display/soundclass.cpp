@@ -1,0 +1,235 @@
+// The `Sound` class: sounds of the movie (exported DefineSounds) started and controlled by
+// script through the sound sink, with the settings of the target clip.
+#include "swf/display/player.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+namespace swf::display {
+
+using avm1::Args;
+using avm1::Interpreter;
+using avm1::Object;
+using avm1::Value;
+
+namespace {
+
+Value arg(Args a, std::size_t i) { return i < a.size() ? a[i] : Value(); }
+
+bool iequals(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
+class SoundObject : public Object {
+public:
+    using Object::Object;
+
+    Value target;               // the clip (or its path) given to the constructor
+    std::uint16_t soundId = 0;  // attachSound
+    const format::DefineSound *sound = nullptr;
+    SoundInstance instance = 0; // the last start()
+    double stoppedAtMs = 0;     // where stop() left it
+
+    // `duration` and `position` are computed unless script stored its own value.
+    bool getSpecial(Interpreter &vm, std::string_view name, Value &out) override;
+    void markChildren(avm1::Heap &heap) override {
+        Object::markChildren(heap);
+        heap.mark(target);
+    }
+    Player *player = nullptr;
+};
+
+double durationMs(const format::DefineSound &s) {
+    static constexpr double kRates[] = {5512.5, 11025, 22050, 44100};
+    return std::round(s.sampleCount * 1000.0 / kRates[s.rate & 3]);
+}
+
+bool SoundObject::getSpecial(Interpreter &, std::string_view name, Value &out) {
+    const bool duration = iequals(name, "duration");
+    if ((!duration && !iequals(name, "position")) || findOwn(name) || !sound) return false;
+    if (duration) {
+        out = Value(durationMs(*sound));
+        return true;
+    }
+    std::optional<double> at;
+    if (SoundSink *sink = player->soundSink(); sink && instance) at = sink->positionMs(instance);
+    out = Value(std::round(at ? *at : stoppedAtMs));
+    return true;
+}
+
+} // namespace
+
+void Player::installSoundClass() {
+    Interpreter &vm = *m_vm;
+    Player *player = this;
+    Object *proto = vm.newObject();
+    vm.protos().sound = proto;
+    vm.defineClass(
+        "Sound", proto,
+        [](Interpreter &, const Value &t, Args a) {
+            if (auto *s = dynamic_cast<SoundObject *>(t.object())) s->target = arg(a, 0);
+            return t;
+        },
+        [player](Interpreter &vm) -> Object * {
+            auto *s = vm.heap().make<SoundObject>(vm.protos().sound);
+            s->player = player;
+            return s;
+        });
+
+    // A method on a Sound object and the timeline its settings belong to; nothing when the
+    // target clip is gone.
+    using Fn = std::function<Value(Interpreter &, SoundObject &, SoundTimeline, Args)>;
+    auto method = [&vm, proto, player](const char *name, Fn fn) {
+        vm.setMethod(proto, name, [player, fn](Interpreter &vm, const Value &t, Args a) {
+            auto *s = dynamic_cast<SoundObject *>(t.object());
+            if (!s) return Value();
+            const std::optional<SoundTimeline> owner = player->soundOwner(vm, s->target);
+            return owner ? fn(vm, *s, *owner, a) : Value();
+        });
+    };
+    auto number = [](Interpreter &vm, const Value &v, double fallback) {
+        if (v.isUndefined()) return fallback;
+        const double n = vm.toNumber(v);
+        return std::isfinite(n) ? n : 0.0;
+    };
+
+    method("attachSound", [player](Interpreter &vm, SoundObject &s, SoundTimeline, Args a) {
+        s.soundId = 0;
+        s.sound = nullptr;
+        if (const Character *c = player->exportedCharacter(vm.toString(arg(a, 0))); c && c->sound) {
+            s.soundId = c->id;
+            s.sound = c->sound.get();
+        }
+        return Value();
+    });
+    method("start", [player, number](Interpreter &vm, SoundObject &s, SoundTimeline owner, Args a) {
+        if (!s.sound) return Value();
+        const double offset = number(vm, arg(a, 0), 0);
+        const double loops = number(vm, arg(a, 1), 1);
+        s.stoppedAtMs = 0;
+        if (SoundSink *sink = player->soundSink()) {
+            s.instance = sink->startSound(owner, s.soundId, *s.sound, offset, int(std::clamp(loops, 1.0, 1e6)));
+            player->watchSound(s.instance, &s);
+        }
+        return Value();
+    });
+    method("stop", [player](Interpreter &vm, SoundObject &s, SoundTimeline owner, Args a) {
+        std::optional<std::uint16_t> only;
+        if (!a.empty()) {
+            const Character *c = player->exportedCharacter(vm.toString(a[0]));
+            if (!c || !c->sound) return Value();
+            only = c->id;
+        }
+        SoundSink *sink = player->soundSink();
+        if (!sink) return Value();
+        if (s.instance)
+            if (const auto at = sink->positionMs(s.instance)) s.stoppedAtMs = *at;
+        sink->stopSounds(owner, only);
+        return Value();
+    });
+    method("setVolume", [player, number](Interpreter &vm, SoundObject &, SoundTimeline owner, Args a) {
+        SoundSettings &settings = player->soundSettings(owner);
+        settings.volume = number(vm, arg(a, 0), 0);
+        if (SoundSink *sink = player->soundSink()) sink->setVolume(owner, settings.volume);
+        return Value();
+    });
+    method("getVolume", [player](Interpreter &, SoundObject &, SoundTimeline owner, Args) {
+        return Value(player->soundSettings(owner).volume);
+    });
+    method("setPan", [player, number](Interpreter &vm, SoundObject &, SoundTimeline owner, Args a) {
+        const double pan = std::clamp(number(vm, arg(a, 0), 0), -100.0, 100.0);
+        SoundMatrix &m = player->soundSettings(owner).transform;
+        m = SoundMatrix{};
+        if (pan > 0)
+            m.ll = 100 - pan;
+        else
+            m.rr = 100 + pan;
+        if (SoundSink *sink = player->soundSink()) sink->setTransform(owner, m);
+        return Value();
+    });
+    method("getPan", [player](Interpreter &, SoundObject &, SoundTimeline owner, Args) {
+        const SoundMatrix &m = player->soundSettings(owner).transform;
+        return Value(m.rr - m.ll);
+    });
+    method("setTransform", [player, number](Interpreter &vm, SoundObject &, SoundTimeline owner, Args a) {
+        const Value t = arg(a, 0);
+        if (!t.isObject()) return Value();
+        SoundMatrix &m = player->soundSettings(owner).transform;
+        for (auto [name, field] : {std::pair{"ll", &m.ll}, {"lr", &m.lr}, {"rr", &m.rr}, {"rl", &m.rl}}) {
+            const Value v = vm.getMember(t, name);
+            if (!v.isUndefined()) *field = number(vm, v, 0);
+        }
+        if (SoundSink *sink = player->soundSink()) sink->setTransform(owner, m);
+        return Value();
+    });
+    method("getTransform", [player](Interpreter &vm, SoundObject &, SoundTimeline owner, Args) {
+        const SoundMatrix &m = player->soundSettings(owner).transform;
+        Object *r = vm.newObject();
+        r->setOwn("ll", Value(m.ll));
+        r->setOwn("lr", Value(m.lr));
+        r->setOwn("rr", Value(m.rr));
+        r->setOwn("rl", Value(m.rl));
+        return Value(r);
+    });
+    method("getDuration", [](Interpreter &vm, SoundObject &s, SoundTimeline, Args) {
+        return vm.getMember(Value(static_cast<Object *>(&s)), "duration");
+    });
+    method("getPosition", [](Interpreter &vm, SoundObject &s, SoundTimeline, Args) {
+        return vm.getMember(Value(static_cast<Object *>(&s)), "position");
+    });
+    for (const char *name : {"setDuration", "setPosition", "getBytesLoaded", "getBytesTotal"})
+        vm.setMethod(proto, name, [](Interpreter &, const Value &, Args) { return Value(); });
+    vm.setMethod(proto, "loadSound", [](Interpreter &vm, const Value &, Args) {
+        vm.host().log("Sound.loadSound request ignored");
+        return Value();
+    });
+}
+
+std::optional<SoundTimeline> Player::soundOwner(Interpreter &vm, const Value &target) {
+    if (target.isUndefined()) return kGlobalSound;
+    avm1::StageObject *s = nullptr;
+    if (target.isObject() && target.object()->asStage())
+        s = vm.liveClip(target.object()->asStage());
+    else
+        s = vm.resolveTarget(vm.toString(target), m_root);
+    auto *clip = s ? dynamic_cast<MovieClip *>(static_cast<Object *>(s)) : nullptr;
+    if (!clip || clip->removed()) return std::nullopt;
+    return clip->soundTimeline();
+}
+
+const Character *Player::exportedCharacter(std::string_view name) const {
+    if (!m_movie) return nullptr;
+    std::string key(name);
+    for (char &c : key)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    const auto it = m_movie->exports.find(key);
+    return it == m_movie->exports.end() ? nullptr : m_movie->character(it->second);
+}
+
+void Player::watchSound(SoundInstance instance, Object *sound) {
+    std::erase_if(m_watchedSounds, [&](const auto &e) { return e.second == sound; });
+    if (instance) m_watchedSounds[instance] = sound;
+}
+
+void Player::deliverSoundCompletions() {
+    if (!m_sound) return;
+    for (const FinishedSoundInstance &f : m_sound->takeFinished()) {
+        const auto it = m_watchedSounds.find(f.instance);
+        if (it == m_watchedSounds.end()) continue;
+        Object *sound = it->second;
+        m_watchedSounds.erase(it);
+        if (auto *s = dynamic_cast<SoundObject *>(sound)) s->stoppedAtMs = s->sound ? durationMs(*s->sound) : 0;
+        m_vm->callMethod(Value(sound), "onSoundComplete", {});
+        runQueue();
+    }
+}
+
+} // namespace swf::display
