@@ -39,6 +39,8 @@ add_custom_command(
 
 # Sources: hand-written ones, and the generated ones (their numbers are known at configure time).
 file(GLOB _lib_hand RELATIVE ${_lib_src}/src CONFIGURE_DEPENDS ${_lib_src}/src/ttkoj*.lesson)
+# Narration of the hand-written lessons (lessons/src/narration/make_narration.sh made them).
+file(GLOB _lib_narration CONFIGURE_DEPENDS ${_lib_src}/src/narration/*.mp3)
 set(_lib_hand_numbers)
 foreach(f ${_lib_hand})
   string(REGEX REPLACE "^ttkoj([0-9]+)\\.lesson$" "\\1" n ${f})
@@ -92,7 +94,7 @@ foreach(n ${LESSON_NUMBERS})
     add_custom_command(
       OUTPUT ${_lib_batch_movies}
       COMMAND lessonc --font ${LESSON_FONT} --assets ${_lib_assets} --out-dir ${LESSON_SWF_DIR} ${_lib_batch_sources}
-      DEPENDS lessonc ${_lib_batch_sources} ${LESSON_FONT} ${_lib_pictures}
+      DEPENDS lessonc ${_lib_batch_sources} ${LESSON_FONT} ${_lib_pictures} ${_lib_narration}
       COMMENT "lessonc: lesson movies, batch ${_lib_batch}"
       VERBATIM)
     list(APPEND LESSON_SWF_FILES ${_lib_batch_movies})

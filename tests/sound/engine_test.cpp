@@ -8,6 +8,9 @@
 #include "moviehost/tshockwaveflash.h"
 #include "swf/display/player.h"
 #include "swf/sound/player.h"
+#if defined(TOVALY_HAVE_LESSONC)
+#include "tools/lessonc/compiler.h"
+#endif
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -385,3 +388,68 @@ TEST(EngineSoundTest, SoundObjectsPlayTheMoviesSounds) {
     e.player.advance();
     EXPECT_EQ(e.takeTraces(), std::vector<std::string>{"complete"});
 }
+
+#if defined(TOVALY_HAVE_LESSONC)
+TEST(EngineSoundTest, LessonPageNarrationStreamsWithThePage) {
+    QTemporaryDir dir;
+    const auto mp3 = testData("tone22k_mono.mp3"); // 440 Hz at half scale, 1 s
+    {
+        QFile f(dir.filePath("voice.mp3"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(reinterpret_cast<const char *>(mp3.data()), qint64(mp3.size()));
+        QFile bad(dir.filePath("notes.mp3"));
+        ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+        bad.write("no audio in here");
+    }
+    const std::string head = "@lesson 9\n@title 第一讲 测试\n";
+    const auto compile = [&](const std::string &source) {
+        lessonc::Lesson lesson = lessonc::parseLesson(head + source, "t.lesson");
+        lesson.dir = dir.path().toStdString();
+        return lessonc::compileLesson(lesson);
+    };
+    const auto errorOf = [&](const std::string &source) -> std::string {
+        try {
+            compile(source);
+        } catch (const lessonc::LessonError &e) {
+            return e.what();
+        }
+        return "no error";
+    };
+    struct Case {
+        const char *source;
+        const char *error;
+    };
+    const Case errors[] = {
+        {"@page\n@caption a\n@narration missing.mp3\n",
+         "t.lesson:5: narration \"missing.mp3\" not found beside the source"},
+        {"@page\n@caption a\n@narration notes.mp3\n",
+         "t.lesson:5: the narration \"notes.mp3\" cannot be streamed: it holds no MPEG Layer III audio"},
+        {"@page\n@caption a\n@narration voice.mp3\n@narration voice.mp3\n", "t.lesson:6: a page has one @narration"},
+        {"@narration voice.mp3\n", "t.lesson:3: @narration before the first @page"},
+    };
+    for (const Case &c : errors)
+        EXPECT_EQ(errorOf(c.source), c.error) << c.source;
+
+    fixtures::MovieBuilder unused; // the engine harness takes a builder; the lesson is loaded below
+    unused.showFrame();
+    Engine e(unused);
+    const auto lesson = compile("@page\n@caption 有声音\n@narration voice.mp3\n@page\n@caption 安静\n");
+    std::string error;
+    ASSERT_TRUE(e.player.load(lesson.swf, error)) << error;
+    EXPECT_TRUE(e.mixer.idle()); // the cover is silent
+    e.player.gotoFrame("koj2", 1);
+    // Narration plays at the movie's 12 frames a second, the narration clip following it.
+    std::vector<std::int16_t> heard;
+    for (int tick = 0; tick < 6; ++tick) {
+        const auto part = e.mixer.render(44100 / 12);
+        heard.insert(heard.end(), part.begin(), part.end());
+        e.player.advance();
+    }
+    EXPECT_NEAR(frequency(heard, 2, 0, 44100, 4096), 440, 4.4);
+    EXPECT_NEAR(rms(heard, 2, 0, 4096), 0.5 / M_SQRT2, 0.5 / M_SQRT2 * 0.08);
+    EXPECT_FALSE(e.mixer.idle());
+    e.player.gotoFrame("koj2", 2); // turning the page stops the narration
+    EXPECT_TRUE(e.mixer.idle());
+    EXPECT_EQ(loudFrames(e.mixer.render(4410), 0), 0u);
+}
+#endif

@@ -1,4 +1,5 @@
 #include "tools/lessonc/compiler.h"
+#include "tools/lessonc/narration.h"
 
 #include "tools/lessonc/font.h"
 
@@ -357,6 +358,8 @@ private:
     std::uint16_t sprite(const std::vector<std::vector<sf::Tag>> &frames, int line);
     std::uint16_t staticSprite(const Container &c, int line);
     std::uint16_t animated(const Container &content, const Anim &anim, int line);
+    std::uint16_t narration(const std::string &file, int line);
+    std::vector<std::string> assetSearchDirs() const;
     std::uint16_t bitmap(const std::string &file, int line, int *w, int *h);
 
     void element(const Element &e, Container &out);
@@ -588,6 +591,46 @@ std::uint16_t Compiler::animated(const Container &content, const Anim &anim, int
     }
     tags.back().emplace_back(doAction({sf::makeAction(sf::ActionCode::Stop)}));
     return sprite(tags, line);
+}
+
+// Narration streams with the frames of a clip of its own that stops on its last frame; the clip
+// sits on the page, so turning the page removes it and its sound stops.
+std::uint16_t Compiler::narration(const std::string &file, int line) {
+    std::string path;
+    for (const std::string &d : assetSearchDirs()) {
+        const std::string p = d + "/" + file;
+        if (std::filesystem::is_regular_file(p)) {
+            path = p;
+            break;
+        }
+    }
+    if (path.empty())
+        fail(line, "narration \"" + file + "\" not found beside the source" +
+                       (m_options.assetDirs.empty() ? std::string() : " or in the asset directories"));
+    QFile f(QString::fromStdString(path));
+    if (!f.open(QIODevice::ReadOnly))
+        fail(line, "cannot read the narration \"" + file + "\"");
+    const QByteArray bytes = f.readAll();
+    Narration n;
+    try {
+        n = streamNarration({reinterpret_cast<const std::uint8_t *>(bytes.constData()),
+                             static_cast<std::size_t>(bytes.size())},
+                            kFrameRate);
+    } catch (const std::runtime_error &e) {
+        fail(line, "the narration \"" + file + "\" cannot be streamed: " + e.what());
+    }
+    std::vector<std::vector<sf::Tag>> frames(n.blocks.size());
+    frames[0].emplace_back(n.head);
+    for (std::size_t k = 0; k < n.blocks.size(); ++k)
+        frames[k].emplace_back(std::move(n.blocks[k]));
+    frames.back().emplace_back(doAction({sf::makeAction(sf::ActionCode::Stop)}));
+    return sprite(frames, line);
+}
+
+std::vector<std::string> Compiler::assetSearchDirs() const {
+    std::vector<std::string> dirs{m_lesson.dir};
+    dirs.insert(dirs.end(), m_options.assetDirs.begin(), m_options.assetDirs.end());
+    return dirs;
 }
 
 std::uint16_t Compiler::bitmap(const std::string &file, int line, int *w, int *h) {
@@ -997,6 +1040,8 @@ std::uint16_t Compiler::page(const Page &p, int index, int total) {
     std::u32string number = toUtf32(std::to_string(index) + " / " + std::to_string(total));
     std::uint16_t id = textBlock({{number, false}}, 15, m_theme.grid, Align::Right, 120, p.line, &h, &w);
     c.items.push_back({id, kStageWidth - 20 - 120, kStageHeight - 24});
+    if (!p.narration.empty())
+        c.items.push_back({narration(p.narration, p.narrationLine), 0, 0});
     return staticSprite(c, p.line);
 }
 

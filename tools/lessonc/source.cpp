@@ -386,6 +386,14 @@ void Parser::command(const std::string &t) {
         Page &p = page("@caption");
         utf32(w.rest);
         p.caption.push_back(w.rest);
+    } else if (cmd == "narration") {
+        Page &p = page("@narration");
+        if (!p.narration.empty())
+            fail("a page has one @narration");
+        p.narration = w.next();
+        if (p.narration.empty() || !w.empty())
+            fail("@narration takes the name of one MP3 file");
+        p.narrationLine = m_line;
     } else if (cmd == "background") {
         page("@background").background = color(w.next());
     } else if (cmd == "text") {

@@ -114,6 +114,8 @@ struct Page {
     std::vector<std::string> caption; // lines
     std::vector<Element> elements;
     Color background; // alpha 0: theme default
+    std::string narration; // MP3 file beside the source, played as the page's streaming sound
+    int narrationLine = 0;
 };
 
 struct Lesson {
