@@ -1,20 +1,28 @@
-// Plays a page with narration through the default audio output: a movie written by our writer
-// whose root timeline streams an MP3 tone, its frames following the sound. Not part of the test
-// run: audible_check.sh runs it against a PulseAudio null sink and measures what was recorded.
+// Plays sound through the default audio output for the audible check (audible_check.sh):
+//   sound_audible_check                 a movie written by our writer whose root timeline streams
+//                                       an MP3 tone, its frames following the sound
+//   sound_audible_check MOVIE PAGE      a lesson page through the movie player control, for a few
+//                                       seconds of its narration
+// Not a test by itself: the script records what a PulseAudio null sink heard and checks the level.
 #include "sound/sound_fixtures.h"
+
+#include "moviehost/tshockwaveflash.h"
 #include "swf/sound/player.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
 
 using namespace soundtest;
 namespace ss = swf::sound;
 
-int main(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
+namespace {
+
+int playTone() {
     const auto mp3 = testData("tone22k_mono.mp3");
     constexpr std::size_t kPerFrame = 1470; // 22.05 kHz at 15 frames a second
     sf::SoundStreamHead head{2, 2, true, false, 2, 2, true, false, kPerFrame, 0};
@@ -49,4 +57,24 @@ int main(int argc, char **argv) {
     std::printf("frames %d in %lld ms\n", frame, static_cast<long long>(clock.elapsed()));
     QThread::msleep(300);
     return 0;
+}
+
+int playPage(QApplication &app, const QString &movie, int page) {
+    TShockwaveFlash control;
+    control.SetMovie(movie);
+    control.TGotoFrame(QStringLiteral("koj2"), page);
+    const bool started = control.engine().soundPlaying();
+    QTimer::singleShot(3000, &app, &QApplication::quit);
+    app.exec();
+    std::printf("page %d: narration %s\n", page, started ? "started" : "did not start");
+    return started ? 0 : 3;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QApplication app(argc, argv);
+    if (argc >= 3)
+        return playPage(app, QString::fromLocal8Bit(argv[1]), std::atoi(argv[2]));
+    return playTone();
 }

@@ -1,12 +1,21 @@
 #!/usr/bin/env bash
-# The audible check: plays a page with narration into a PulseAudio null sink, records the
-# sink's monitor and checks the level of what was heard. Needs pulseaudio, pulseaudio-utils and
-# python3; usage: audible_check.sh <build dir>. Not part of the test run.
+# The audible check: plays into a PulseAudio null sink and measures what its monitor recorded:
+# a streamed MP3 tone (its level must match what was encoded) and, when a lesson movie is given,
+# the narration of its page 1 through the movie player control (it must be heard for a while).
+# usage: audible_check.sh <build dir> [lesson movie]. Exits 77 (skipped) when no sound server can
+# be started, so that the test run never depends on one.
 set -euo pipefail
 build=${1:?build directory}
+movie=${2:-}
 src=$(cd "$(dirname "$0")/../.." && pwd)
+for tool in pulseaudio pactl parec python3; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "audible check skipped: $tool is not installed"
+    exit 77
+  fi
+done
 work=$(mktemp -d)
-export XDG_RUNTIME_DIR=$work PULSE_RUNTIME_PATH=$work/pulse
+export XDG_RUNTIME_DIR=$work PULSE_RUNTIME_PATH=$work/pulse HOME=$work
 pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit -F /dev/stdin <<'PA' >"$work/pa.log" 2>&1 &
 load-module module-native-protocol-unix
 load-module module-null-sink sink_name=check rate=44100
@@ -15,15 +24,32 @@ PA
 pa=$!
 trap 'kill $pa 2>/dev/null || true; rm -rf "$work"' EXIT
 for _ in $(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
-parec -d check.monitor --format=s16le --rate=44100 --channels=2 --raw >"$work/heard.raw" &
-rec=$!
-TOVALY_SOURCE_DIR=$src "$build/bin/sound_audible_check"
-sleep 0.3
-kill $rec 2>/dev/null || true
-wait $rec 2>/dev/null || true
-python3 - "$work/heard.raw" <<'PY'
+if ! pactl info >/dev/null 2>&1; then
+  echo "audible check skipped: the PulseAudio server did not start"
+  sed 's/^/  /' "$work/pa.log" | tail -5
+  exit 77
+fi
+
+# record <raw file> <command...>: what the sink's monitor heard while the command ran
+record() {
+  local out=$1
+  shift
+  parec -d check.monitor --format=s16le --rate=44100 --channels=2 --raw >"$out" &
+  local rec=$!
+  sleep 0.2
+  "$@"
+  sleep 0.3
+  kill $rec 2>/dev/null || true
+  wait $rec 2>/dev/null || true
+}
+
+# level <raw file> <min RMS> <max RMS> <min seconds>: RMS of the left channel between the first
+# and the last loud sample
+level() {
+  python3 - "$@" <<'PY'
 import math, struct, sys
 data = open(sys.argv[1], 'rb').read()
+lo, hi, secs = float(sys.argv[2]), float(sys.argv[3]), float(sys.argv[4])
 n = len(data) // 2
 s = struct.unpack('<%dh' % n, data[:n * 2])
 left = s[0::2]
@@ -32,6 +58,15 @@ if not loud:
     sys.exit('nothing audible was recorded')
 part = left[loud[0]:loud[-1]]
 rms = math.sqrt(sum(v * v for v in part) / len(part)) / 32768
-print('heard %.2f s at RMS %.3f (expected about %.3f)' % (len(part) / 44100, rms, 0.5 / math.sqrt(2)))
-sys.exit(0 if 0.25 < rms < 0.45 and len(part) > 0.8 * 44100 else 'level or length wrong')
+print('heard %.2f s at RMS %.3f (expected %.3f to %.3f, at least %.1f s)' % (len(part) / 44100, rms, lo, hi, secs))
+sys.exit(0 if lo < rms < hi and len(part) >= secs * 44100 else 'level or length wrong')
 PY
+}
+
+export TOVALY_SOURCE_DIR=$src QT_QPA_PLATFORM=offscreen
+record "$work/tone.raw" "$build/bin/sound_audible_check"
+level "$work/tone.raw" 0.25 0.45 0.8
+if [ -n "$movie" ]; then
+  record "$work/page.raw" "$build/bin/sound_audible_check" "$movie" 1
+  level "$work/page.raw" 0.01 0.7 1.5
+fi
