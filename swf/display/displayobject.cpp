@@ -775,10 +775,12 @@ DisplayObject *MovieClip::applyPlace(const PlaceCommand &cmd, int frame, std::ve
     return o;
 }
 
-void MovieClip::runFrameTags(int frame, bool actions, std::vector<MovieClip *> &created) {
+void MovieClip::runFrameTags(int frame, bool actions, std::vector<MovieClip *> &created,
+                             const std::vector<const PlaceCommand *> *skip) {
     if (!m_timeline || frame < 1 || frame > static_cast<int>(m_timeline->frames.size())) return;
     for (const FrameCommand &fc : m_timeline->frames[frame - 1]) {
         if (auto *p = std::get_if<PlaceCommand>(&fc)) {
+            if (skip && std::binary_search(skip->begin(), skip->end(), p)) continue;
             applyPlace(*p, frame, created);
         } else if (auto *r = std::get_if<RemoveCommand>(&fc)) {
             removeChildAt(r->depth);
@@ -827,69 +829,113 @@ void MovieClip::gotoFrameInternal(int frame) {
     if (frame == m_currentFrame) return;
     std::vector<MovieClip *> created;
     if (frame > m_currentFrame) {
-        for (int f = m_currentFrame + 1; f <= frame; ++f) runFrameTags(f, f == frame, created);
+        // Placements that a later frame of the jump removes again are never made.
+        std::vector<const PlaceCommand *> skip;
+        const int last = std::min(frame, static_cast<int>(m_timeline->frames.size()));
+        if (last > m_currentFrame + 1) {
+            std::vector<bool> removedLater(0x10000);
+            for (int f = last; f > m_currentFrame; --f) {
+                const auto &commands = m_timeline->frames[f - 1];
+                for (auto it = commands.rbegin(); it != commands.rend(); ++it) {
+                    if (auto *r = std::get_if<RemoveCommand>(&*it))
+                        removedLater[r->depth] = true;
+                    else if (auto *p = std::get_if<PlaceCommand>(&*it); p && removedLater[p->depth])
+                        skip.push_back(p);
+                }
+            }
+            std::sort(skip.begin(), skip.end());
+        }
+        for (int f = m_currentFrame + 1; f <= frame; ++f) runFrameTags(f, f == frame, created, &skip);
         m_currentFrame = frame;
         m_player.runCreatedFirstFrames(created);
         m_player.markChanged();
         return;
     }
-    // Backward: rebuild the timeline's children from frame 1.
+    // Backward: rebuild the timeline's children from frame 1. Each depth keeps pointers to the
+    // commands that last set each field, so no command is copied while merging.
     struct Merged {
-        PlaceCommand cmd;
+        int depth = 0;
         int frame = 0;
+        const PlaceCommand *create = nullptr;
+        const PlaceCommand *character = nullptr;
+        const PlaceCommand *matrix = nullptr;
+        const PlaceCommand *colorTransform = nullptr;
+        const PlaceCommand *ratio = nullptr;
+        const PlaceCommand *name = nullptr;
+        const PlaceCommand *clipDepth = nullptr;
         std::uint16_t createChar = 0;
         std::uint16_t createRatio = 0;
     };
-    std::map<int, Merged> merged;
+    std::vector<Merged> merged; // sorted by depth
+    auto findDepth = [&merged](int depth) {
+        return std::lower_bound(merged.begin(), merged.end(), depth,
+                                [](const Merged &m, int d) { return m.depth < d; });
+    };
     for (int f = 1; f <= frame && f <= static_cast<int>(m_timeline->frames.size()); ++f) {
         for (const FrameCommand &fc : m_timeline->frames[f - 1]) {
             if (auto *p = std::get_if<PlaceCommand>(&fc)) {
-                auto it = merged.find(p->depth);
-                if (!p->move || it == merged.end()) {
+                auto it = findDepth(p->depth);
+                const bool found = it != merged.end() && it->depth == p->depth;
+                if (!p->move || !found) {
                     if (!p->characterId) continue;
                     Merged m;
-                    m.cmd = *p;
-                    m.cmd.move = false;
+                    m.depth = p->depth;
                     m.frame = f;
+                    m.create = m.character = m.matrix = m.colorTransform = m.ratio = m.name = m.clipDepth = p;
                     m.createChar = *p->characterId;
                     m.createRatio = p->ratio.value_or(0);
-                    merged[p->depth] = std::move(m);
+                    if (found)
+                        *it = m;
+                    else
+                        merged.insert(it, m);
                 } else {
-                    Merged &m = it->second;
-                    if (p->characterId) m.cmd.characterId = p->characterId;
-                    if (p->matrix) m.cmd.matrix = p->matrix;
-                    if (p->colorTransform) m.cmd.colorTransform = p->colorTransform;
-                    if (p->ratio) m.cmd.ratio = p->ratio;
-                    if (p->name) m.cmd.name = p->name;
-                    if (p->clipDepth) m.cmd.clipDepth = p->clipDepth;
+                    if (p->characterId) it->character = p;
+                    if (p->matrix) it->matrix = p;
+                    if (p->colorTransform) it->colorTransform = p;
+                    if (p->ratio) it->ratio = p;
+                    if (p->name) it->name = p;
+                    if (p->clipDepth) it->clipDepth = p;
                 }
             } else if (auto *r = std::get_if<RemoveCommand>(&fc)) {
-                merged.erase(r->depth);
+                auto it = findDepth(r->depth);
+                if (it != merged.end() && it->depth == r->depth) merged.erase(it);
             }
         }
     }
+    // The merged placement as one command: a move for a survivor, a place for a new one.
+    auto commandOf = [](const Merged &m, bool move) {
+        PlaceCommand c;
+        c.depth = static_cast<std::uint16_t>(m.depth);
+        c.move = move;
+        if (!move) {
+            c.characterId = m.character->characterId;
+            c.events = m.create->events;
+        }
+        c.matrix = m.matrix->matrix;
+        c.colorTransform = m.colorTransform->colorTransform;
+        c.ratio = m.ratio->ratio;
+        c.name = m.name->name;
+        c.clipDepth = m.clipDepth->clipDepth;
+        return c;
+    };
     // Timeline children that do not survive go first.
     std::vector<int> depths;
     for (const auto &[d, c] : m_children) depths.push_back(d);
     for (int d : depths) {
         DisplayObject *c = childAt(d);
         if (!c || c->placement.frame == 0) continue;
-        auto it = merged.find(d);
-        bool keep = it != merged.end() && c->placement.frame <= frame && c->placement.characterId == it->second.createChar &&
-                    c->placement.ratio == it->second.createRatio;
+        auto it = findDepth(d);
+        bool keep = it != merged.end() && it->depth == d && c->placement.frame <= frame &&
+                    c->placement.characterId == it->createChar && c->placement.ratio == it->createRatio;
         if (!keep) removeChildAt(d);
     }
     m_currentFrame = frame;
     // Survivors take the frame's properties; the others are placed anew.
     std::vector<const Merged *> toCreate;
-    for (auto &[d, m] : merged) {
-        DisplayObject *c = childAt(d);
+    for (const Merged &m : merged) {
+        DisplayObject *c = childAt(m.depth);
         if (c && c->placement.frame != 0) {
-            PlaceCommand mv = m.cmd;
-            mv.move = true;
-            mv.characterId.reset();
-            mv.events.clear();
-            applyPlace(mv, m.frame, created);
+            applyPlace(commandOf(m, true), m.frame, created);
         } else if (!c) {
             toCreate.push_back(&m);
         }
@@ -905,7 +951,7 @@ void MovieClip::gotoFrameInternal(int frame) {
             }
     }
     for (const Merged *m : toCreate) {
-        DisplayObject *o = applyPlace(m->cmd, m->frame, created);
+        DisplayObject *o = applyPlace(commandOf(*m, false), m->frame, created);
         if (o) o->placement = Placement{m->frame, m->createChar, m->createRatio};
     }
     m_player.runCreatedFirstFrames(created);

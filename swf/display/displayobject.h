@@ -170,7 +170,8 @@ public:
     // Timeline steps used by the player.
     void advanceFrame();           // one tick of a playing clip
     virtual void enterFirstFrame(); // frame 1 when created
-    void runFrameTags(int frame, bool actions, std::vector<MovieClip *> &created);
+    void runFrameTags(int frame, bool actions, std::vector<MovieClip *> &created,
+                      const std::vector<const PlaceCommand *> *skip = nullptr);
     // Vector drawing commands issued by script (drawing API), for the renderer.
     struct DrawCommand {
         enum Kind : std::uint8_t { LineStyle, BeginFill, MoveTo, LineTo, CurveTo, EndFill } kind;

@@ -178,3 +178,28 @@ TEST(Timeline, GotoAfterSetTargetToAMissingClipActsOnTheRoot) {
     EXPECT_EQ(m.traces, (std::vector<std::string>{"root 3"}));
     EXPECT_EQ(m.player.getProperty("", 4), "3");
 }
+
+TEST(Timeline, ForwardJumpsMakeNoClipThatALaterFrameOfTheJumpRemoves) {
+    MovieBuilder mb(6);
+    std::uint16_t gone, kept;
+    {
+        SpriteBuilder s;
+        s.doAction(traceCode("gone")).showFrame();
+        gone = mb.sprite(s);
+    }
+    {
+        SpriteBuilder s;
+        s.doAction(traceCode("kept")).showFrame();
+        kept = mb.sprite(s);
+    }
+    mb.doAction(Avm1Assembler().op(Code::Stop).bytes()).showFrame();
+    mb.place(5, gone, {}, "g").place(6, kept, {}, "k").showFrame();
+    mb.move(5, sf::Matrix::translation(200, 0)).showFrame();
+    mb.remove(5).showFrame();
+    mb.doAction(traceCode("at 5")).showFrame();
+    LoadedMovie m(mb.bytes());
+    ASSERT_TRUE(m.player.gotoFrame("", 4)); // frames counted from 0
+    EXPECT_EQ(m.traces, (std::vector<std::string>{"at 5", "kept"}));
+    EXPECT_EQ(m.player.getVariable("k._name"), std::optional<std::string>("k"));
+    EXPECT_EQ(m.player.getVariable("g._name"), std::optional<std::string>(""));
+}
