@@ -1,5 +1,6 @@
 #include "swf/avm1/interpreter.h"
 
+#include "swf/avm1/names.h"
 #include "swf/format/actions.h"
 #include "swf/format/strings.h"
 
@@ -15,17 +16,6 @@ using fmt::ActionCode;
 
 namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-bool iequals(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
-        if (x != y) return false;
-    }
-    return true;
-}
 
 bool levelNumber(std::string_view s, int &n) {
     if (s.size() <= 6 || !iequals(s.substr(0, 6), "_level")) return false;

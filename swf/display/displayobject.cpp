@@ -1,5 +1,6 @@
 #include "swf/display/displayobject.h"
 
+#include "swf/avm1/names.h"
 #include "swf/display/player.h"
 
 #include <algorithm>
@@ -23,17 +24,7 @@ constexpr PropName kProps[] = {{"_x", 0},          {"_y", 1},           {"_xscal
                                {"_highquality", 16}, {"_focusrect", 17}, {"_soundbuftime", 18}, {"_quality", 19},
                                {"_xmouse", 20},    {"_ymouse", 21}};
 
-bool iequals(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
-        if (x != y) return false;
-    }
-    return true;
-}
-
+using avm1::iequals;
 int propertyIndex(std::string_view name) {
     if (name.empty() || name[0] != '_') return -1;
     for (const PropName &p : kProps)

@@ -1,5 +1,7 @@
 #include "swf/display/movie.h"
 
+#include "swf/avm1/names.h"
+
 #include <algorithm>
 #include <type_traits>
 
@@ -9,16 +11,7 @@ namespace fmt = swf::format;
 
 namespace {
 
-bool iequals(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
-        if (x != y) return false;
-    }
-    return true;
-}
+using avm1::iequals;
 
 std::string lower(std::string s) {
     for (char &c : s)

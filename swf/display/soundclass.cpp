@@ -2,6 +2,8 @@
 // script through the sound sink, with the settings of the target clip.
 #include "swf/display/player.h"
 
+#include "swf/avm1/names.h"
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -17,17 +19,7 @@ namespace {
 
 Value arg(Args a, std::size_t i) { return i < a.size() ? a[i] : Value(); }
 
-bool iequals(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
-        if (x != y) return false;
-    }
-    return true;
-}
-
+using avm1::iequals;
 class SoundObject : public Object {
 public:
     using Object::Object;
