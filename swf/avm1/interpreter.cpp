@@ -606,14 +606,7 @@ Value Interpreter::callAccessor(Object *fn, const Value &thisv, Args args, Objec
     ScriptFunction *sf = dynamic_cast<ScriptFunction *>(fn);
     if (!sf || !home) return call(Value(fn), thisv, args);
     if (m_disabled || m_pending != Pending::None) return Value();
-    if (m_depth >= m_limits.maxRecursion) {
-        abortScripts("256 levels of recursion were exceeded in one action list.");
-        return Value();
-    }
-    ++m_depth;
-    Value r = callScript(*sf, thisv, args, home);
-    --m_depth;
-    return r;
+    return callNested(*sf, thisv, args, home);
 }
 
 // super(args) with an empty name calls the constructor of the prototype above the method's home,
@@ -633,14 +626,7 @@ Value Interpreter::callSuper(Object *superObj, std::string_view name, Args args)
     Value thisv = sup->thisObj ? Value(sup->thisObj) : Value();
     ScriptFunction *sf = fn.isObject() ? dynamic_cast<ScriptFunction *>(fn.object()) : nullptr;
     if (!sf) return call(fn, thisv, args);
-    if (m_depth >= m_limits.maxRecursion) {
-        abortScripts("256 levels of recursion were exceeded in one action list.");
-        return Value();
-    }
-    ++m_depth;
-    Value r = callScript(*sf, thisv, args, home);
-    --m_depth;
-    return r;
+    return callNested(*sf, thisv, args, home);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -676,14 +662,7 @@ Value Interpreter::invokeMethod(const Value &obj, const Value &fn, std::string_v
     if (o) o->findProperty(name, &home);
     ScriptFunction *sf = dynamic_cast<ScriptFunction *>(fn.object());
     if (sf && home) {
-        if (m_depth >= m_limits.maxRecursion) {
-            abortScripts("256 levels of recursion were exceeded in one action list.");
-            return Value();
-        }
-        ++m_depth;
-        Value r = callScript(*sf, obj, args, home);
-        --m_depth;
-        return r;
+        return callNested(*sf, obj, args, home);
     }
     return call(fn, obj, args);
 }
@@ -702,18 +681,24 @@ Value Interpreter::construct(const Value &ctor, Args args) {
     obj->setOwn("__constructor__", ctor, kDontEnum);
     if (m_version <= 5) obj->setOwn("constructor", ctor, kDontEnum);
     if (ScriptFunction *sf = dynamic_cast<ScriptFunction *>(f)) {
-        if (m_depth >= m_limits.maxRecursion) {
-            abortScripts("256 levels of recursion were exceeded in one action list.");
-            return Value(obj);
-        }
-        ++m_depth;
-        callScript(*sf, Value(obj), args, protoV.object());
-        --m_depth;
+        callNested(*sf, Value(obj), args, protoV.object());
         return Value(obj);
     }
     Value r = call(ctor, Value(obj), args);
     if (r.isObject()) return r;
     return Value(obj);
+}
+
+// A script function called one level deeper, as a method of `home`.
+Value Interpreter::callNested(ScriptFunction &fn, const Value &thisv, Args args, Object *home) {
+    if (m_depth >= m_limits.maxRecursion) {
+        abortScripts("256 levels of recursion were exceeded in one action list.");
+        return Value();
+    }
+    ++m_depth;
+    Value r = callScript(fn, thisv, args, home);
+    --m_depth;
+    return r;
 }
 
 Value Interpreter::callScript(ScriptFunction &fn, const Value &thisv, Args args, Object *home) {

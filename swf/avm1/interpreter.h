@@ -141,6 +141,7 @@ public:
 
     struct Activation;
     Value callScript(ScriptFunction &fn, const Value &thisv, Args args, Object *home);
+    Value callNested(ScriptFunction &fn, const Value &thisv, Args args, Object *home);
     int callDepth() const { return m_depth; }
 
 private:
