@@ -38,7 +38,8 @@ public:
     virtual void log(std::string_view text) = 0;
     virtual StageObject *levelClip(int level) = 0;
     virtual double timerMs() = 0;
-    virtual void cloneSprite(Interpreter &, StageObject * /*source*/, std::string_view /*name*/, int /*depth*/) {}
+    virtual void cloneSprite(Interpreter &, StageObject * /*source*/, std::string_view /*name*/,
+                             int /*depth*/) {}
     virtual void removeSprite(Interpreter &, StageObject *) {}
     // The StopSounds action.
     virtual void stopSounds() {}
@@ -59,6 +60,7 @@ struct Prototypes {
     Object *button = nullptr;
     Object *sound = nullptr;
     Object *color = nullptr;
+    Object *math = nullptr; // the Math object ASnative(200, n) reads from
 };
 
 class Interpreter {
@@ -114,7 +116,8 @@ public:
     // Object creation.
     Object *newObject();
     ArrayObject *newArray(std::vector<Value> elements = {});
-    NativeFunction *newFunction(NativeFunction::Fn fn, NativeFunction::Alloc alloc = {}, bool withPrototype = false);
+    NativeFunction *newFunction(NativeFunction::Fn fn, NativeFunction::Alloc alloc = {},
+                                bool withPrototype = false);
     void setMethod(Object *o, std::string_view name, NativeFunction::Fn fn);
     // A constructor with `prototype` (which gets `constructor`), stored in the global object.
     NativeFunction *defineClass(std::string_view name, Object *prototype, NativeFunction::Fn call,
@@ -153,8 +156,9 @@ private:
     Flow execute(Activation &act, std::uint32_t begin, std::uint32_t end, Value &ret);
     // One action; split in two so that a nested call keeps a small native frame per level.
     [[gnu::noinline]] std::optional<Flow> execCall(Activation &act, const swf::format::Action &a);
-    [[gnu::noinline]] std::optional<Flow> stepAction(Activation &act, const swf::format::Action &a, std::uint32_t begin,
-                                                     std::uint32_t end, std::uint32_t &next, Value &ret);
+    [[gnu::noinline]] std::optional<Flow> stepAction(Activation &act, const swf::format::Action &a,
+                                                     std::uint32_t begin, std::uint32_t end,
+                                                     std::uint32_t &next, Value &ret);
     Value pop();
     void setMemberUnwatched(Object *o, std::string_view name, const Value &v);
     // Calls fn, found as obj[name], with this = obj.

@@ -1,0 +1,50 @@
+// Function: call and apply.
+#include "swf/avm1/classes/members.h"
+
+namespace swf::avm1 {
+
+namespace {
+
+Value construct(Interpreter &vm, const Value &, Args) {
+    return Value(vm.newObject());
+}
+
+Value call(Interpreter &vm, const Value &t, Args a) {
+    Value thisv = arg(a, 0);
+    std::vector<Value> rest;
+    for (std::size_t i = 1; i < a.size(); ++i)
+        rest.push_back(a[i]);
+    if (thisv.isNullish())
+        thisv = Value(vm.global());
+    return vm.call(t, thisv, rest);
+}
+
+Value apply(Interpreter &vm, const Value &t, Args a) {
+    Value thisv = arg(a, 0);
+    std::vector<Value> rest;
+    if (ArrayObject *arr = asArray(arg(a, 1)))
+        rest = arr->elements;
+    if (thisv.isNullish())
+        thisv = Value(vm.global());
+    return vm.call(t, thisv, rest);
+}
+
+Value toString(Interpreter &, const Value &, Args) {
+    return Value("[type Function]");
+}
+
+constexpr Member kPrototype[] = {
+    method("call", call),
+    method("apply", apply),
+    method("toString", toString),
+};
+
+} // namespace
+
+void installFunction(Interpreter &vm) {
+    Object *proto = vm.protos().function;
+    vm.defineClass("Function", proto, construct);
+    defineMembers(vm, proto, kPrototype);
+}
+
+} // namespace swf::avm1

@@ -1,0 +1,251 @@
+// The global functions and constants of the player.
+#include "swf/avm1/classes/members.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace swf::avm1 {
+
+namespace {
+
+Value trace(Interpreter &vm, const Value &, Args a) {
+    Value v = arg(a, 0);
+    vm.host().trace(v.isUndefined() ? std::string("undefined") : vm.toString(v));
+    return Value();
+}
+
+// A missing argument is NaN.
+Value isNaN(Interpreter &vm, const Value &, Args a) {
+    return Value(a.empty() || std::isnan(vm.toNumber(a[0])));
+}
+
+Value isFinite(Interpreter &vm, const Value &, Args a) {
+    return Value(!a.empty() && std::isfinite(vm.toNumber(a[0])));
+}
+
+Value parseFloat(Interpreter &vm, const Value &, Args a) {
+    return Value(parseFloatPrefix(vm.toString(arg(a, 0))));
+}
+
+Value parseInt(Interpreter &vm, const Value &, Args a) {
+    std::string s = vm.toString(arg(a, 0));
+    int radix = a.size() > 1 && !a[1].isUndefined() ? vm.toInt32(a[1]) : 0;
+    std::size_t i = 0;
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r'))
+        ++i;
+    bool neg = false;
+    if (i < s.size() && (s[i] == '-' || s[i] == '+')) {
+        neg = s[i] == '-';
+        ++i;
+    }
+    if (radix == 0) {
+        if (i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
+            radix = 16;
+            i += 2;
+        } else if (i + 1 < s.size() && s[i] == '0') {
+            radix = 8;
+        } else {
+            radix = 10;
+        }
+    } else if (radix == 16 && i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
+        i += 2;
+    }
+    if (radix < 2 || radix > 36)
+        return Value(kNaN);
+    double v = 0;
+    bool any = false;
+    for (; i < s.size(); ++i) {
+        char c = s[i];
+        int d = c >= '0' && c <= '9'   ? c - '0'
+                : c >= 'a' && c <= 'z' ? c - 'a' + 10
+                : c >= 'A' && c <= 'Z' ? c - 'A' + 10
+                                       : 99;
+        if (d >= radix)
+            break;
+        v = v * radix + d;
+        any = true;
+    }
+    if (!any)
+        return Value(kNaN);
+    return Value(neg ? -v : v);
+}
+
+Value escape(Interpreter &vm, const Value &, Args a) {
+    std::string s = vm.toString(arg(a, 0)), out;
+    static const char *hex = "0123456789ABCDEF";
+    for (unsigned char c : s) {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
+            out += static_cast<char>(c);
+        else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return Value(out);
+}
+
+Value unescape(Interpreter &vm, const Value &, Args a) {
+    std::string s = vm.toString(arg(a, 0)), out;
+    auto hexv = [](char c) {
+        return c >= '0' && c <= '9'   ? c - '0'
+               : c >= 'a' && c <= 'f' ? c - 'a' + 10
+               : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                      : -1;
+    };
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '%' && i + 2 < s.size() && hexv(s[i + 1]) >= 0 && hexv(s[i + 2]) >= 0) {
+            out += static_cast<char>(hexv(s[i + 1]) * 16 + hexv(s[i + 2]));
+            i += 2;
+        } else {
+            out += s[i];
+        }
+    }
+    return Value(out);
+}
+
+Value getTimer(Interpreter &vm, const Value &, Args) {
+    return Value(std::floor(vm.host().timerMs()));
+}
+
+Value getVersion(Interpreter &, const Value &, Args) {
+    return Value("LNX 6,0,79,0");
+}
+
+Value random(Interpreter &vm, const Value &, Args a) {
+    int max = vm.toInt32(arg(a, 0));
+    return Value(max <= 0 ? 0.0 : static_cast<double>(vm.rng()() % static_cast<unsigned>(max)));
+}
+
+Value toInt(Interpreter &vm, const Value &, Args a) {
+    return Value(static_cast<double>(vm.toInt32(arg(a, 0))));
+}
+
+Value chr(Interpreter &vm, const Value &, Args a) {
+    std::uint32_t c = toUint32(vm.toNumber(arg(a, 0))) & 0xFFFF;
+    return c ? Value(codePointToUtf8(c)) : Value("");
+}
+
+Value mbchr(Interpreter &vm, const Value &, Args a) {
+    std::uint32_t c = toUint32(vm.toNumber(arg(a, 0))) & 0xFFFF;
+    return c ? Value(codePointToUtf8(c)) : Value("");
+}
+
+Value ord(Interpreter &vm, const Value &, Args a) {
+    std::u16string u = toUtf16(vm.toString(arg(a, 0)));
+    return Value(u.empty() ? 0.0 : double(u[0]));
+}
+
+Value mbord(Interpreter &vm, const Value &, Args a) {
+    std::u16string u = toUtf16(vm.toString(arg(a, 0)));
+    return Value(u.empty() ? 0.0 : double(u[0]));
+}
+
+Value length(Interpreter &vm, const Value &, Args a) {
+    return Value(static_cast<double>(stringLength(vm.toString(arg(a, 0)), vm.version())));
+}
+
+Value substring(Interpreter &vm, const Value &, Args a) {
+    std::u16string u = toUtf16(vm.toString(arg(a, 0)));
+    int len = static_cast<int>(u.size());
+    int s = std::max(vm.toInt32(arg(a, 1)), 1) - 1;
+    if (s > len)
+        s = len;
+    int n = vm.toInt32(arg(a, 2));
+    if (n < 0 || s + n > len)
+        n = len - s;
+    return Value(fromUtf16(u.substr(s, n)));
+}
+
+Value ASSetPropFlags(Interpreter &vm, const Value &, Args a) {
+    Object *o = arg(a, 0).object();
+    if (!o)
+        return Value();
+    std::vector<std::string> names;
+    Value list = arg(a, 1);
+    if (ArrayObject *arr = asArray(list)) {
+        for (const Value &v : arr->elements)
+            names.push_back(vm.toString(v));
+    } else if (list.isNull()) {
+        o->ownKeys(names, false);
+    } else {
+        std::string s = vm.toString(list);
+        std::size_t p = 0;
+        while (p <= s.size()) {
+            std::size_t q = s.find(',', p);
+            if (q == std::string::npos)
+                q = s.size();
+            names.push_back(s.substr(p, q - p));
+            p = q + 1;
+        }
+    }
+    int set = vm.toInt32(arg(a, 2));
+    int clear = vm.toInt32(arg(a, 3));
+    for (const std::string &n : names)
+        if (Property *p = o->findOwn(n))
+            p->flags = static_cast<std::uint8_t>((p->flags & ~clear) | set) & 7;
+    return Value();
+}
+
+Value fscommand(Interpreter &vm, const Value &, Args a) {
+    vm.host().log("fscommand ignored: " + vm.toString(arg(a, 0)));
+    return Value();
+}
+
+// Movies cannot reach out: loading and URLs only log.
+constexpr const char *kIgnored[] = {"getURL",         "loadMovie",     "loadMovieNum",    "unloadMovie",
+                                    "unloadMovieNum", "loadVariables", "loadVariablesNum"};
+template <int I> Value ignored(Interpreter &vm, const Value &, Args) {
+    vm.host().log(std::string(kIgnored[I]) + " ignored");
+    return Value();
+}
+
+Value updateAfterEvent(Interpreter &, const Value &, Args) {
+    return Value();
+}
+
+Value Number(Interpreter &vm, const Value &, Args a) {
+    return Value(a.empty() ? 0.0 : vm.toNumber(a[0]));
+}
+
+constexpr Member kGlobals[] = {
+    number("NaN", kNaN, kDontEnum, 5),
+    number("Infinity", std::numeric_limits<double>::infinity(), kDontEnum, 5),
+    method("trace", trace),
+    method("isNaN", isNaN),
+    method("isFinite", isFinite),
+    method("parseFloat", parseFloat),
+    method("parseInt", parseInt),
+    method("escape", escape),
+    method("unescape", unescape),
+    method("getTimer", getTimer),
+    method("getVersion", getVersion),
+    method("random", random),
+    method("int", toInt),
+    method("chr", chr),
+    method("mbchr", mbchr),
+    method("ord", ord),
+    method("mbord", mbord),
+    method("length", length),
+    method("substring", substring),
+    method("mbsubstring", substring),
+    method("ASSetPropFlags", ASSetPropFlags),
+    method("fscommand", fscommand),
+    method("getURL", ignored<0>),
+    method("loadMovie", ignored<1>),
+    method("loadMovieNum", ignored<2>),
+    method("unloadMovie", ignored<3>),
+    method("unloadMovieNum", ignored<4>),
+    method("loadVariables", ignored<5>),
+    method("loadVariablesNum", ignored<6>),
+    method("updateAfterEvent", updateAfterEvent),
+    method("Number", Number),
+};
+
+} // namespace
+
+void installGlobalFunctions(Interpreter &vm) {
+    defineMembers(vm, vm.global(), kGlobals);
+}
+
+} // namespace swf::avm1

@@ -1,0 +1,81 @@
+// What every built-in class file declares: its members in one table, installed by one function.
+#pragma once
+
+#include "swf/avm1/interpreter.h"
+
+#include <cstdint>
+#include <limits>
+#include <span>
+#include <string_view>
+
+namespace swf::avm1 {
+
+inline constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+using Native = Value (*)(Interpreter &, const Value &thisv, Args);
+
+// One named member of a class, prototype or global: a method or a constant, the attribute flags it
+// starts with, and the first SWF version whose movies see the name.
+struct Member {
+    enum class Kind : std::uint8_t { Method, Number, String, Boolean };
+    std::string_view name;
+    Kind kind = Kind::Method;
+    Native fn = nullptr;
+    double number = 0;
+    std::string_view text;
+    std::uint8_t flags = kDontEnum;
+    std::uint8_t since = 0;
+};
+
+inline constexpr std::uint8_t kConstant = kDontEnum | kReadOnly;
+
+constexpr Member method(std::string_view name, Native fn, std::uint8_t flags = kDontEnum,
+                        std::uint8_t since = 0) {
+    return {name, Member::Kind::Method, fn, 0, {}, flags, since};
+}
+constexpr Member number(std::string_view name, double v, std::uint8_t flags = kConstant,
+                        std::uint8_t since = 0) {
+    return {name, Member::Kind::Number, nullptr, v, {}, flags, since};
+}
+constexpr Member text(std::string_view name, std::string_view v, std::uint8_t flags = kDontEnum,
+                      std::uint8_t since = 0) {
+    return {name, Member::Kind::String, nullptr, 0, v, flags, since};
+}
+constexpr Member boolean(std::string_view name, bool v, std::uint8_t flags = kDontEnum,
+                         std::uint8_t since = 0) {
+    return {name, Member::Kind::Boolean, nullptr, v ? 1.0 : 0.0, {}, flags, since};
+}
+
+// Sets the members the movie's version has on `target`, in table order (the order for..in shows).
+void defineMembers(Interpreter &vm, Object *target, std::span<const Member> members);
+
+inline Value arg(Args a, std::size_t i) {
+    return i < a.size() ? a[i] : Value();
+}
+
+inline ArrayObject *asArray(const Value &v) {
+    Object *o = v.object();
+    return o ? dynamic_cast<ArrayObject *>(o) : nullptr;
+}
+
+// The installers, one per class file, in the order the global object receives them.
+void installObject(Interpreter &vm);
+void installFunction(Interpreter &vm);
+void installArray(Interpreter &vm);
+void installString(Interpreter &vm);
+void installNumber(Interpreter &vm);
+void installBoolean(Interpreter &vm);
+void installMath(Interpreter &vm);
+void installDate(Interpreter &vm);
+void installError(Interpreter &vm);
+void installGlobalFunctions(Interpreter &vm);
+void installKey(Interpreter &vm);
+void installMouse(Interpreter &vm);
+void installStage(Interpreter &vm);
+void installAsBroadcaster(Interpreter &vm);
+void installSystem(Interpreter &vm);
+
+// addListener and removeListener, which keep `_listeners` (Key, Mouse, Stage, AsBroadcaster).
+void defineListenerMethods(Interpreter &vm, Object *target);
+
+} // namespace swf::avm1

@@ -1,0 +1,30 @@
+// Mouse: listeners only; the pointer is always shown.
+#include "swf/avm1/classes/members.h"
+
+namespace swf::avm1 {
+
+namespace {
+
+Value show(Interpreter &, const Value &, Args) {
+    return Value(1);
+}
+Value hide(Interpreter &, const Value &, Args) {
+    return Value(1);
+}
+
+constexpr Member kMouse[] = {
+    method("show", show),
+    method("hide", hide),
+};
+
+} // namespace
+
+void installMouse(Interpreter &vm) {
+    Object *mouse = vm.newObject();
+    vm.global()->setOwn("Mouse", Value(mouse), kDontEnum);
+    defineListenerMethods(vm, mouse);
+    mouse->setOwn("_listeners", Value(static_cast<Object *>(vm.newArray())), kDontEnum);
+    defineMembers(vm, mouse, kMouse);
+}
+
+} // namespace swf::avm1

@@ -1,0 +1,115 @@
+// Object: the root prototype's methods and Object.registerClass.
+#include "swf/avm1/classes/members.h"
+
+namespace swf::avm1 {
+
+namespace {
+
+Value construct(Interpreter &vm, const Value &, Args a) {
+    Value v = arg(a, 0);
+    if (v.isNullish())
+        return Value(vm.newObject());
+    return Value(vm.toObject(v));
+}
+
+Value toString(Interpreter &, const Value &, Args) {
+    return Value("[object Object]");
+}
+
+Value valueOf(Interpreter &, const Value &t, Args) {
+    return t;
+}
+
+Value hasOwnProperty(Interpreter &vm, const Value &t, Args a) {
+    Object *o = t.object();
+    if (!o)
+        return Value(false);
+    std::string n = vm.toString(arg(a, 0));
+    return Value(o->findOwn(n) != nullptr || o->hasSpecial(n));
+}
+
+Value isPrototypeOf(Interpreter &, const Value &t, Args a) {
+    Object *o = t.object();
+    Object *v = arg(a, 0).object();
+    if (!o || !v)
+        return Value(false);
+    int guard = 0;
+    for (Object *q = v->proto(); q && guard < 256; q = q->proto(), ++guard)
+        if (q == o)
+            return Value(true);
+    return Value(false);
+}
+
+Value isPropertyEnumerable(Interpreter &vm, const Value &t, Args a) {
+    Object *o = t.object();
+    if (!o)
+        return Value(false);
+    Property *p = o->findOwn(vm.toString(arg(a, 0)));
+    return Value(p && !(p->flags & kDontEnum));
+}
+
+Value addProperty(Interpreter &vm, const Value &t, Args a) {
+    Object *o = t.object();
+    std::string name = vm.toString(arg(a, 0));
+    Object *getter = arg(a, 1).object();
+    Object *setter = arg(a, 2).object();
+    if (!o || name.empty() || !getter || !getter->isFunction())
+        return Value(false);
+    Property &p = o->setOwn(name, Value());
+    p.getter = getter;
+    p.setter = setter && setter->isFunction() ? setter : nullptr;
+    return Value(true);
+}
+
+Value watch(Interpreter &vm, const Value &t, Args a) {
+    Object *o = t.object();
+    Object *cb = arg(a, 1).object();
+    if (!o || a.empty() || !cb || !cb->isFunction())
+        return Value(false);
+    o->watch(vm.toString(a[0]), cb, arg(a, 2));
+    return Value(true);
+}
+
+Value unwatch(Interpreter &vm, const Value &t, Args a) {
+    Object *o = t.object();
+    if (!o || a.empty())
+        return Value(false);
+    return Value(o->unwatch(vm.toString(a[0])));
+}
+
+Value registerClass(Interpreter &vm, const Value &, Args a) {
+    Property *slot = vm.global()->findOwn("__registeredClasses");
+    Object *reg = slot ? slot->value.object() : nullptr;
+    if (!reg) {
+        reg = vm.newObject();
+        vm.global()->setOwn("__registeredClasses", Value(reg), kDontEnum);
+    }
+    reg->setOwn(vm.toString(arg(a, 0)), arg(a, 1));
+    return Value(true);
+}
+
+constexpr Member kPrototype[] = {
+    method("toString", toString),
+    method("valueOf", valueOf),
+    method("hasOwnProperty", hasOwnProperty),
+    method("isPrototypeOf", isPrototypeOf),
+    method("isPropertyEnumerable", isPropertyEnumerable),
+    method("addProperty", addProperty),
+    method("watch", watch),
+    method("unwatch", unwatch),
+};
+
+constexpr Member kStatics[] = {
+    method("registerClass", registerClass),
+};
+
+} // namespace
+
+void installObject(Interpreter &vm) {
+    Object *proto = vm.protos().object;
+    NativeFunction *ctor = vm.defineClass("Object", proto, construct);
+    defineMembers(vm, proto, kPrototype);
+    defineMembers(vm, ctor, kStatics);
+}
+
+} // namespace swf::avm1

@@ -1,0 +1,203 @@
+// String: methods count UTF-16 units of the text.
+#include "swf/avm1/classes/members.h"
+
+#include <algorithm>
+
+namespace swf::avm1 {
+
+namespace {
+
+// `this` of String methods as text.
+std::string thisString(Interpreter &vm, const Value &thisv) {
+    Value p;
+    if (thisv.isObject() && thisv.object()->primitive(p))
+        return vm.toString(p);
+    return vm.toString(thisv);
+}
+
+Value construct(Interpreter &vm, const Value &t, Args a) {
+    std::string s = a.empty() ? std::string() : vm.toString(a[0]);
+    if (t.isObject())
+        if (auto *po = dynamic_cast<PrimitiveObject *>(t.object())) {
+            po->value = Value(s);
+            return t;
+        }
+    return Value(s);
+}
+
+Object *allocate(Interpreter &vm) {
+    return vm.heap().make<PrimitiveObject>(vm.protos().string, Value(""), "String");
+}
+
+Value fromCharCode(Interpreter &vm, const Value &, Args a) {
+    std::u16string u;
+    for (const Value &v : a)
+        u.push_back(static_cast<char16_t>(toUint32(vm.toNumber(v)) & 0xFFFF));
+    return Value(fromUtf16(u));
+}
+
+Value toString(Interpreter &vm, const Value &t, Args) {
+    return Value(thisString(vm, t));
+}
+
+Value valueOf(Interpreter &vm, const Value &t, Args) {
+    return Value(thisString(vm, t));
+}
+
+Value charAt(Interpreter &vm, const Value &t, Args a) {
+    std::u16string u = toUtf16(thisString(vm, t));
+    int i = vm.toInt32(arg(a, 0));
+    if (i < 0 || i >= static_cast<int>(u.size()))
+        return Value("");
+    return Value(fromUtf16(u.substr(i, 1)));
+}
+
+Value charCodeAt(Interpreter &vm, const Value &t, Args a) {
+    std::u16string u = toUtf16(thisString(vm, t));
+    int i = vm.toInt32(arg(a, 0));
+    if (i < 0 || i >= static_cast<int>(u.size()))
+        return Value(kNaN);
+    return Value(static_cast<double>(u[i]));
+}
+
+Value concat(Interpreter &vm, const Value &t, Args a) {
+    std::string s = thisString(vm, t);
+    for (const Value &v : a)
+        s += vm.toString(v);
+    return Value(s);
+}
+
+Value indexOf(Interpreter &vm, const Value &t, Args a) {
+    std::u16string u = toUtf16(thisString(vm, t));
+    std::u16string n = toUtf16(vm.toString(arg(a, 0)));
+    int from = a.size() > 1 ? std::max(0, vm.toInt32(a[1])) : 0;
+    if (from > static_cast<int>(u.size()))
+        return Value(-1);
+    auto p = u.find(n, from);
+    return Value(p == std::u16string::npos ? -1.0 : static_cast<double>(p));
+}
+
+Value lastIndexOf(Interpreter &vm, const Value &t, Args a) {
+    std::u16string u = toUtf16(thisString(vm, t));
+    std::u16string n = toUtf16(vm.toString(arg(a, 0)));
+    std::size_t from = std::u16string::npos;
+    if (a.size() > 1 && !a[1].isUndefined()) {
+        int f = vm.toInt32(a[1]);
+        if (f < 0)
+            return Value(-1);
+        from = static_cast<std::size_t>(f);
+    }
+    auto p = u.rfind(n, from);
+    return Value(p == std::u16string::npos ? -1.0 : static_cast<double>(p));
+}
+
+Value slice(Interpreter &vm, const Value &t, Args a) {
+    std::u16string u = toUtf16(thisString(vm, t));
+    int len = static_cast<int>(u.size());
+    int s = a.size() > 0 ? vm.toInt32(a[0]) : 0;
+    int e = a.size() > 1 && !a[1].isUndefined() ? vm.toInt32(a[1]) : len;
+    if (s < 0)
+        s = std::max(0, len + s);
+    if (e < 0)
+        e = std::max(0, len + e);
+    s = std::min(s, len);
+    e = std::min(e, len);
+    if (e <= s)
+        return Value("");
+    return Value(fromUtf16(u.substr(s, e - s)));
+}
+
+Value substring(Interpreter &vm, const Value &t, Args a) {
+    std::u16string u = toUtf16(thisString(vm, t));
+    int len = static_cast<int>(u.size());
+    int s = a.size() > 0 ? std::clamp(vm.toInt32(a[0]), 0, len) : 0;
+    int e = a.size() > 1 && !a[1].isUndefined() ? std::clamp(vm.toInt32(a[1]), 0, len) : len;
+    if (s > e)
+        std::swap(s, e);
+    return Value(fromUtf16(u.substr(s, e - s)));
+}
+
+Value substr(Interpreter &vm, const Value &t, Args a) {
+    std::u16string u = toUtf16(thisString(vm, t));
+    int len = static_cast<int>(u.size());
+    int s = a.size() > 0 ? vm.toInt32(a[0]) : 0;
+    if (s < 0)
+        s = std::max(0, len + s);
+    s = std::min(s, len);
+    int n = a.size() > 1 && !a[1].isUndefined() ? vm.toInt32(a[1]) : len - s;
+    if (n < 0)
+        n = 0;
+    n = std::min(n, len - s);
+    return Value(fromUtf16(u.substr(s, n)));
+}
+
+Value split(Interpreter &vm, const Value &t, Args a) {
+    std::string s = thisString(vm, t);
+    ArrayObject *r = vm.newArray();
+    if (a.empty() || a[0].isUndefined()) {
+        r->elements.push_back(Value(s));
+        return Value(static_cast<Object *>(r));
+    }
+    std::u16string u = toUtf16(s), d = toUtf16(vm.toString(a[0]));
+    if (d.empty()) {
+        for (char16_t c : u)
+            r->elements.push_back(Value(fromUtf16(std::u16string(1, c))));
+    } else {
+        std::size_t p = 0;
+        while (true) {
+            std::size_t q = u.find(d, p);
+            if (q == std::u16string::npos) {
+                r->elements.push_back(Value(fromUtf16(u.substr(p))));
+                break;
+            }
+            r->elements.push_back(Value(fromUtf16(u.substr(p, q - p))));
+            p = q + d.size();
+        }
+    }
+    if (a.size() > 1 && !a[1].isUndefined()) {
+        int lim = vm.toInt32(a[1]);
+        if (lim >= 0 && static_cast<std::size_t>(lim) < r->elements.size())
+            r->elements.resize(lim);
+    }
+    return Value(static_cast<Object *>(r));
+}
+
+Value toLowerCase(Interpreter &vm, const Value &t, Args) {
+    std::u16string u = toUtf16(thisString(vm, t));
+    for (char16_t &c : u)
+        if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))
+            c = static_cast<char16_t>(c + 32);
+    return Value(fromUtf16(u));
+}
+
+Value toUpperCase(Interpreter &vm, const Value &t, Args) {
+    std::u16string u = toUtf16(thisString(vm, t));
+    for (char16_t &c : u)
+        if ((c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7))
+            c = static_cast<char16_t>(c - 32);
+    return Value(fromUtf16(u));
+}
+
+constexpr Member kStatics[] = {
+    method("fromCharCode", fromCharCode),
+};
+
+constexpr Member kPrototype[] = {
+    method("toString", toString),       method("valueOf", valueOf), method("charAt", charAt),
+    method("charCodeAt", charCodeAt),   method("concat", concat),   method("indexOf", indexOf),
+    method("lastIndexOf", lastIndexOf), method("slice", slice),     method("substring", substring),
+    method("substr", substr),           method("split", split),     method("toLowerCase", toLowerCase),
+    method("toUpperCase", toUpperCase),
+};
+
+} // namespace
+
+void installString(Interpreter &vm) {
+    Prototypes &P = vm.protos();
+    P.string = vm.heap().make<PrimitiveObject>(P.object, Value(""), "String");
+    NativeFunction *ctor = vm.defineClass("String", P.string, construct, allocate);
+    defineMembers(vm, ctor, kStatics);
+    defineMembers(vm, P.string, kPrototype);
+}
+
+} // namespace swf::avm1
