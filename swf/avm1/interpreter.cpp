@@ -121,12 +121,15 @@ Value Interpreter::toPrimitive(const Value &v, bool preferString) {
         if (preferString) return Value(live->dotPath());
     }
     if (preferString) return Value(toString(v));
-    // valueOf that is no function gives undefined. When it gives an object, the object itself
-    // stays (and converts as an object later); from SWF 6 objects other than clips take their
-    // string form instead.
+    // Before SWF 6 a function has no primitive value.
+    if (m_version < 6 && o->isFunction()) return Value();
+    // valueOf that is no function gives undefined. A clip it gives stays (its path when a string
+    // is needed); another object leaves this object, which from SWF 6 takes its string form.
     Value r;
     if (!callIfFunction(v, "valueOf", r)) return Value();
     if (!r.isObject()) return r;
+    if (r.object()->asStage()) return r;
+    if (m_version < 6 && r.object()->isFunction()) return Value();
     if (m_version >= 6 && !o->asStage()) return Value(toString(v));
     return v;
 }
@@ -188,11 +191,11 @@ Value Interpreter::getMember(const Value &objv, std::string_view name) {
             return callAccessor(p->getter, sup->thisObj ? Value(sup->thisObj) : Value(), {}, holder);
         return getMember(Value(base), name);
     }
-    if (iequals(name, "__proto__")) return o->proto() ? Value(o->proto()) : Value();
     Value out;
     if (o->getSpecial(*this, name, out)) return out;
     Object *holder = nullptr;
     if (Property *p = o->findProperty(name, &holder)) {
+        if (!visibleIn(p->flags, m_version)) return Value();
         if (p->getter) return callAccessor(p->getter, objv.isObject() ? objv : Value(o), {}, holder);
         return p->value;
     }
@@ -245,11 +248,13 @@ void Interpreter::setMember(const Value &objv, std::string_view name, const Valu
 }
 
 void Interpreter::setMemberUnwatched(Object *o, std::string_view name, const Value &v) {
-    if (iequals(name, "__proto__")) {
-        o->setProto(v.object());
+    if (o->setSpecial(*this, name, v)) return;
+    if (o->isProtoName(name)) {
+        // The chain follows the property.
+        if (const Property *own = o->findOwn(name); own && (own->flags & kReadOnly)) return;
+        o->setOwn(name, v);
         return;
     }
-    if (o->setSpecial(*this, name, v)) return;
     Object *holder = nullptr;
     if (Property *p = o->findProperty(name, &holder)) {
         if (p->setter) {
@@ -535,12 +540,20 @@ ArrayObject *Interpreter::newArray(std::vector<Value> elements) {
 
 NativeFunction *Interpreter::newFunction(NativeFunction::Fn fn, NativeFunction::Alloc alloc, bool withPrototype) {
     NativeFunction *f = m_heap.make<NativeFunction>(m_protos.function, std::move(fn), std::move(alloc));
+    addFunctionMembers(f);
     if (withPrototype) {
         Object *p = newObject();
-        p->setOwn("constructor", Value(static_cast<Object *>(f)), kDontEnum);
+        p->setOwn("constructor", Value(static_cast<Object *>(f)), kDontEnum | kDontDelete);
         f->setOwn("prototype", Value(p), kDontEnum);
     }
     return f;
+}
+
+// Every function has the constructor Function; SWF 5 movies do not see its __proto__.
+void Interpreter::addFunctionMembers(Object *f) {
+    if (Property *p = f->findOwn("__proto__")) p->flags |= kSwf6;
+    if (m_protos.functionClass)
+        f->setOwn("constructor", Value(m_protos.functionClass), kDontEnum | kDontDelete);
 }
 
 void Interpreter::setMethod(Object *o, std::string_view name, NativeFunction::Fn fn) {
@@ -551,7 +564,7 @@ NativeFunction *Interpreter::defineClass(std::string_view name, Object *prototyp
                                          NativeFunction::Alloc alloc) {
     NativeFunction *f = newFunction(std::move(fn), std::move(alloc));
     f->setOwn("prototype", Value(prototype), kDontEnum | kDontDelete);
-    prototype->setOwn("constructor", Value(static_cast<Object *>(f)), kDontEnum);
+    prototype->setOwn("constructor", Value(static_cast<Object *>(f)), kDontEnum | kDontDelete);
     if (!name.empty()) m_global->setOwn(name, Value(static_cast<Object *>(f)), kDontEnum);
     return f;
 }
@@ -678,8 +691,8 @@ Value Interpreter::construct(const Value &ctor, Args args) {
     } else {
         obj = m_heap.make<Object>(protoV.isObject() ? protoV.object() : m_protos.object);
     }
-    obj->setOwn("__constructor__", ctor, kDontEnum);
-    if (m_version <= 5) obj->setOwn("constructor", ctor, kDontEnum);
+    obj->setOwn("__constructor__", ctor, kDontEnum | kSwf6);
+    if (m_version <= 5 || !dynamic_cast<ScriptFunction *>(f)) obj->setOwn("constructor", ctor, kDontEnum);
     if (ScriptFunction *sf = dynamic_cast<ScriptFunction *>(f)) {
         callNested(*sf, Value(obj), args, protoV.object());
         return Value(obj);
@@ -1669,9 +1682,10 @@ std::optional<Interpreter::Flow> Interpreter::stepAction(Activation &act, const 
             f->definingClip = act.target ? act.target : act.baseClip;
             f->outerThis = thisVariable(act).object();
             if (ver >= 6) f->scope = act.scope;
+            addFunctionMembers(f);
             Object *proto = newObject();
-            proto->setOwn("constructor", Value(static_cast<Object *>(f)), kDontEnum);
-            f->setOwn("prototype", Value(proto), kDontEnum);
+            proto->setOwn("constructor", Value(static_cast<Object *>(f)), kDontEnum | kDontDelete);
+            f->setOwn("prototype", Value(proto), kDontEnum | kDontDelete);
             next = f->end;
             if (f->name.empty())
                 push(Value(static_cast<Object *>(f)));

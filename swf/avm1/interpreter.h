@@ -61,6 +61,7 @@ struct Prototypes {
     Object *sound = nullptr;
     Object *color = nullptr;
     Object *math = nullptr; // the Math object ASnative(200, n) reads from
+    Object *functionClass = nullptr; // the constructor of every function
 };
 
 class Interpreter {
@@ -180,6 +181,7 @@ private:
     Value callAccessor(Object *fn, const Value &thisv, Args args, Object *home);
     bool budgetExceeded();
     void installBuiltins();
+    void addFunctionMembers(Object *f);
 
     Host &m_host;
     int m_movieVersion;

@@ -1,6 +1,7 @@
 #include "swf/avm1/object.h"
 
 #include "swf/avm1/interpreter.h"
+#include "swf/avm1/names.h"
 #include "swf/avm1/stage.h"
 
 #include <algorithm>
@@ -13,17 +14,41 @@ std::string Object::key(std::string_view name) const {
     return m_caseSensitive ? std::string(name) : foldCase(name);
 }
 
+bool Object::isProtoName(std::string_view name) const {
+    return name.size() == 9 && (m_caseSensitive ? name == "__proto__" : iequals(name, "__proto__"));
+}
+
+void Object::setProto(Object *p) {
+    m_proto = p;
+    m_protoSlot.value = p ? Value(p) : Value();
+    if (!m_hasProtoSlot)
+        m_protoSlot.flags = kDontEnum | kDontDelete;
+    m_hasProtoSlot = true;
+}
+
 Property *Object::findOwn(std::string_view name) {
+    if (isProtoName(name))
+        return m_hasProtoSlot ? &m_protoSlot : nullptr;
     auto it = m_index.find(key(name));
     return it == m_index.end() ? nullptr : &m_slots[it->second].prop;
 }
 
 const Property *Object::findOwn(std::string_view name) const {
+    if (isProtoName(name))
+        return m_hasProtoSlot ? &m_protoSlot : nullptr;
     auto it = m_index.find(key(name));
     return it == m_index.end() ? nullptr : &m_slots[it->second].prop;
 }
 
-Property &Object::setOwn(std::string_view name, Value v, std::uint8_t flags) {
+Property &Object::setOwn(std::string_view name, Value v, std::uint16_t flags) {
+    if (isProtoName(name)) {
+        if (!m_hasProtoSlot)
+            m_protoSlot.flags = flags;
+        m_hasProtoSlot = true;
+        m_proto = v.object();
+        m_protoSlot.value = std::move(v);
+        return m_protoSlot;
+    }
     std::string k = key(name);
     auto it = m_index.find(k);
     if (it != m_index.end()) {
@@ -37,9 +62,19 @@ Property &Object::setOwn(std::string_view name, Value v, std::uint8_t flags) {
 }
 
 bool Object::removeOwn(std::string_view name) {
+    if (isProtoName(name)) {
+        if (!m_hasProtoSlot || (m_protoSlot.flags & kDontDelete))
+            return false;
+        m_hasProtoSlot = false;
+        m_proto = nullptr;
+        m_protoSlot = Property{};
+        return true;
+    }
     auto it = m_index.find(key(name));
-    if (it == m_index.end()) return false;
-    if (m_slots[it->second].prop.flags & kDontDelete) return false;
+    if (it == m_index.end())
+        return false;
+    if (m_slots[it->second].prop.flags & kDontDelete)
+        return false;
     m_slots.erase(m_slots.begin() + it->second);
     rebuildIndex();
     return true;
@@ -47,19 +82,24 @@ bool Object::removeOwn(std::string_view name) {
 
 void Object::rebuildIndex() {
     m_index.clear();
-    for (std::uint32_t i = 0; i < m_slots.size(); ++i) m_index.emplace(key(m_slots[i].name), i);
+    for (std::uint32_t i = 0; i < m_slots.size(); ++i)
+        m_index.emplace(key(m_slots[i].name), i);
 }
 
 void Object::ownKeys(std::vector<std::string> &out, bool enumerableOnly) const {
+    if (m_hasProtoSlot && (!enumerableOnly || !(m_protoSlot.flags & kDontEnum)))
+        out.push_back("__proto__");
     for (const Slot &s : m_slots)
-        if (!enumerableOnly || !(s.prop.flags & kDontEnum)) out.push_back(s.name);
+        if (!enumerableOnly || !(s.prop.flags & kDontEnum))
+            out.push_back(s.name);
 }
 
 Property *Object::findProperty(std::string_view name, Object **holder) {
     Object *o = this;
     for (int depth = 0; o && depth < 256; ++depth, o = o->m_proto) {
         if (Property *p = o->findOwn(name)) {
-            if (holder) *holder = o;
+            if (holder)
+                *holder = o;
             return p;
         }
     }
@@ -67,10 +107,12 @@ Property *Object::findProperty(std::string_view name, Object **holder) {
 }
 
 Object::Watch *Object::findWatch(std::string_view name) {
-    if (!m_watches) return nullptr;
+    if (!m_watches)
+        return nullptr;
     std::string k = key(name);
     for (Watch &w : *m_watches)
-        if (w.key == k) return &w;
+        if (w.key == k)
+            return &w;
     return nullptr;
 }
 
@@ -80,21 +122,27 @@ void Object::watch(std::string_view name, Object *callback, Value userData) {
         w->userData = std::move(userData);
         return;
     }
-    if (!m_watches) m_watches = std::make_unique<std::vector<Watch>>();
+    if (!m_watches)
+        m_watches = std::make_unique<std::vector<Watch>>();
     m_watches->push_back(Watch{key(name), callback, std::move(userData)});
 }
 
 bool Object::unwatch(std::string_view name) {
-    if (!m_watches) return false;
+    if (!m_watches)
+        return false;
     std::string k = key(name);
     auto it = std::find_if(m_watches->begin(), m_watches->end(), [&](const Watch &w) { return w.key == k; });
-    if (it == m_watches->end()) return false;
+    if (it == m_watches->end())
+        return false;
     m_watches->erase(it);
     return true;
 }
 
 void Object::markChildren(Heap &heap) {
     heap.mark(m_proto);
+    heap.mark(m_protoSlot.value);
+    heap.mark(m_protoSlot.getter);
+    heap.mark(m_protoSlot.setter);
     if (m_watches)
         for (Watch &w : *m_watches) {
             heap.mark(w.callback);
@@ -109,28 +157,35 @@ void Object::markChildren(Heap &heap) {
 
 void ScriptFunction::markChildren(Heap &heap) {
     FunctionObject::markChildren(heap);
-    for (Object *o : scope) heap.mark(o);
+    for (Object *o : scope)
+        heap.mark(o);
     heap.mark(static_cast<Object *>(definingClip));
     heap.mark(outerThis);
     if (constants)
-        for (const Value &v : *constants) heap.mark(v);
+        for (const Value &v : *constants)
+            heap.mark(v);
 }
 
 namespace {
 bool arrayIndex(std::string_view name, std::size_t &index) {
-    if (name.empty() || name.size() > 9) return false;
-    if (name.size() > 1 && name[0] == '0') return false;
+    if (name.empty() || name.size() > 9)
+        return false;
+    if (name.size() > 1 && name[0] == '0')
+        return false;
     std::size_t v = 0;
     auto [p, ec] = std::from_chars(name.data(), name.data() + name.size(), v);
-    if (ec != std::errc() || p != name.data() + name.size()) return false;
+    if (ec != std::errc() || p != name.data() + name.size())
+        return false;
     index = v;
     return true;
 }
 bool isLength(std::string_view name) {
-    if (name.size() != 6) return false;
+    if (name.size() != 6)
+        return false;
     static constexpr char kLen[] = "length";
     for (int i = 0; i < 6; ++i)
-        if ((name[i] | 0x20) != kLen[i]) return false;
+        if ((name[i] | 0x20) != kLen[i])
+            return false;
     return true;
 }
 constexpr std::size_t kMaxArrayLength = 1u << 24;
@@ -155,14 +210,17 @@ bool ArrayObject::getSpecial(Interpreter &, std::string_view name, Value &out) {
 bool ArrayObject::setSpecial(Interpreter &vm, std::string_view name, const Value &v) {
     std::size_t i;
     if (arrayIndex(name, i)) {
-        if (i >= kMaxArrayLength) return false;
-        if (i >= elements.size()) elements.resize(i + 1, Value::hole());
+        if (i >= kMaxArrayLength)
+            return false;
+        if (i >= elements.size())
+            elements.resize(i + 1, Value::hole());
         elements[i] = v;
         return true;
     }
     if (isLength(name)) {
         double n = vm.toNumber(v);
-        if (n >= 0 && n < kMaxArrayLength) elements.resize(static_cast<std::size_t>(n), Value::hole());
+        if (n >= 0 && n < kMaxArrayLength)
+            elements.resize(static_cast<std::size_t>(n), Value::hole());
         return true;
     }
     return false;
@@ -170,13 +228,15 @@ bool ArrayObject::setSpecial(Interpreter &vm, std::string_view name, const Value
 
 bool ArrayObject::hasSpecial(std::string_view name) const {
     std::size_t i;
-    if (arrayIndex(name, i)) return i < elements.size();
+    if (arrayIndex(name, i))
+        return i < elements.size();
     return isLength(name);
 }
 
 void ArrayObject::specialKeys(std::vector<std::string> &out) const {
     for (std::size_t i = 0; i < elements.size(); ++i)
-        if (!elements[i].isHole()) out.push_back(std::to_string(i));
+        if (!elements[i].isHole())
+            out.push_back(std::to_string(i));
 }
 
 bool ArrayObject::removeSpecial(std::string_view name) {
@@ -190,7 +250,8 @@ bool ArrayObject::removeSpecial(std::string_view name) {
 
 void ArrayObject::markChildren(Heap &heap) {
     Object::markChildren(heap);
-    for (const Value &v : elements) heap.mark(v);
+    for (const Value &v : elements)
+        heap.mark(v);
 }
 
 bool PrimitiveObject::getSpecial(Interpreter &vm, std::string_view name, Value &out) {
@@ -202,7 +263,8 @@ bool PrimitiveObject::getSpecial(Interpreter &vm, std::string_view name, Value &
 }
 
 Heap::~Heap() {
-    for (Object *o : m_objects) delete o;
+    for (Object *o : m_objects)
+        delete o;
 }
 
 void Heap::adopt(Object *o) {

@@ -18,30 +18,57 @@ class Heap;
 class Interpreter;
 class StageObject;
 
-enum PropertyFlags : std::uint8_t { kDontEnum = 1, kDontDelete = 2, kReadOnly = 4 };
+enum PropertyFlags : std::uint16_t {
+    kDontEnum = 1,
+    kDontDelete = 2,
+    kReadOnly = 4,
+    // Names the player hides from movies of earlier versions (the object still lists them).
+    kSwf6 = 0x80,
+    kNotSwf6 = 0x100, // hidden from SWF 6 movies only
+    kSwf7 = 0x400,
+    kSwf8 = 0x1000,
+    kSwf9 = 0x2000,
+    kVersionFlags = kSwf6 | kNotSwf6 | kSwf7 | kSwf8 | kSwf9,
+};
+
+// Whether code of `version` sees a property with these flags.
+constexpr bool visibleIn(std::uint16_t flags, int version) {
+    if (!(flags & kVersionFlags))
+        return true;
+    return !((flags & kSwf6) && version < 6) && !((flags & kNotSwf6) && version == 6) &&
+           !((flags & kSwf7) && version < 7) && !((flags & kSwf8) && version < 8) &&
+           !((flags & kSwf9) && version < 9);
+}
 
 struct Property {
     Value value;
     Object *getter = nullptr; // addProperty
     Object *setter = nullptr;
-    std::uint8_t flags = 0;
+    std::uint16_t flags = 0;
 };
 
 class Object {
 public:
-    explicit Object(Object *proto = nullptr) : m_proto(proto) {}
+    // An object made with a prototype has it as the own property __proto__ (DontEnum, DontDelete).
+    explicit Object(Object *proto = nullptr) : m_proto(proto) {
+        if (proto) {
+            m_protoSlot.value = Value(proto);
+            m_protoSlot.flags = kDontEnum | kDontDelete;
+            m_hasProtoSlot = true;
+        }
+    }
     Object(const Object &) = delete;
     Object &operator=(const Object &) = delete;
     virtual ~Object() = default;
 
     Object *proto() const { return m_proto; }
-    void setProto(Object *p) { m_proto = p; }
+    void setProto(Object *p);
 
     // Own properties; names are compared without regard to ASCII case unless the heap is case-sensitive.
     Property *findOwn(std::string_view name);
     const Property *findOwn(std::string_view name) const;
     // Creates or overwrites (flags are set only when the property is created).
-    Property &setOwn(std::string_view name, Value v, std::uint8_t flags = 0);
+    Property &setOwn(std::string_view name, Value v, std::uint16_t flags = 0);
     bool removeOwn(std::string_view name);
     // Own property names in creation order.
     void ownKeys(std::vector<std::string> &out, bool enumerableOnly) const;
@@ -65,6 +92,8 @@ public:
     virtual bool primitive(Value &) const { return false; }
 
     bool caseSensitive() const { return m_caseSensitive; }
+    // "__proto__", with the case rule of this object's names.
+    bool isProtoName(std::string_view name) const;
 
     // Arbitrary native state for built-in classes (e.g. Color target, Sound volume).
     std::uint32_t nativeTag = 0;
@@ -91,6 +120,9 @@ private:
     void rebuildIndex();
 
     Object *m_proto;
+    // __proto__ lives apart from the other slots; m_proto is the object it holds, if any.
+    Property m_protoSlot;
+    bool m_hasProtoSlot = false;
     std::unique_ptr<std::vector<Watch>> m_watches;
     std::vector<Slot> m_slots;
     std::unordered_map<std::string, std::uint32_t> m_index;
@@ -174,7 +206,8 @@ public:
 // Number, String, Boolean and Date objects.
 class PrimitiveObject : public Object {
 public:
-    PrimitiveObject(Object *proto, Value v, std::string_view cls) : Object(proto), value(std::move(v)), m_cls(cls) {}
+    PrimitiveObject(Object *proto, Value v, std::string_view cls)
+        : Object(proto), value(std::move(v)), m_cls(cls) {}
     std::string_view className() const override { return m_cls; }
     bool primitive(Value &out) const override {
         out = value;

@@ -15,6 +15,12 @@ namespace {
 
 Value arg(Args a, std::size_t i) { return i < a.size() ? a[i] : Value(); }
 
+// A value of an init object as the copy takes it: whatever version hides the name.
+Value initValue(Interpreter &vm, Object *init, const std::string &name) {
+    const avm1::Property *p = init->findOwn(name);
+    return p && !p->getter ? p->value : vm.getMember(Value(init), name);
+}
+
 MovieClip *thisClip(Interpreter &vm, const Value &t) {
     Object *o = t.object();
     if (!o) return nullptr;
@@ -139,7 +145,7 @@ void Player::installDisplayClasses() {
             if (Object *init = arg(a, 2).object()) {
                 std::vector<std::string> keys;
                 init->ownKeys(keys, true);
-                for (const auto &k : keys) vm.setMember(Value(static_cast<Object *>(copy)), k, vm.getMember(Value(init), k));
+                for (const auto &k : keys) vm.setMember(Value(static_cast<Object *>(copy)), k, initValue(vm, init, k));
             }
             return Value(static_cast<Object *>(copy));
         }
@@ -163,7 +169,7 @@ void Player::installDisplayClasses() {
         if (Object *init = arg(a, 3).object()) {
             std::vector<std::string> keys;
             init->ownKeys(keys, true);
-            for (const auto &k : keys) vm.setMember(Value(static_cast<Object *>(clip)), k, vm.getMember(Value(init), k));
+            for (const auto &k : keys) vm.setMember(Value(static_cast<Object *>(clip)), k, initValue(vm, init, k));
         }
         // A registered class runs its constructor on the new clip.
         if (clip->proto() != vm.protos().movieClip) {

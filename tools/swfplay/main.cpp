@@ -9,6 +9,7 @@
 #include "moviehost/scenebuilder.h"
 #include "moviehost/soundbridge.h"
 #include "swf/display/player.h"
+#include "swf/format/strings.h"
 #include "swf/render/renderer.h"
 #include "swf/sound/player.h"
 
@@ -29,16 +30,19 @@
 namespace {
 
 int usage(const char *msg = nullptr) {
-    if (msg) std::cerr << "swfplay: " << msg << "\n";
-    std::cerr << "usage: swfplay movie.swf\n"
-                 "       swfplay --frames N [--trace] [--goto TARGET:FRAME]... [--get VAR]... [--png OUT.png] "
-                 "movie.swf\n";
+    if (msg)
+        std::cerr << "swfplay: " << msg << "\n";
+    std::cerr
+        << "usage: swfplay movie.swf\n"
+           "       swfplay --frames N [--trace] [--goto TARGET:FRAME]... [--get VAR]... [--png OUT.png] "
+           "movie.swf\n";
     return 2;
 }
 
 bool readFile(const std::string &path, std::vector<std::uint8_t> &out) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
+    if (!in)
+        return false;
     out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return !in.bad();
 }
@@ -46,12 +50,14 @@ bool readFile(const std::string &path, std::vector<std::uint8_t> &out) {
 class MovieWindow : public QWidget {
 public:
     explicit MovieWindow(swf::display::Player &player) : m_player(player), m_library(player.version()) {
-        if (player.parsedMovie()) m_library.addMovie(*player.parsedMovie());
+        if (player.parsedMovie())
+            m_library.addMovie(*player.parsedMovie());
         resize(800, 600);
         setWindowTitle(QStringLiteral("swfplay"));
         connect(&m_timer, &QTimer::timeout, this, [this] {
             m_player.advance();
-            if (m_player.takeChanged()) update();
+            if (m_player.takeChanged())
+                update();
         });
         double fps = m_player.frameRate();
         m_timer.start(static_cast<int>(1000.0 / (fps > 0 ? fps : 12)));
@@ -89,7 +95,8 @@ int main(int argc, char **argv) {
             std::string v = value("--frames");
             char *end = nullptr;
             frames = std::strtol(v.c_str(), &end, 10);
-            if (!end || *end || frames < 0) return usage("--frames needs a number of frames");
+            if (!end || *end || frames < 0)
+                return usage("--frames needs a number of frames");
         } else if (a == "--trace") {
             trace = true;
         } else if (a == "--goto") {
@@ -109,7 +116,8 @@ int main(int argc, char **argv) {
             return usage("more than one movie given");
         }
     }
-    if (movie.empty()) return usage("no movie given");
+    if (movie.empty())
+        return usage("no movie given");
 
     std::vector<std::uint8_t> bytes;
     if (!readFile(movie, bytes)) {
@@ -117,8 +125,20 @@ int main(int argc, char **argv) {
         return 1;
     }
     swf::display::Player player;
-    if (trace) player.setTraceHandler([](const std::string &line) { std::cout << line << '\n'; });
-    if (std::getenv("SWFPLAY_LOG")) player.setLogHandler([](const std::string &line) { std::cerr << "log: " << line << '\n'; });
+    // The player's log writes the text of a SWF 5 movie in the movie's code page, byte for byte.
+    if (trace)
+        player.setTraceHandler([&player](const std::string &line) {
+            if (player.version() >= swf::format::kUtf8Version) {
+                std::cout << line << '\n';
+                return;
+            }
+            std::vector<std::uint8_t> out = swf::format::encodeString(line, player.version());
+            std::cout.write(reinterpret_cast<const char *>(out.data()),
+                            static_cast<std::streamsize>(out.size()))
+                << '\n';
+        });
+    if (std::getenv("SWFPLAY_LOG"))
+        player.setLogHandler([](const std::string &line) { std::cerr << "log: " << line << '\n'; });
     std::string error;
     // The first frame runs while loading.
     if (!player.load(bytes, error)) {
@@ -141,7 +161,8 @@ int main(int argc, char **argv) {
         return rc;
     }
 
-    for (long f = 1; f < frames; ++f) player.advance();
+    for (long f = 1; f < frames; ++f)
+        player.advance();
     for (const std::string &g : gotos) {
         std::size_t colon = g.rfind(':');
         if (colon == std::string::npos) {
@@ -151,15 +172,19 @@ int main(int argc, char **argv) {
         int frame = std::atoi(g.c_str() + colon + 1);
         player.gotoFrame(g.substr(0, colon), frame);
     }
-    for (const std::string &v : gets) std::cout << v << '=' << player.getVariable(v).value_or("") << '\n';
+    for (const std::string &v : gets)
+        std::cout << v << '=' << player.getVariable(v).value_or("") << '\n';
     std::cout.flush();
     if (!png.empty()) {
         // Text needs a GUI application; no window is shown.
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
         QGuiApplication gui(argc, argv);
         swf::render::Library library(player.version());
-        if (player.parsedMovie()) library.addMovie(*player.parsedMovie());
-        const QImage image = swf::render::renderImage(moviehost::BuildScene(player, library), QSize(800, 600));
+        if (player.parsedMovie())
+            library.addMovie(*player.parsedMovie());
+        const QImage image =
+            swf::render::renderImage(moviehost::BuildScene(player, library), QSize(800, 600));
         if (!image.save(QString::fromStdString(png), "PNG")) {
             std::cerr << "swfplay: cannot write " << png << "\n";
             return 1;

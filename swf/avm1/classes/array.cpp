@@ -223,7 +223,7 @@ Value sort(Interpreter &vm, const Value &t, Args a) {
 Value sortOn(Interpreter &vm, const Value &t, Args a) {
     ArrayObject *arr = asArray(t);
     if (!arr || a.empty())
-        return t;
+        return Value();
     std::string field = vm.toString(a[0]);
     int flags = a.size() > 1 ? vm.toInt32(a[1]) : 0;
     return sortElements(vm, arr, Value(), flags, &field);

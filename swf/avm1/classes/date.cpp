@@ -9,8 +9,12 @@ namespace swf::avm1 {
 
 namespace {
 
-// Local time is UTC here, so movies behave the same on every machine.
+// The player's dates reach 100 million days either side of 1970.
+constexpr double kMaxTime = 8.64e15;
+
 double makeDay(double year, double month, double date) {
+    if (!std::isfinite(year) || !std::isfinite(month) || !std::isfinite(date) || std::fabs(year) > 400000)
+        return kNaN;
     double y = year + std::floor(month / 12);
     double m = std::fmod(month, 12);
     if (m < 0)
@@ -25,11 +29,13 @@ double makeDay(double year, double month, double date) {
     return day + date - 1;
 }
 double makeTime(double y, double mo, double d, double h, double mi, double s, double ms) {
-    return (makeDay(y, mo, d) * 86400000.0) + h * 3600000.0 + mi * 60000.0 + s * 1000.0 + ms;
+    double t = (makeDay(y, mo, d) * 86400000.0) + h * 3600000.0 + mi * 60000.0 + s * 1000.0 + ms;
+    return std::fabs(t) <= kMaxTime ? t : kNaN;
 }
 struct DateParts {
     int year, month, date, hours, minutes, seconds, ms, day;
 };
+// `t` is a valid time (finite, within kMaxTime).
 DateParts split(double t) {
     DateParts p{};
     double days = std::floor(t / 86400000.0);
@@ -51,6 +57,30 @@ DateParts split(double t) {
     return p;
 }
 
+bool validTime(double t) {
+    return std::isfinite(t) && std::fabs(t) <= kMaxTime;
+}
+
+// Milliseconds local time is ahead of UTC at `t`, from the machine's time zone.
+double localOffset(double t) {
+    if (!validTime(t))
+        return 0;
+    std::time_t secs = static_cast<std::time_t>(std::floor(t / 1000.0));
+    std::tm tm{};
+    if (!localtime_r(&secs, &tm))
+        return 0;
+    return static_cast<double>(tm.tm_gmtoff) * 1000.0;
+}
+
+// A local time given by its fields to the time value.
+double fromLocal(double local) {
+    if (!std::isfinite(local))
+        return kNaN;
+    double t = local - localOffset(local);
+    // Near a change of offset the first guess may be off by the change.
+    return local - localOffset(t);
+}
+
 PrimitiveObject *dateOf(const Value &t) {
     auto *d = t.isObject() ? dynamic_cast<PrimitiveObject *>(t.object()) : nullptr;
     return d && d->className() == "Date" ? d : nullptr;
@@ -69,7 +99,7 @@ Value construct(Interpreter &vm, const Value &t, Args a) {
             p[i] = vm.toNumber(a[i]);
         if (p[0] >= 0 && p[0] < 100)
             p[0] += 1900;
-        tm = makeTime(p[0], p[1], p[2], p[3], p[4], p[5], p[6]);
+        tm = fromLocal(makeTime(p[0], p[1], p[2], p[3], p[4], p[5], p[6]));
     }
     if (!d)
         return Value(vm.toString(Value(tm)));
@@ -90,28 +120,35 @@ Value utc(Interpreter &vm, const Value &, Args a) {
     return Value(makeTime(p[0], p[1], p[2], p[3], p[4], p[5], p[6]));
 }
 
-// Fields 0-6 are year to milliseconds, 7 the weekday, 8 the year less 1900.
-template <int Field> Value getField(Interpreter &, const Value &t, Args) {
+// Fields 0-6 are year to milliseconds, 7 the weekday, 8 the year less 1900; in local time or UTC.
+template <int Field, bool Local = true> Value getField(Interpreter &, const Value &t, Args) {
     PrimitiveObject *d = dateOf(t);
-    if (!d || std::isnan(d->value.number()))
+    if (!d || !validTime(d->value.number()))
         return Value(kNaN);
-    DateParts p = split(d->value.number());
+    double tv = d->value.number();
+    DateParts p = split(Local ? tv + localOffset(tv) : tv);
     int vals[] = {p.year, p.month, p.date, p.hours, p.minutes, p.seconds, p.ms, p.day, p.year - 1900};
     return Value(vals[Field]);
 }
 
-// Sets the field and, from further arguments, the ones after it.
-template <int Field> Value setField(Interpreter &vm, const Value &t, Args a) {
+// Sets the field and, from further arguments, the ones after it up to the end of its group
+// (year to date, hours to milliseconds). setYear takes a year alone, 0-99 meaning 1900-1999.
+template <int Field, bool Local = true, int Count = (Field < 3 ? 3 - Field : 7 - Field),
+          bool ShortYear = false>
+Value setField(Interpreter &vm, const Value &t, Args a) {
     PrimitiveObject *d = dateOf(t);
     if (!d)
         return Value();
-    double base = std::isnan(d->value.number()) ? 0 : d->value.number();
-    DateParts p = split(base);
+    double base = validTime(d->value.number()) ? d->value.number() : 0;
+    DateParts p = split(Local ? base + localOffset(base) : base);
     double v[7] = {double(p.year),    double(p.month),   double(p.date), double(p.hours),
                    double(p.minutes), double(p.seconds), double(p.ms)};
-    for (std::size_t i = 0; i < a.size() && Field + i < 7; ++i)
+    for (std::size_t i = 0; i < a.size() && i < static_cast<std::size_t>(Count); ++i)
         v[Field + i] = vm.toNumber(a[i]);
-    d->value = Value(makeTime(v[0], v[1], v[2], v[3], v[4], v[5], v[6]));
+    if (ShortYear && v[0] >= 0 && v[0] < 100)
+        v[0] = std::trunc(v[0]) + 1900;
+    double tv = makeTime(v[0], v[1], v[2], v[3], v[4], v[5], v[6]);
+    d->value = Value(Local ? fromLocal(tv) : tv);
     return d->value;
 }
 
@@ -128,21 +165,28 @@ Value setTime(Interpreter &vm, const Value &t, Args a) {
     return d->value;
 }
 
-Value getTimezoneOffset(Interpreter &, const Value &, Args) {
-    return Value(0);
+// Minutes UTC is ahead of local time.
+Value getTimezoneOffset(Interpreter &, const Value &t, Args) {
+    PrimitiveObject *d = dateOf(t);
+    if (!d || !validTime(d->value.number()))
+        return Value(kNaN);
+    return Value(-localOffset(d->value.number()) / 60000.0);
 }
 
 Value toString(Interpreter &, const Value &t, Args) {
     PrimitiveObject *d = dateOf(t);
-    if (!d || std::isnan(d->value.number()))
+    if (!d || !validTime(d->value.number()))
         return Value("Invalid Date");
-    DateParts p = split(d->value.number());
+    double offset = localOffset(d->value.number());
+    DateParts p = split(d->value.number() + offset);
+    int minutes = static_cast<int>(std::fabs(offset) / 60000.0);
     static const char *days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
     static const char *months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     char buf[96];
-    std::snprintf(buf, sizeof buf, "%s %s %d %02d:%02d:%02d GMT+0000 %d", days[p.day], months[p.month],
-                  p.date, p.hours, p.minutes, p.seconds, p.year);
+    std::snprintf(buf, sizeof buf, "%s %s %d %02d:%02d:%02d GMT%c%02d%02d %d", days[p.day], months[p.month],
+                  p.date, p.hours, p.minutes, p.seconds, offset < 0 ? '-' : '+', minutes / 60, minutes % 60,
+                  p.year);
     return Value(buf);
 }
 
@@ -160,14 +204,14 @@ constexpr Member kPrototype[] = {
     method("getMilliseconds", getField<6>),
     method("getDay", getField<7>),
     method("getYear", getField<8>),
-    method("getUTCFullYear", getField<0>),
-    method("getUTCMonth", getField<1>),
-    method("getUTCDate", getField<2>),
-    method("getUTCHours", getField<3>),
-    method("getUTCMinutes", getField<4>),
-    method("getUTCSeconds", getField<5>),
-    method("getUTCMilliseconds", getField<6>),
-    method("getUTCDay", getField<7>),
+    method("getUTCFullYear", getField<0, false>),
+    method("getUTCMonth", getField<1, false>),
+    method("getUTCDate", getField<2, false>),
+    method("getUTCHours", getField<3, false>),
+    method("getUTCMinutes", getField<4, false>),
+    method("getUTCSeconds", getField<5, false>),
+    method("getUTCMilliseconds", getField<6, false>),
+    method("getUTCDay", getField<7, false>),
     method("setFullYear", setField<0>),
     method("setMonth", setField<1>),
     method("setDate", setField<2>),
@@ -175,14 +219,14 @@ constexpr Member kPrototype[] = {
     method("setMinutes", setField<4>),
     method("setSeconds", setField<5>),
     method("setMilliseconds", setField<6>),
-    method("setYear", setField<0>),
-    method("setUTCFullYear", setField<0>),
-    method("setUTCMonth", setField<1>),
-    method("setUTCDate", setField<2>),
-    method("setUTCHours", setField<3>),
-    method("setUTCMinutes", setField<4>),
-    method("setUTCSeconds", setField<5>),
-    method("setUTCMilliseconds", setField<6>),
+    method("setYear", setField<0, true, 1, true>),
+    method("setUTCFullYear", setField<0, false>),
+    method("setUTCMonth", setField<1, false>),
+    method("setUTCDate", setField<2, false>),
+    method("setUTCHours", setField<3, false>),
+    method("setUTCMinutes", setField<4, false>),
+    method("setUTCSeconds", setField<5, false>),
+    method("setUTCMilliseconds", setField<6, false>),
     method("getTime", getTime),
     method("valueOf", getTime),
     method("setTime", setTime),

@@ -34,8 +34,8 @@ Value toString(Interpreter &, const Value &, Args) {
 }
 
 constexpr Member kPrototype[] = {
-    method("call", call),
-    method("apply", apply),
+    method("call", call, kDontEnum, 6),
+    method("apply", apply, kDontEnum, 6),
     method("toString", toString),
 };
 
@@ -43,7 +43,10 @@ constexpr Member kPrototype[] = {
 
 void installFunction(Interpreter &vm) {
     Object *proto = vm.protos().function;
-    vm.defineClass("Function", proto, construct);
+    NativeFunction *ctor = vm.defineClass("Function", proto, construct);
+    vm.protos().functionClass = ctor;
+    ctor->setOwn("constructor", Value(static_cast<Object *>(ctor)), kDontEnum | kDontDelete);
+    vm.global()->findOwn("Function")->flags |= kSwf6;
     defineMembers(vm, proto, kPrototype);
 }
 

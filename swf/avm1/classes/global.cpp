@@ -183,7 +183,7 @@ Value ASSetPropFlags(Interpreter &vm, const Value &, Args a) {
     int clear = vm.toInt32(arg(a, 3));
     for (const std::string &n : names)
         if (Property *p = o->findOwn(n))
-            p->flags = static_cast<std::uint8_t>((p->flags & ~clear) | set) & 7;
+            p->flags = static_cast<std::uint16_t>((p->flags & ~clear) | set);
     return Value();
 }
 
@@ -202,10 +202,6 @@ template <int I> Value ignored(Interpreter &vm, const Value &, Args) {
 
 Value updateAfterEvent(Interpreter &, const Value &, Args) {
     return Value();
-}
-
-Value Number(Interpreter &vm, const Value &, Args a) {
-    return Value(a.empty() ? 0.0 : vm.toNumber(a[0]));
 }
 
 constexpr Member kGlobals[] = {
@@ -239,7 +235,6 @@ constexpr Member kGlobals[] = {
     method("loadVariables", ignored<5>),
     method("loadVariablesNum", ignored<6>),
     method("updateAfterEvent", updateAfterEvent),
-    method("Number", Number),
 };
 
 } // namespace

@@ -1,4 +1,4 @@
-// Math, and ASnative(200, n), the player's native table of its functions.
+// Math, and ASnative(table, n), the player's native tables of Math and Object functions.
 #include "swf/avm1/classes/members.h"
 
 #include <algorithm>
@@ -103,9 +103,16 @@ Value asNative(Interpreter &vm, const Value &, Args a) {
     static const char *const kMathTable[] = {"abs",   "min",  "max",  "sin",  "cos",   "atan2",
                                              "tan",   "exp",  "log",  "sqrt", "round", "random",
                                              "floor", "ceil", "atan", "asin", "acos",  "pow"};
-    if (a.size() < 2 || vm.toNumber(a[0]) != 200)
+    if (a.size() < 2)
+        return Value();
+    double table = vm.toNumber(a[0]);
+    if (table != 101 && table != 200)
         return Value();
     double n = vm.toNumber(a[1]);
+    if (table == 101) {
+        Native f = n == std::trunc(n) && n >= 0 && n < 64 ? objectNative(static_cast<int>(n)) : nullptr;
+        return f ? Value(static_cast<Object *>(vm.newFunction(f))) : Value();
+    }
     if (n >= 0 && n < std::size(kMathTable) && n == std::trunc(n))
         return vm.getMember(Value(vm.protos().math), kMathTable[static_cast<int>(n)]);
     return Value(static_cast<Object *>(vm.newFunction(unknownNative)));

@@ -26,8 +26,9 @@ void defineMembers(Interpreter &vm, Object *target, std::span<const Member> memb
 }
 
 void installBuiltins(Interpreter &vm) {
-    installObject(vm);
+    // Function first: every function made after it gets it as constructor.
     installFunction(vm);
+    installObject(vm);
     installArray(vm);
     installString(vm);
     installNumber(vm);

@@ -15,7 +15,7 @@ inline constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 using Native = Value (*)(Interpreter &, const Value &thisv, Args);
 
 // One named member of a class, prototype or global: a method or a constant, the attribute flags it
-// starts with, and the first SWF version whose movies see the name.
+// starts with, and the first SWF version whose movies see the name (0: all).
 struct Member {
     enum class Kind : std::uint8_t { Method, Number, String, Boolean };
     std::string_view name;
@@ -23,30 +23,31 @@ struct Member {
     Native fn = nullptr;
     double number = 0;
     std::string_view text;
-    std::uint8_t flags = kDontEnum;
+    std::uint16_t flags = kDontEnum;
     std::uint8_t since = 0;
 };
 
-inline constexpr std::uint8_t kConstant = kDontEnum | kReadOnly;
+inline constexpr std::uint16_t kConstant = kDontEnum | kReadOnly;
 
-constexpr Member method(std::string_view name, Native fn, std::uint8_t flags = kDontEnum,
+constexpr Member method(std::string_view name, Native fn, std::uint16_t flags = kDontEnum,
                         std::uint8_t since = 0) {
     return {name, Member::Kind::Method, fn, 0, {}, flags, since};
 }
-constexpr Member number(std::string_view name, double v, std::uint8_t flags = kConstant,
+constexpr Member number(std::string_view name, double v, std::uint16_t flags = kConstant,
                         std::uint8_t since = 0) {
     return {name, Member::Kind::Number, nullptr, v, {}, flags, since};
 }
-constexpr Member text(std::string_view name, std::string_view v, std::uint8_t flags = kDontEnum,
+constexpr Member text(std::string_view name, std::string_view v, std::uint16_t flags = kDontEnum,
                       std::uint8_t since = 0) {
     return {name, Member::Kind::String, nullptr, 0, v, flags, since};
 }
-constexpr Member boolean(std::string_view name, bool v, std::uint8_t flags = kDontEnum,
+constexpr Member boolean(std::string_view name, bool v, std::uint16_t flags = kDontEnum,
                          std::uint8_t since = 0) {
     return {name, Member::Kind::Boolean, nullptr, v ? 1.0 : 0.0, {}, flags, since};
 }
 
-// Sets the members the movie's version has on `target`, in table order (the order for..in shows).
+// Sets the members on `target` in table order (the order for..in shows). A name from SWF 6 on is
+// set with the version flag that hides it from earlier movies; one from SWF 5 is absent before.
 void defineMembers(Interpreter &vm, Object *target, std::span<const Member> members);
 
 inline Value arg(Args a, std::size_t i) {
@@ -57,6 +58,9 @@ inline ArrayObject *asArray(const Value &v) {
     Object *o = v.object();
     return o ? dynamic_cast<ArrayObject *>(o) : nullptr;
 }
+
+// ASnative(101, n): the natives of Object.prototype by index; nullptr past the table.
+Native objectNative(int index);
 
 // The installers, one per class file, in the order the global object receives them.
 void installObject(Interpreter &vm);

@@ -25,7 +25,9 @@ Value hasOwnProperty(Interpreter &vm, const Value &t, Args a) {
     if (!o)
         return Value(false);
     std::string n = vm.toString(arg(a, 0));
-    return Value(o->findOwn(n) != nullptr || o->hasSpecial(n));
+    if (const Property *p = o->findOwn(n))
+        return Value(!((p->flags & kNotSwf6) && vm.version() <= 6));
+    return Value(o->hasSpecial(n));
 }
 
 Value isPrototypeOf(Interpreter &, const Value &t, Args a) {
@@ -91,19 +93,25 @@ Value registerClass(Interpreter &vm, const Value &, Args a) {
 constexpr Member kPrototype[] = {
     method("toString", toString),
     method("valueOf", valueOf),
-    method("hasOwnProperty", hasOwnProperty),
-    method("isPrototypeOf", isPrototypeOf),
-    method("isPropertyEnumerable", isPropertyEnumerable),
-    method("addProperty", addProperty),
-    method("watch", watch),
-    method("unwatch", unwatch),
+    method("hasOwnProperty", hasOwnProperty, kDontEnum, 6),
+    method("isPrototypeOf", isPrototypeOf, kDontEnum, 6),
+    method("isPropertyEnumerable", isPropertyEnumerable, kDontEnum, 6),
+    method("addProperty", addProperty, kDontEnum, 6),
+    method("watch", watch, kDontEnum, 6),
+    method("unwatch", unwatch, kDontEnum, 6),
 };
 
 constexpr Member kStatics[] = {
-    method("registerClass", registerClass),
+    method("registerClass", registerClass, kDontEnum, 6),
 };
 
 } // namespace
+
+Native objectNative(int index) {
+    static constexpr Native kTable[] = {watch,    unwatch,        addProperty,   valueOf,
+                                        toString, hasOwnProperty, isPrototypeOf, isPropertyEnumerable};
+    return index >= 0 && index < static_cast<int>(std::size(kTable)) ? kTable[index] : nullptr;
+}
 
 void installObject(Interpreter &vm) {
     Object *proto = vm.protos().object;

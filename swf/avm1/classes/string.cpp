@@ -91,7 +91,10 @@ Value lastIndexOf(Interpreter &vm, const Value &t, Args a) {
     return Value(p == std::u16string::npos ? -1.0 : static_cast<double>(p));
 }
 
+// Without a start there is no slice.
 Value slice(Interpreter &vm, const Value &t, Args a) {
+    if (a.empty())
+        return Value();
     std::u16string u = toUtf16(thisString(vm, t));
     int len = static_cast<int>(u.size());
     int s = a.size() > 0 ? vm.toInt32(a[0]) : 0;

@@ -1,0 +1,284 @@
+// The built-in classes as movies of each version see them: a table of script cases per class,
+// each one frame script of a movie built with the project's writer, checked by its trace output.
+#include "fixtures/avm1_assembler.h"
+#include "fixtures/movie_builder.h"
+#include "swf/display/player.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using fixtures::Avm1Assembler;
+using fixtures::MovieBuilder;
+using Code = swf::format::ActionCode;
+
+namespace {
+
+using Script = std::function<void(Avm1Assembler &)>;
+
+struct Case {
+    const char *what;
+    int version;
+    Script script;
+    std::vector<std::string> traces;
+};
+
+std::vector<std::string> run(int version, const Script &script) {
+    MovieBuilder mb(version);
+    Avm1Assembler a;
+    script(a);
+    mb.doAction(a.bytes());
+    mb.showFrame();
+    swf::display::Player player;
+    std::vector<std::string> traces;
+    player.setTraceHandler([&](const std::string &s) { traces.push_back(s); });
+    std::string error;
+    EXPECT_TRUE(player.load(mb.bytes(), error)) << error;
+    return traces;
+}
+
+void check(const std::vector<Case> &cases) {
+    for (const Case &c : cases)
+        EXPECT_EQ(run(c.version, c.script), c.traces) << c.what << " (SWF " << c.version << ")";
+}
+
+// Pushes the value of a variable path such as "o" or "Object.prototype".
+void get(Avm1Assembler &a, const std::string &path) {
+    std::size_t dot = path.find('.');
+    a.push(path.substr(0, dot)).op(Code::GetVariable);
+    while (dot != std::string::npos) {
+        std::size_t next = path.find('.', dot + 1);
+        a.push(path.substr(dot + 1, next == std::string::npos ? std::string::npos : next - dot - 1))
+            .op(Code::GetMember);
+        dot = next;
+    }
+}
+
+void traceOf(Avm1Assembler &a, const std::string &path) {
+    get(a, path);
+    a.op(Code::Trace);
+}
+
+void traceTypeOf(Avm1Assembler &a, const std::string &path) {
+    get(a, path);
+    a.op(Code::TypeOf).op(Code::Trace);
+}
+
+// obj.method(args) with the arguments pushed by `args` (last argument first), count given.
+void callMethod(Avm1Assembler &a, const std::string &obj, const std::string &method, int count,
+                const Script &args) {
+    args(a);
+    a.pushInt(count);
+    get(a, obj);
+    a.push(method).op(Code::CallMethod);
+}
+
+void newObject(Avm1Assembler &a, const char *name) {
+    a.push(name).pushInt(0).op(Code::InitObject).op(Code::SetVariable);
+}
+
+// ASSetPropFlags(obj, name, set, clear)
+void setFlags(Avm1Assembler &a, const std::string &obj, const std::string &name, int set, int clear) {
+    a.pushInt(clear).pushInt(set).push(name);
+    get(a, obj);
+    a.pushInt(4).push("ASSetPropFlags").op(Code::CallFunction).op(Code::Pop);
+}
+
+void hasOwn(Avm1Assembler &a, const std::string &obj, const std::string &name) {
+    callMethod(a, obj, "hasOwnProperty", 1, [&](Avm1Assembler &b) { b.push(name); });
+    a.op(Code::Trace);
+}
+
+} // namespace
+
+TEST(Classes, Object) {
+    check({
+        {"__proto__ is an own property that cannot be enumerated or deleted",
+         6,
+         [](Avm1Assembler &a) {
+             newObject(a, "o");
+             hasOwn(a, "o", "__proto__");
+             callMethod(a, "o", "isPropertyEnumerable", 1, [](Avm1Assembler &b) { b.push("__proto__"); });
+             a.op(Code::Trace);
+             get(a, "o");
+             a.push("__proto__").op(Code::Delete).op(Code::Trace);
+             get(a, "o.__proto__");
+             get(a, "Object.prototype");
+             a.op(Code::StrictEquals).op(Code::Trace);
+         },
+         {"true", "false", "false", "true"}},
+        {"once deleted, __proto__ no longer links the chain",
+         6,
+         [](Avm1Assembler &a) {
+             newObject(a, "o");
+             setFlags(a, "o", "__proto__", 0, 2);
+             get(a, "o");
+             a.push("__proto__").op(Code::Delete).op(Code::Trace);
+             traceTypeOf(a, "o.toString");
+         },
+         {"true", "undefined"}},
+        {"the methods SWF 6 added are hidden from SWF 5",
+         5,
+         [](Avm1Assembler &a) {
+             newObject(a, "o");
+             for (const char *m : {"hasOwnProperty", "addProperty", "watch", "isPrototypeOf", "toString"})
+                 traceTypeOf(a, std::string("o.") + m);
+         },
+         {"undefined", "undefined", "undefined", "undefined", "function"}},
+        {"ASnative(101, 5) is hasOwnProperty in any version",
+         5,
+         [](Avm1Assembler &a) {
+             newObject(a, "o");
+             get(a, "o");
+             a.push("x").pushInt(1).op(Code::SetMember);
+             get(a, "o");
+             a.push("has").pushInt(5).pushInt(101).pushInt(2).push("ASnative").op(Code::CallFunction);
+             a.op(Code::SetMember);
+             callMethod(a, "o", "has", 1, [](Avm1Assembler &b) { b.push("x"); });
+             a.op(Code::Trace);
+             callMethod(a, "o", "has", 1, [](Avm1Assembler &b) { b.push("y"); });
+             a.op(Code::Trace);
+         },
+         {"true", "false"}},
+    });
+}
+
+TEST(Classes, PropertyFlags) {
+    // A property flagged for a later version still exists (it is listed and owned) but reads as
+    // undefined; clearing the flag shows it.
+    auto versionFlag = [](int flag) {
+        return [flag](Avm1Assembler &a) {
+            newObject(a, "o");
+            get(a, "o");
+            a.push("p").pushInt(7).op(Code::SetMember);
+            setFlags(a, "o", "p", flag, 0);
+            traceOf(a, "o.p");
+            setFlags(a, "o", "p", 0, flag);
+            traceOf(a, "o.p");
+        };
+    };
+    check({
+        {"flag 128 hides a name from SWF 5", 5, versionFlag(128), {"undefined", "7"}},
+        {"flag 128 leaves SWF 6 alone", 6, versionFlag(128), {"7", "7"}},
+        {"flag 1024 hides a name from SWF 6", 6, versionFlag(1024), {"undefined", "7"}},
+        {"flag 256 hides a name from SWF 6 only", 6, versionFlag(256), {"undefined", "7"}},
+        {"flag 256 leaves SWF 5 alone", 5, versionFlag(256), {"7", "7"}},
+    });
+}
+
+TEST(Classes, Function) {
+    check({
+        {"every function has Function as constructor and its prototype as __proto__",
+         6,
+         [](Avm1Assembler &a) {
+             a.beginFunction("f", {}).endFunction();
+             get(a, "f.constructor");
+             get(a, "Function");
+             a.op(Code::StrictEquals).op(Code::Trace);
+             get(a, "f.__proto__");
+             get(a, "Function.prototype");
+             a.op(Code::StrictEquals).op(Code::Trace);
+             hasOwn(a, "f", "constructor");
+         },
+         {"true", "true", "true"}},
+        {"Function, call and apply are hidden from SWF 5",
+         5,
+         [](Avm1Assembler &a) {
+             a.beginFunction("f", {}).endFunction();
+             traceTypeOf(a, "Function");
+             traceTypeOf(a, "f.call");
+             traceTypeOf(a, "f.apply");
+             traceTypeOf(a, "f.__proto__");
+         },
+         {"undefined", "undefined", "undefined", "undefined"}},
+        {"a function has no primitive value in SWF 5",
+         5,
+         [](Avm1Assembler &a) {
+             a.beginFunction("f", {}).endFunction();
+             a.push("[");
+             get(a, "f");
+             a.op(Code::Add2).push("]").op(Code::Add2).op(Code::Trace);
+         },
+         {"[]"}},
+    });
+}
+
+TEST(Classes, Conversions) {
+    check({
+        {"a clip that valueOf gives is the primitive value",
+         6,
+         [](Avm1Assembler &a) {
+             newObject(a, "o");
+             get(a, "o");
+             a.push("toString").beginFunction("", {}).trace("toString called").push("s").op(Code::Return);
+             a.endFunction().op(Code::SetMember);
+             get(a, "o");
+             a.push("valueOf").beginFunction("", {}).push("_root").op(Code::GetVariable).op(Code::Return);
+             a.endFunction().op(Code::SetMember);
+             a.push("");
+             get(a, "o");
+             a.op(Code::Add2).op(Code::Trace);
+         },
+         {"_level0"}},
+    });
+}
+
+TEST(Classes, Number) {
+    check({
+        {"new Number wraps its argument",
+         6,
+         [](Avm1Assembler &a) {
+             a.pushInt(42).pushInt(1).push("Number").op(Code::NewObject).op(Code::Trace);
+             a.push("5").pushInt(1).push("Number").op(Code::CallFunction).op(Code::TypeOf).op(Code::Trace);
+         },
+         {"42", "number"}},
+    });
+}
+
+TEST(Classes, Date) {
+    auto setThenTrace = [](const char *setter, std::vector<double> args) {
+        return [setter, args](Avm1Assembler &a) {
+            // d = new Date(2000, 0, 1, 10, 20, 30)
+            a.push("d");
+            for (double v : {30.0, 20.0, 10.0, 1.0, 0.0, 2000.0})
+                a.push(v);
+            a.pushInt(6).push("Date").op(Code::NewObject).op(Code::SetVariable);
+            callMethod(a, "d", setter, static_cast<int>(args.size()), [&](Avm1Assembler &b) {
+                for (auto it = args.rbegin(); it != args.rend(); ++it)
+                    b.push(*it);
+            });
+            a.op(Code::Pop);
+            callMethod(a, "d", "toString", 0, [](Avm1Assembler &) {});
+            a.op(Code::Trace);
+        };
+    };
+    check({
+        {"setFullYear takes year, month and date only",
+         6,
+         setThenTrace("setFullYear", {1999, 5, 6, 7, 8}),
+         {"Sun Jun 6 10:20:30 GMT+0000 1999"}},
+        {"setYear takes a year alone, two digits meaning the 1900s",
+         6,
+         setThenTrace("setYear", {99, 5}),
+         {"Fri Jan 1 10:20:30 GMT+0000 1999"}},
+        {"setHours takes hours to milliseconds",
+         6,
+         setThenTrace("setHours", {1, 2, 3}),
+         {"Sat Jan 1 01:02:03 GMT+0000 2000"}},
+        {"a date of NaN fields is invalid",
+         6,
+         [](Avm1Assembler &a) {
+             a.push("d");
+             a.push("NaN").op(Code::GetVariable).push("NaN").op(Code::GetVariable);
+             a.pushInt(2).push("Date").op(Code::NewObject).op(Code::SetVariable);
+             traceOf(a, "d");
+             callMethod(a, "d", "getFullYear", 0, [](Avm1Assembler &) {});
+             a.op(Code::Trace);
+             callMethod(a, "d", "setTime", 1, [](Avm1Assembler &b) { b.push(1e300); });
+             a.op(Code::Pop);
+             callMethod(a, "d", "getDay", 0, [](Avm1Assembler &) {});
+             a.op(Code::Trace);
+         },
+         {"Invalid Date", "NaN", "NaN"}},
+    });
+}
