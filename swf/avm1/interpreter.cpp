@@ -84,7 +84,8 @@ void Interpreter::installBuiltins() {
 
 double Interpreter::toNumber(const Value &v) {
     if (v.isObject()) {
-        Value p = toPrimitive(v);
+        // An object valueOf gives is no number: its string form is not tried.
+        Value p = toPrimitive(v, false, false);
         if (p.isObject()) return kNaN;
         return avm1::toNumber(p, m_version);
     }
@@ -112,7 +113,7 @@ bool Interpreter::callIfFunction(const Value &obj, std::string_view name, Value 
     return true;
 }
 
-Value Interpreter::toPrimitive(const Value &v, bool preferString) {
+Value Interpreter::toPrimitive(const Value &v, bool preferString, bool stringFallback) {
     if (!v.isObject()) return v;
     Object *o = v.object();
     if (StageObject *s = o->asStage()) {
@@ -130,7 +131,7 @@ Value Interpreter::toPrimitive(const Value &v, bool preferString) {
     if (!r.isObject()) return r;
     if (r.object()->asStage()) return r;
     if (m_version < 6 && r.object()->isFunction()) return Value();
-    if (m_version >= 6 && !o->asStage()) return Value(toString(v));
+    if (m_version >= 6 && !o->asStage() && stringFallback) return Value(toString(v));
     return v;
 }
 

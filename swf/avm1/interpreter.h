@@ -91,7 +91,8 @@ public:
     double toNumber(const Value &v);
     std::string toString(const Value &v);
     bool toBoolean(const Value &v) { return avm1::toBoolean(v, m_version); }
-    Value toPrimitive(const Value &v, bool preferString = false);
+    // Without stringFallback an object that valueOf gives stays (SWF 6 otherwise takes the string form).
+    Value toPrimitive(const Value &v, bool preferString = false, bool stringFallback = true);
     // obj[name]() when that is a function (result in out); false otherwise.
     bool callIfFunction(const Value &obj, std::string_view name, Value &out);
     Object *toObject(const Value &v); // boxes primitives; nullptr for undefined/null

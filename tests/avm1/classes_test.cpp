@@ -220,6 +220,44 @@ TEST(Classes, Conversions) {
              a.op(Code::Add2).op(Code::Trace);
          },
          {"_level0"}},
+        {"an object valueOf gives is no number, and its string form is not tried",
+         6,
+         [](Avm1Assembler &a) {
+             newObject(a, "o");
+             get(a, "o");
+             a.push("toString").beginFunction("", {}).trace("toString called").push("5").op(Code::Return);
+             a.endFunction().op(Code::SetMember);
+             a.pushInt(1);
+             get(a, "o");
+             a.op(Code::Multiply).op(Code::Trace);
+         },
+         {"NaN"}},
+    });
+}
+
+TEST(Classes, String) {
+    // s.split(",", limit).length
+    auto splitCount = [](const char *text, double limit) {
+        return [text, limit](Avm1Assembler &a) {
+            a.push("s").push(text).op(Code::SetVariable);
+            callMethod(a, "s", "split", 2, [&](Avm1Assembler &b) { b.push(limit).push(","); });
+            a.push("length").op(Code::GetMember).op(Code::Trace);
+        };
+    };
+    check({
+        {"a limit keeps the first pieces", 6, splitCount("a,b,c", 2), {"2"}},
+        {"a negative limit keeps nothing", 6, splitCount("a,b,c", -1), {"0"}},
+        {"the empty string splits into itself whatever the limit", 6, splitCount("", 0), {"1"}},
+        {"slice without a start gives undefined",
+         6,
+         [](Avm1Assembler &a) {
+             a.push("s").push("hello").op(Code::SetVariable);
+             callMethod(a, "s", "slice", 0, [](Avm1Assembler &) {});
+             a.op(Code::Trace);
+             callMethod(a, "s", "slice", 1, [](Avm1Assembler &b) { b.pushInt(3); });
+             a.op(Code::Trace);
+         },
+         {"undefined", "lo"}},
     });
 }
 

@@ -157,9 +157,10 @@ Value split(Interpreter &vm, const Value &t, Args a) {
             p = q + d.size();
         }
     }
+    // A limit below 0 keeps nothing; the empty string splits into itself whatever the limit.
     if (a.size() > 1 && !a[1].isUndefined()) {
-        int lim = vm.toInt32(a[1]);
-        if (lim >= 0 && static_cast<std::size_t>(lim) < r->elements.size())
+        int lim = std::max(0, vm.toInt32(a[1]));
+        if (!s.empty() && static_cast<std::size_t>(lim) < r->elements.size())
             r->elements.resize(lim);
     }
     return Value(static_cast<Object *>(r));
