@@ -60,7 +60,7 @@ struct Prototypes {
     Object *button = nullptr;
     Object *sound = nullptr;
     Object *color = nullptr;
-    Object *math = nullptr; // the Math object ASnative(200, n) reads from
+    Object *math = nullptr;          // the Math object ASnative(200, n) reads from
     Object *functionClass = nullptr; // the constructor of every function
 };
 

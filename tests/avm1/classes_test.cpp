@@ -1,8 +1,8 @@
 // The built-in classes as movies of each version see them: a table of script cases per class,
 // each one frame script of a movie built with the project's writer, checked by its trace output.
+#include "display/loaded_movie.h"
 #include "fixtures/avm1_assembler.h"
 #include "fixtures/movie_builder.h"
-#include "swf/display/player.h"
 
 #include <gtest/gtest.h>
 
@@ -29,12 +29,7 @@ std::vector<std::string> run(int version, const Script &script) {
     script(a);
     mb.doAction(a.bytes());
     mb.showFrame();
-    swf::display::Player player;
-    std::vector<std::string> traces;
-    player.setTraceHandler([&](const std::string &s) { traces.push_back(s); });
-    std::string error;
-    EXPECT_TRUE(player.load(mb.bytes(), error)) << error;
-    return traces;
+    return LoadedMovie(mb.bytes()).traces;
 }
 
 void check(const std::vector<Case> &cases) {
