@@ -1,7 +1,11 @@
 // swfplay: the movie engine on its own.
 //
-//   swfplay movie.swf                       plays the movie in a window
-//   swfplay --frames N [--trace] [--goto TARGET:FRAME]... [--get VAR]... [--png OUT.png] movie.swf
+//   swfplay [--size WxH | --native] movie.swf   plays the movie in a window
+//   swfplay --frames N [--trace] [--goto TARGET:FRAME]... [--get VAR]... [--png OUT.png]
+//           [--size WxH | --native] movie.swf
+//
+// The picture is 800x600 unless --size gives another, or --native asks for the movie's own stage
+// size at scale 1.
 //
 // Headless: runs N frames at full speed, printing trace() output one line per call; then applies
 // the gotos in order (frames counted from 0, the frame's scripts run); then prints VAR=value per
@@ -20,6 +24,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -33,9 +38,9 @@ int usage(const char *msg = nullptr) {
     if (msg)
         std::cerr << "swfplay: " << msg << "\n";
     std::cerr
-        << "usage: swfplay movie.swf\n"
+        << "usage: swfplay [--size WxH | --native] movie.swf\n"
            "       swfplay --frames N [--trace] [--goto TARGET:FRAME]... [--get VAR]... [--png OUT.png] "
-           "movie.swf\n";
+           "[--size WxH | --native] movie.swf\n";
     return 2;
 }
 
@@ -47,12 +52,38 @@ bool readFile(const std::string &path, std::vector<std::uint8_t> &out) {
     return !in.bad();
 }
 
+// "WxH" with both sides from 1 to 16384 pixels.
+bool parseSize(const std::string &v, QSize &out) {
+    char *end = nullptr;
+    const long w = std::strtol(v.c_str(), &end, 10);
+    if (!end || (*end != 'x' && *end != 'X'))
+        return false;
+    const char *h0 = end + 1;
+    const long h = std::strtol(h0, &end, 10);
+    if (end == h0 || *end)
+        return false;
+    if (w < 1 || h < 1 || w > 16384 || h > 16384)
+        return false;
+    out = QSize(int(w), int(h));
+    return true;
+}
+
+// The stage at scale 1: twips to whole pixels, at least one.
+QSize nativeSize(const swf::display::Player &player) {
+    const auto *movie = player.movie();
+    if (!movie)
+        return QSize(800, 600);
+    const auto &r = movie->frameSize;
+    auto px = [](long twips) { return int(std::clamp((twips + 19) / 20, 1L, 16384L)); };
+    return QSize(px(long(r.xMax) - r.xMin), px(long(r.yMax) - r.yMin));
+}
+
 class MovieWindow : public QWidget {
 public:
-    explicit MovieWindow(swf::display::Player &player) : m_player(player), m_library(player.version()) {
+    MovieWindow(swf::display::Player &player, QSize size) : m_player(player), m_library(player.version()) {
         if (player.parsedMovie())
             m_library.addMovie(*player.parsedMovie());
-        resize(800, 600);
+        resize(size);
         setWindowTitle(QStringLiteral("swfplay"));
         connect(&m_timer, &QTimer::timeout, this, [this] {
             m_player.advance();
@@ -82,6 +113,8 @@ int main(int argc, char **argv) {
     bool trace = false;
     std::vector<std::string> gotos, gets;
     std::string png, movie;
+    QSize size(800, 600);
+    bool native = false, sized = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&](const char *opt) -> const char * {
@@ -105,6 +138,12 @@ int main(int argc, char **argv) {
             gets.push_back(value("--get"));
         } else if (a == "--png") {
             png = value("--png");
+        } else if (a == "--size") {
+            if (!parseSize(value("--size"), size))
+                return usage("--size needs WxH, e.g. 640x480");
+            sized = true;
+        } else if (a == "--native") {
+            native = true;
         } else if (a == "--help" || a == "-h") {
             usage();
             return 0;
@@ -118,6 +157,8 @@ int main(int argc, char **argv) {
     }
     if (movie.empty())
         return usage("no movie given");
+    if (native && sized)
+        return usage("--size and --native exclude each other");
 
     std::vector<std::uint8_t> bytes;
     if (!readFile(movie, bytes)) {
@@ -153,7 +194,7 @@ int main(int argc, char **argv) {
         moviehost::SoundBridge sink(sound);
         player.setSoundSink(&sink);
         player.load(bytes, error); // again, so that the first frame's sounds play
-        MovieWindow w(player);
+        MovieWindow w(player, native ? nativeSize(player) : size);
         w.show();
         const int rc = app.exec();
         player.unload();
@@ -183,8 +224,8 @@ int main(int argc, char **argv) {
         swf::render::Library library(player.version());
         if (player.parsedMovie())
             library.addMovie(*player.parsedMovie());
-        const QImage image =
-            swf::render::renderImage(moviehost::BuildScene(player, library), QSize(800, 600));
+        const QImage image = swf::render::renderImage(moviehost::BuildScene(player, library),
+                                                      native ? nativeSize(player) : size);
         if (!image.save(QString::fromStdString(png), "PNG")) {
             std::cerr << "swfplay: cannot write " << png << "\n";
             return 1;
