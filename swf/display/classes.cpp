@@ -329,13 +329,33 @@ void Player::installDisplayClasses() {
         if (MovieClip *c = thisClip(vm, t)) c->drawing.clear();
         return Value();
     });
-    for (const char *name : {"startDrag", "stopDrag", "setMask", "loadMovie", "loadVariables", "unloadMovie", "getURL"}) {
+    vm.setMethod(mc, "setMask", [](Interpreter &vm, const Value &t, Args a) {
+        MovieClip *c = thisClip(vm, t);
+        if (!c) return Value(false);
+        Value m = arg(a, 0);
+        DisplayObject *mask = nullptr;
+        if (m.isString()) {
+            avm1::StageObject *s = vm.resolveTarget(m.string(), c);
+            mask = s ? dynamic_cast<DisplayObject *>(static_cast<Object *>(s)) : nullptr;
+        } else {
+            mask = thisDisplay(vm, m);
+        }
+        c->setMask(mask);
+        return Value(true);
+    });
+    for (const char *name : {"startDrag", "stopDrag", "loadMovie", "loadVariables", "unloadMovie", "getURL"}) {
         std::string n = name;
         vm.setMethod(mc, name, [n](Interpreter &vm, const Value &, Args) {
-            if (n != "startDrag" && n != "stopDrag" && n != "setMask") vm.host().log(n + " ignored");
+            if (n != "startDrag" && n != "stopDrag") vm.host().log(n + " ignored");
             return Value();
         });
     }
+
+    // Methods that came with Flash Player 6: movies of SWF 5 and before do not have them.
+    if (vm.version() < 6)
+        for (const char *name : {"createEmptyMovieClip", "createTextField", "lineStyle", "beginFill", "beginGradientFill",
+                                 "moveTo", "lineTo", "curveTo", "endFill", "clear", "setMask"})
+            mc->removeOwn(name);
 
     // TextField and Button share the display properties; methods are few.
     P.textField = vm.newObject();

@@ -359,9 +359,21 @@ bool DisplayObject::hasSpecial(std::string_view name) const {
     return propertyIndex(name) >= 0 || iequals(name, "_parent") || iequals(name, "_root");
 }
 
+void DisplayObject::setMask(DisplayObject *mask) {
+    if (mask == this) mask = nullptr;
+    if (m_mask) m_mask->m_maskOwner = nullptr;
+    if (mask && mask->m_maskOwner) mask->m_maskOwner->m_mask = nullptr;
+    if (mask && mask->m_mask == this) mask->m_mask = nullptr; // a pair does not mask both ways
+    m_mask = mask;
+    if (mask) mask->m_maskOwner = this;
+    m_player.markChanged();
+}
+
 void DisplayObject::markChildren(avm1::Heap &heap) {
     StageObject::markChildren(heap);
     heap.mark(static_cast<avm1::Object *>(m_parent));
+    heap.mark(static_cast<avm1::Object *>(m_mask));
+    heap.mark(static_cast<avm1::Object *>(m_maskOwner));
     for (const ClipEventHandler &h : events) static_cast<void>(h);
 }
 

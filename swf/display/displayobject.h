@@ -39,6 +39,12 @@ public:
     std::uint16_t ratio() const { return m_ratio; }
     std::uint16_t clipDepth() const { return m_clipDepth; }
     bool visible() const { return m_visible; }
+    // setMask: the object whose filled area this one is drawn through, and the object this one
+    // masks (a mask is not drawn itself while its maskee lives). Either may since have been removed.
+    DisplayObject *mask() const { return m_mask; }
+    DisplayObject *maskOwner() const { return m_maskOwner; }
+    // nullptr ends the relation; an object masks one other at a time.
+    void setMask(DisplayObject *mask);
     // Bounds in the parent's space, twips; empty objects give xMin > xMax.
     virtual void localBounds(double &x0, double &y0, double &x1, double &y1) const;
     void boundsInParent(double &x0, double &y0, double &x1, double &y1) const;
@@ -88,6 +94,7 @@ protected:
     std::string m_name;
     bool m_visible = true;
     bool m_removed = false;
+    DisplayObject *m_mask = nullptr, *m_maskOwner = nullptr;
     // Script view of the matrix, kept so that scale and rotation survive each other.
     double m_xscale = 100, m_yscale = 100, m_rotation = 0;
 };

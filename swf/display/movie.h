@@ -94,7 +94,8 @@ struct MovieDef {
     int version = 6;
     format::Rect frameSize;
     double frameRate = 12;
-    format::Rgba background{255, 255, 255, 255};
+    // The root timeline's first SetBackgroundColor, if any.
+    std::optional<format::Rgba> background;
     std::map<std::uint16_t, Character> dictionary;
     std::map<std::string, std::uint16_t> exports; // lower-case linkage name -> id
     TimelineDef root;

@@ -47,7 +47,8 @@ bool Player::load(std::span<const std::uint8_t> bytes, std::string &error) {
     unload();
     m_parsed = std::make_unique<format::Movie>(std::move(*parsed));
     m_movie = def;
-    m_background = def->background;
+    m_background = def->background.value_or(format::Rgba{255, 255, 255, 255});
+    m_backgroundChosen = def->background.has_value();
     m_vm = std::make_unique<avm1::Interpreter>(*this, def->version);
     m_vm->limits() = limits;
     m_vm->limits().maxRecursion = std::min<int>(limits.maxRecursion, def->maxRecursion);

@@ -100,7 +100,12 @@ public:
     std::string nextInstanceName();
     bool initActionsDone(const void *tag) const { return m_initDone.count(tag) != 0; }
     void setInitActionsDone(const void *tag) { m_initDone.insert(tag); }
-    void setBackground(format::Rgba c) { m_background = c; }
+    // The stage keeps the first colour a movie sets; later SetBackgroundColor tags change nothing.
+    void setBackground(format::Rgba c) {
+        if (m_backgroundChosen) return;
+        m_background = c;
+        m_backgroundChosen = true;
+    }
     SoundTimeline newSoundTimeline() { return m_nextSoundTimeline++; }
     void startEventSound(MovieClip *clip, const StartSoundCommand &command);
     // `Sound` objects: the settings of a target clip's sounds (kGlobalSound: `new Sound()`),
@@ -158,6 +163,7 @@ private:
     int m_nextInterval = 1;
     int m_instanceCounter = 0;
     format::Rgba m_background{255, 255, 255, 255};
+    bool m_backgroundChosen = false;
     bool m_changed = true;
     bool m_draining = false;
     std::uint64_t m_ticks = 0;

@@ -346,10 +346,21 @@ const detail::CompiledText *Library::Impl::text(std::uint16_t id) const {
 }
 
 const detail::FieldLayout *Library::Impl::field(std::uint16_t id, const EditTextState &state) const {
-    const auto *d = std::get_if<DefineEditText>(find(id));
+    const auto *d = state.definition ? &*state.definition : std::get_if<DefineEditText>(find(id));
     if (!d)
         return nullptr;
     std::string key = std::to_string(id) + (state.html ? "h" : "p");
+    if (state.definition) {
+        const auto &b = d->bounds;
+        const Rgba c = d->textColor.value_or(Rgba{});
+        const auto l = d->layout.value_or(DefineEditText::Layout{});
+        for (long v : {long(b.xMin), long(b.xMax), long(b.yMin), long(b.yMax), long(d->wordWrap),
+                       long(d->multiline), long(d->autoSize), long(d->password), long(d->fontHeight),
+                       long(c.r), long(c.g), long(c.b), long(c.a), long(l.align), long(l.leftMargin),
+                       long(l.rightMargin), long(l.indent), long(l.leading)})
+            key += std::to_string(v) + ',';
+        key += d->fontClass.value_or(std::string()) + '|';
+    }
     if (state.textColor)
         key += std::to_string(state.textColor->r) + "," + std::to_string(state.textColor->g) + "," +
                std::to_string(state.textColor->b) + "," + std::to_string(state.textColor->a);

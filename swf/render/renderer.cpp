@@ -351,6 +351,10 @@ void addCoverage(const Context &ctx, const DisplayItem &item, const QTransform &
         if (const auto *t = ctx.lib.text(item.characterId))
             out.addPath((t->matrix * world).map(t->coverage));
         break;
+    case ItemKind::Drawing:
+        out.addPath(
+            world.map(detail::compileShape(item.drawing.styles, item.drawing.records, false).coverage));
+        break;
     case ItemKind::EditText:
         if (const auto *f = ctx.lib.field(item.characterId, item.editText)) {
             QPainterPath r;
@@ -371,12 +375,7 @@ void addCoverage(const Context &ctx, const DisplayItem &item, const QTransform &
 void drawList(Context &ctx, const std::vector<DisplayItem> &items, const QTransform &parent,
               const ColorTransform &parentCx);
 
-void drawItem(Context &ctx, const DisplayItem &item, const QTransform &parent,
-              const ColorTransform &parentCx) {
-    const QTransform world = item.matrix * parent;
-    const ColorTransform cx = parentCx * item.colorTransform;
-    if (cx.aMult <= 0 && cx.aAdd <= 0)
-        return; // fully transparent
+void drawContent(Context &ctx, const DisplayItem &item, const QTransform &world, const ColorTransform &cx) {
     switch (item.kind) {
     case ItemKind::Container:
         drawList(ctx, item.children, world, cx);
@@ -396,10 +395,34 @@ void drawItem(Context &ctx, const DisplayItem &item, const QTransform &parent,
     case ItemKind::EditText:
         drawEditText(ctx, item, world, cx);
         break;
+    case ItemKind::Drawing:
+        drawShape(ctx, detail::compileShape(item.drawing.styles, item.drawing.records, false), world, cx);
+        break;
     case ItemKind::Bitmap:
         drawBitmap(ctx, item.characterId, world, cx);
         break;
     }
+}
+
+void drawItem(Context &ctx, const DisplayItem &item, const QTransform &parent,
+              const ColorTransform &parentCx) {
+    const QTransform world = item.matrix * parent;
+    const ColorTransform cx = parentCx * item.colorTransform;
+    if (cx.aMult <= 0 && cx.aAdd <= 0)
+        return; // fully transparent
+    if (item.mask.empty()) {
+        drawContent(ctx, item, world, cx);
+        return;
+    }
+    QPainterPath area;
+    area.setFillRule(Qt::WindingFill);
+    for (const DisplayItem &m : item.mask)
+        addCoverage(ctx, m, QTransform(), area);
+    ctx.p.save();
+    ctx.p.setTransform(ctx.base);
+    ctx.p.setClipPath(area, Qt::IntersectClip);
+    drawContent(ctx, item, world, cx);
+    ctx.p.restore();
 }
 
 void drawList(Context &ctx, const std::vector<DisplayItem> &items, const QTransform &parent,

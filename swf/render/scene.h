@@ -48,6 +48,7 @@ enum class ItemKind : std::uint8_t {
     Bitmap,     // a bitmap character placed directly
     StaticText, // DefineText 1-2
     EditText,   // DefineEditText with its current state
+    Drawing,    // vector drawing made by script, carried in the item (`drawing`)
 };
 
 // Run-time state of a text field: starts from its DefineEditText (initial()), then the engine
@@ -62,6 +63,9 @@ struct EditTextState {
     std::optional<format::Rgba> textColor; // overrides the record's colour
     int scroll = 1;                        // first visible line, 1-based
     int hscroll = 0;                       // horizontal scroll in pixels
+    // A field made by script has no definition in the library: its record comes with it. A font
+    // class names the device font there (no font id).
+    std::optional<format::DefineEditText> definition;
 
     static EditTextState initial(const format::DefineEditText &field);
     bool operator==(const EditTextState &) const = default;
@@ -79,7 +83,11 @@ struct DisplayItem {
     bool visible = true;               // `_visible`
     std::uint16_t ratio = 0;           // morph shapes: 0 = start, 65535 = end
     EditTextState editText;            // kind EditText
+    format::ShapeWithStyle drawing;    // kind Drawing, twips
     std::vector<DisplayItem> children; // kind Container, in increasing depth
+    // A mask set by script: at most one item, its matrix from the stage; the item is drawn only
+    // where that item's filled area is.
+    std::vector<DisplayItem> mask;
 
     bool operator==(const DisplayItem &) const = default;
 };

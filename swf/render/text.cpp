@@ -427,8 +427,8 @@ FieldLayout layoutField(const DefineEditText &field, const EditTextState &state,
     const Font *font = field.fontId ? lib.font(*field.fontId) : nullptr;
     const bool outlines = field.useOutlines && font && font->hasGlyphs();
     Style base;
-    base.size = field.fontId ? field.fontHeight : 240;
-    base.face = font ? font->name : (field.fontId ? "_sans" : "_serif");
+    base.size = field.fontId || field.fontClass ? field.fontHeight : 240;
+    base.face = font ? font->name : field.fontClass ? *field.fontClass : (field.fontId ? "_sans" : "_serif");
     base.bold = font && font->bold;
     base.italic = font && font->italic;
     Rgba tc = state.textColor ? *state.textColor : field.textColor.value_or(Rgba{0, 0, 0, 255});
