@@ -232,10 +232,10 @@ swf::format::DefineEditText scriptFieldRecord(const swf::display::EditText &fiel
     return d;
 }
 
-// The transform from the object's space to the stage (the root's own matrix is the stage's).
+// The transform from the object's space to the stage.
 QTransform toStage(const DisplayObject &object) {
     QTransform t;
-    for (const DisplayObject *o = &object; o && o->parent(); o = o->parent())
+    for (const DisplayObject *o = &object; o; o = o->parent())
         t = t * toQ(o->transform());
     return t;
 }
@@ -328,8 +328,13 @@ swf::render::Scene BuildScene(const swf::display::Player &player, const swf::ren
     scene.background = player.background();
     if (MovieClip *root = player.root()) {
         DisplayItem top;
-        if (convert(*root, library, top))
-            scene.items = std::move(top.children);
+        if (convert(*root, library, top)) {
+            // The root's own matrix and colour transform apply to the whole stage.
+            if (top.matrix.isIdentity() && top.colorTransform.isIdentity() && top.visible)
+                scene.items = std::move(top.children);
+            else
+                scene.items.push_back(std::move(top));
+        }
     }
     return scene;
 }

@@ -351,11 +351,13 @@ void Player::installDisplayClasses() {
         });
     }
 
-    // Methods that came with Flash Player 6: movies of SWF 5 and before do not have them.
+    // Methods that came with Flash Player 6 (and 7): older movies do not have them.
     if (vm.version() < 6)
         for (const char *name : {"createEmptyMovieClip", "createTextField", "lineStyle", "beginFill", "beginGradientFill",
                                  "moveTo", "lineTo", "curveTo", "endFill", "clear", "setMask"})
             mc->removeOwn(name);
+    if (vm.version() < 7)
+        for (const char *name : {"getNextHighestDepth", "getInstanceAtDepth"}) mc->removeOwn(name);
 
     // TextField and Button share the display properties; methods are few.
     P.textField = vm.newObject();

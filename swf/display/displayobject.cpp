@@ -361,6 +361,7 @@ bool DisplayObject::hasSpecial(std::string_view name) const {
 
 void DisplayObject::setMask(DisplayObject *mask) {
     if (mask == this) mask = nullptr;
+    m_clipDepth = 0; // a clip given a mask by script no longer masks by clip depth, even with none
     if (m_mask) m_mask->m_maskOwner = nullptr;
     if (mask && mask->m_maskOwner) mask->m_maskOwner->m_mask = nullptr;
     if (mask && mask->m_mask == this) mask->m_mask = nullptr; // a pair does not mask both ways

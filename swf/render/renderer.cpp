@@ -256,6 +256,9 @@ void drawEditText(Context &ctx, const DisplayItem &item, const QTransform &world
     const detail::FieldLayout *layout = ctx.lib.field(item.characterId, item.editText);
     if (!layout)
         return;
+    // A field mirrored on either axis is not drawn at all.
+    if (world.m11() < 0 || world.m22() < 0)
+        return;
     QPainter &p = ctx.p;
     const EditTextState &st = item.editText;
     p.setTransform(world * ctx.base);
@@ -356,11 +359,11 @@ void addCoverage(const Context &ctx, const DisplayItem &item, const QTransform &
             world.map(detail::compileShape(item.drawing.styles, item.drawing.records, false).coverage));
         break;
     case ItemKind::EditText:
-        if (const auto *f = ctx.lib.field(item.characterId, item.editText)) {
-            QPainterPath r;
-            r.addRect(f->rect);
-            out.addPath(world.map(r));
-        }
+        // Only embedded glyphs mask; a field of device text masks everything out.
+        if (const auto *f = ctx.lib.field(item.characterId, item.editText))
+            for (const auto &[pieces, color] : f->embeddedRuns)
+                for (const QPainterPath &piece : pieces)
+                    out.addPath(world.map(piece));
         break;
     case ItemKind::Bitmap:
         if (const QImage *img = ctx.lib.bitmap(item.characterId)) {
