@@ -761,6 +761,8 @@ DisplayObject *MovieClip::applyPlace(const PlaceCommand &cmd, int frame, std::ve
     }
     if (cmd.move && !cmd.characterId) return nullptr;
     if (!cmd.characterId) return nullptr;
+    // From SWF 6 a new character placed on a taken depth is dropped; the object there stays.
+    if (existing && !existing->removed() && m_player.version() >= 6) return nullptr;
     const Character *c = m_player.movie()->character(*cmd.characterId);
     if (!c) return nullptr;
     DisplayObject *o = m_player.instantiate(c, *cmd.characterId);
