@@ -229,6 +229,10 @@ swf::format::DefineEditText scriptFieldRecord(const swf::display::EditText &fiel
     d.autoSize = field.autoSize;
     d.html = field.html;
     d.textColor = rgbOf(field.textColor);
+    d.fontClass = field.format.font;
+    d.fontHeight = static_cast<std::uint16_t>(std::lround(field.format.size * 20));
+    d.layout = swf::format::DefineEditText::Layout{};
+    d.layout->align = static_cast<std::uint8_t>(field.format.align);
     return d;
 }
 

@@ -125,6 +125,12 @@ public:
     bool password = false, selectable = true, autoSize = false;
     std::uint32_t textColor = 0, borderColor = 0, backgroundColor = 0xFFFFFF;
     int hscroll = 0, scroll = 1, maxChars = 0;
+    // The text format scripts set (fields made by script draw with it; the colour is textColor).
+    struct Format {
+        std::string font = "Times New Roman";
+        double size = 12; // pixels
+        int align = 0;    // 0 left, 1 right, 2 center, 3 justify
+    } format;
     double width = 0, height = 0; // twips, from the bounds
     double left = 0, top = 0;
 

@@ -1,0 +1,251 @@
+// What the scene builder and renderer draw of a playing movie: stage colour, script drawing,
+// masks set by script, fields made by script, depth clashes. Movies come from our writer; each
+// is played for a few frames and drawn at its own size (200 x 150).
+#include "fixtures/avm1_assembler.h"
+#include "fixtures/movie_builder.h"
+
+#include "moviehost/scenebuilder.h"
+#include "swf/display/player.h"
+#include "swf/render/renderer.h"
+
+#include <QColor>
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <variant>
+#include <vector>
+
+using fixtures::Avm1Assembler;
+using Code = swf::format::ActionCode;
+
+namespace {
+
+using Arg = std::variant<double, std::string>;
+
+// obj.method(args...), the result dropped; obj is a variable path ("this", "_root.a").
+Avm1Assembler &call(Avm1Assembler &a, const std::string &obj, const std::string &method,
+                    std::vector<Arg> args = {}) {
+    for (auto it = args.rbegin(); it != args.rend(); ++it)
+        std::visit([&](const auto &v) { a.push(v); }, *it);
+    a.push(double(args.size()))
+        .push(obj)
+        .op(Code::GetVariable)
+        .push(method)
+        .op(Code::CallMethod)
+        .op(Code::Pop);
+    return a;
+}
+
+// obj.name = value.
+Avm1Assembler &set(Avm1Assembler &a, const std::string &obj, const std::string &name, Arg value) {
+    a.push(obj).op(Code::GetVariable).push(name);
+    std::visit([&](const auto &v) { a.push(v); }, value);
+    a.op(Code::SetMember);
+    return a;
+}
+
+// A filled square drawn by script into the clip obj, in its own pixels.
+Avm1Assembler &square(Avm1Assembler &a, const std::string &obj, double x, double y, double size, double rgb) {
+    call(a, obj, "beginFill", {rgb});
+    call(a, obj, "moveTo", {x, y});
+    call(a, obj, "lineTo", {x + size, y});
+    call(a, obj, "lineTo", {x + size, y + size});
+    call(a, obj, "lineTo", {x, y + size});
+    return call(a, obj, "endFill");
+}
+
+QImage play(const fixtures::MovieBuilder &m, int frames = 2) {
+    swf::display::Player player;
+    std::string error;
+    const auto bytes = m.bytes();
+    EXPECT_TRUE(player.load(bytes, error)) << error;
+    for (int f = 1; f < frames; ++f)
+        player.advance();
+    swf::render::Library library(player.version());
+    library.addMovie(*player.parsedMovie());
+    return swf::render::renderImage(moviehost::BuildScene(player, library), QSize(200, 150))
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// Whether the pixel is within a few levels of the colour (edges are anti-aliased; we sample inside).
+::testing::AssertionResult near(const QImage &image, int x, int y, QRgb want) {
+    const QRgb got = image.pixel(x, y);
+    if (std::abs(qRed(got) - qRed(want)) <= 4 && std::abs(qGreen(got) - qGreen(want)) <= 4 &&
+        std::abs(qBlue(got) - qBlue(want)) <= 4)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "pixel (" << x << ", " << y << ") is " << QColor(got).name().toStdString() << ", expected "
+           << QColor(want).name().toStdString();
+}
+
+constexpr QRgb kWhite = 0xFFFFFFFF, kRed = 0xFFFF0000, kBlue = 0xFF0000FF, kGreen = 0xFF00FF00;
+
+TEST(SceneTest, StageKeepsTheFirstBackgroundColour) {
+    fixtures::MovieBuilder m(6, 200, 150, 12);
+    m.background(fixtures::rgb(0x0000FF));
+    fixtures::SpriteBuilder s;
+    s.add(swf::format::SetBackgroundColor{fixtures::rgb(0xFF0000)}).showFrame();
+    m.place(1, m.sprite(s));
+    m.showFrame();
+    m.add(swf::format::SetBackgroundColor{fixtures::rgb(0x00FF00)}).showFrame();
+    EXPECT_TRUE(near(play(m, 2), 100, 75, kBlue));
+}
+
+TEST(SceneTest, ScriptDrawingLiesBelowChildrenAndLaterFillsOverEarlierLines) {
+    fixtures::MovieBuilder m(6, 200, 150, 12);
+    m.background(fixtures::rgb(0xFFFFFF));
+    const auto green = m.rectangle({0, 400, 0, 400}, fixtures::solidFill(fixtures::rgb(0x00FF00)));
+    Avm1Assembler a;
+    call(a, "this", "lineStyle", {10.0, double(0x00FF00)});
+    square(a, "this", 0, 0, 100, 0x0000FF);
+    square(a, "this", 50, 50, 100, 0xFF0000);
+    m.doAction(a.bytes());
+    m.place(1, green, fixtures::scaled(1.0, 20 * 60, 20 * 60)); // a 20 px child over both fills
+    m.showFrame();
+    const QImage image = play(m);
+    EXPECT_TRUE(near(image, 20, 20, kBlue));
+    EXPECT_TRUE(near(image, 130, 130, kRed));
+    EXPECT_TRUE(near(image, 100, 75, kRed)) << "the second fill covers the first one's line";
+    EXPECT_TRUE(near(image, 65, 65, kGreen)) << "the placed child is over the drawing";
+    EXPECT_TRUE(near(image, 0, 148, kWhite));
+}
+
+TEST(SceneTest, Swf5MoviesHaveNoDrawingMethods) {
+    fixtures::MovieBuilder m(5, 200, 150, 12);
+    m.background(fixtures::rgb(0xFFFFFF));
+    Avm1Assembler a;
+    square(a, "this", 0, 0, 100, 0xFF0000);
+    m.doAction(a.bytes()).showFrame();
+    EXPECT_TRUE(near(play(m), 50, 50, kWhite));
+}
+
+// a: a red square (20..120 px); m: a blue square (50..80 px), a's mask when set.
+Avm1Assembler maskedPair() {
+    Avm1Assembler a;
+    call(a, "this", "createEmptyMovieClip", {std::string("a"), 1.0});
+    call(a, "this", "createEmptyMovieClip", {std::string("m"), 2.0});
+    square(a, "a", 20, 20, 100, 0xFF0000);
+    square(a, "m", 50, 50, 30, 0x0000FF);
+    return a;
+}
+
+TEST(SceneTest, SetMaskShowsTheMaskeeThroughTheMaskWhichIsNotDrawn) {
+    struct Case {
+        const char *what;
+        void (*after)(Avm1Assembler &);
+        QRgb inside, outside; // at (60, 60) and (30, 30)
+    } cases[] = {
+        {"masked", [](Avm1Assembler &) {}, kRed, kWhite},
+        {"mask removed", [](Avm1Assembler &a) { call(a, "m", "removeMovieClip"); }, kRed, kRed},
+        {"maskee removed", [](Avm1Assembler &a) { call(a, "a", "removeMovieClip"); }, kBlue, kWhite},
+        {"mask cleared",
+         [](Avm1Assembler &a) {
+             a.pushNull()
+                 .push(1.0)
+                 .push("a")
+                 .op(Code::GetVariable)
+                 .push("setMask")
+                 .op(Code::CallMethod)
+                 .op(Code::Pop);
+         },
+         kBlue, kRed},
+    };
+    for (const Case &c : cases) {
+        fixtures::MovieBuilder m(6, 200, 150, 12);
+        m.background(fixtures::rgb(0xFFFFFF));
+        Avm1Assembler a = maskedPair();
+        a.push("m").op(Code::GetVariable).push(1.0).push("a").op(Code::GetVariable).push("setMask");
+        a.op(Code::CallMethod).op(Code::Pop);
+        c.after(a);
+        m.doAction(a.bytes()).showFrame();
+        const QImage image = play(m);
+        EXPECT_TRUE(near(image, 60, 60, c.inside)) << c.what;
+        EXPECT_TRUE(near(image, 30, 30, c.outside)) << c.what;
+    }
+}
+
+TEST(SceneTest, SetMaskEndsMaskingByClipDepth) {
+    fixtures::MovieBuilder m(6, 200, 150, 12);
+    m.background(fixtures::rgb(0xFFFFFF));
+    const auto small = m.rectangle({0, 600, 0, 600}, fixtures::solidFill(fixtures::rgb(0x0000FF)));
+    const auto big = m.rectangle({0, 2000, 0, 2000}, fixtures::solidFill(fixtures::rgb(0xFF0000)));
+    fixtures::SpriteBuilder s;
+    s.place(1, small).showFrame();
+    const auto maskClip = m.sprite(s);
+    swf::format::PlaceObject2 mask;
+    mask.depth = 1;
+    mask.characterId = maskClip;
+    mask.clipDepth = 5;
+    mask.name = "c";
+    m.add(mask);
+    m.place(2, big);
+    Avm1Assembler a;
+    a.pushNull().push(1.0).push("c").op(Code::GetVariable).push("setMask").op(Code::CallMethod).op(Code::Pop);
+    m.doAction(a.bytes()).showFrame();
+    const QImage image = play(m);
+    EXPECT_TRUE(near(image, 15, 15, kRed)) << "the red square is no longer clipped to c";
+    EXPECT_TRUE(near(image, 50, 50, kRed));
+}
+
+TEST(SceneTest, FieldsMadeByScriptDrawBackgroundAndBorderUnlessMirrored) {
+    struct Case {
+        const char *what;
+        double xscale, yscale;
+        QRgb inside;
+    } cases[] = {
+        {"plain", 100, 100, kBlue},
+        {"scaled", 200, 50, kBlue},
+        {"mirrored across", -100, 100, kWhite},
+        {"mirrored down", 100, -100, kWhite},
+    };
+    for (const Case &c : cases) {
+        fixtures::MovieBuilder m(6, 200, 150, 12);
+        m.background(fixtures::rgb(0xFFFFFF));
+        Avm1Assembler a;
+        call(a, "this", "createTextField", {std::string("t"), 1.0, 50.0, 50.0, 40.0, 40.0});
+        set(a, "t", "background", 1.0);
+        set(a, "t", "backgroundColor", double(0x0000FF));
+        set(a, "t", "_xscale", c.xscale);
+        set(a, "t", "_yscale", c.yscale);
+        m.doAction(a.bytes()).showFrame();
+        const QImage image = play(m);
+        EXPECT_TRUE(near(image, 55, 55, c.inside)) << c.what;
+    }
+}
+
+TEST(SceneTest, RootColourTransformTintsTheStage) {
+    fixtures::MovieBuilder m(6, 200, 150, 12);
+    m.background(fixtures::rgb(0xFFFFFF));
+    const auto blue = m.rectangle({0, 4000, 0, 3000}, fixtures::solidFill(fixtures::rgb(0x0000FF)));
+    m.place(1, blue);
+    Avm1Assembler a;
+    // new Color(this).setTransform({rb: 255, bb: -255})
+    a.push("c")
+        .push("this")
+        .op(Code::GetVariable)
+        .push(1.0)
+        .push("Color")
+        .op(Code::NewObject)
+        .op(Code::DefineLocal);
+    a.push("rb").push(255.0).push("bb").push(-255.0).push(2.0).op(Code::InitObject);
+    a.push(1.0).push("c").op(Code::GetVariable).push("setTransform").op(Code::CallMethod).op(Code::Pop);
+    m.doAction(a.bytes()).showFrame();
+    EXPECT_TRUE(near(play(m), 100, 75, kRed));
+}
+
+TEST(SceneTest, PlacingOnATakenDepthKeepsTheFirstFromSwf6) {
+    {
+        fixtures::MovieBuilder m(6, 200, 150, 12);
+        m.background(fixtures::rgb(0xFFFFFF));
+        const auto red = m.rectangle({0, 1000, 0, 1000}, fixtures::solidFill(fixtures::rgb(0xFF0000)));
+        const auto blue = m.rectangle({0, 1000, 0, 1000}, fixtures::solidFill(fixtures::rgb(0x0000FF)));
+        m.place(1, red).showFrame();
+        m.place(1, blue).showFrame();
+        m.doAction(Avm1Assembler().op(Code::Stop).bytes()).showFrame();
+        const QImage image = play(m, 3);
+        EXPECT_TRUE(near(image, 25, 25, kRed));
+    }
+}
+
+} // namespace
