@@ -188,7 +188,7 @@ TEST(SceneTest, SetMaskEndsMaskingByClipDepth) {
     EXPECT_TRUE(near(image, 50, 50, kRed));
 }
 
-TEST(SceneTest, FieldsMadeByScriptDrawBackgroundAndBorderUnlessMirrored) {
+TEST(SceneTest, FieldsMadeByScriptDrawTheirBackgroundUnlessMirrored) {
     struct Case {
         const char *what;
         double xscale, yscale;
