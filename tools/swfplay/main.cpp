@@ -1,24 +1,20 @@
 // swfplay: the movie engine on its own.
 //
-//   swfplay movie.swf                       plays the movie in a window
+//   swfplay [movie.swf]                     the player window (see playerwindow.h)
+//   swfplay --lesson FILE                   the lesson preview of a SWF or a lesson container
 //   swfplay --frames N [--trace] [--goto TARGET:FRAME]... [--get VAR]... [--png OUT.png] movie.swf
 //
 // Headless: runs N frames at full speed, printing trace() output one line per call; then applies
 // the gotos in order (frames counted from 0, the frame's scripts run); then prints VAR=value per
 // --get. Exit code 0 when the movie loaded.
 #include "moviehost/scenebuilder.h"
-#include "moviehost/soundbridge.h"
 #include "swf/display/player.h"
 #include "swf/format/strings.h"
 #include "swf/render/renderer.h"
-#include "swf/sound/player.h"
+#include "tools/swfplay/windows.h"
 
-#include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
-#include <QPainter>
-#include <QTimer>
-#include <QWidget>
 
 #include <cstdio>
 #include <fstream>
@@ -33,7 +29,8 @@ int usage(const char *msg = nullptr) {
     if (msg)
         std::cerr << "swfplay: " << msg << "\n";
     std::cerr
-        << "usage: swfplay movie.swf\n"
+        << "usage: swfplay [movie.swf]\n"
+           "       swfplay --lesson MOVIE.swf|LESSON.qev\n"
            "       swfplay --frames N [--trace] [--goto TARGET:FRAME]... [--get VAR]... [--png OUT.png] "
            "movie.swf\n";
     return 2;
@@ -47,41 +44,13 @@ bool readFile(const std::string &path, std::vector<std::uint8_t> &out) {
     return !in.bad();
 }
 
-class MovieWindow : public QWidget {
-public:
-    explicit MovieWindow(swf::display::Player &player) : m_player(player), m_library(player.version()) {
-        if (player.parsedMovie())
-            m_library.addMovie(*player.parsedMovie());
-        resize(800, 600);
-        setWindowTitle(QStringLiteral("swfplay"));
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            m_player.advance();
-            if (m_player.takeChanged())
-                update();
-        });
-        double fps = m_player.frameRate();
-        m_timer.start(static_cast<int>(1000.0 / (fps > 0 ? fps : 12)));
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter p(this);
-        swf::render::render(p, moviehost::BuildScene(m_player, m_library), QRectF(rect()));
-    }
-
-private:
-    swf::display::Player &m_player;
-    swf::render::Library m_library;
-    QTimer m_timer;
-};
-
 } // namespace
 
 int main(int argc, char **argv) {
     long frames = -1;
     bool trace = false;
     std::vector<std::string> gotos, gets;
-    std::string png, movie;
+    std::string png, movie, lesson;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&](const char *opt) -> const char * {
@@ -105,6 +74,8 @@ int main(int argc, char **argv) {
             gets.push_back(value("--get"));
         } else if (a == "--png") {
             png = value("--png");
+        } else if (a == "--lesson") {
+            lesson = value("--lesson");
         } else if (a == "--help" || a == "-h") {
             usage();
             return 0;
@@ -116,6 +87,13 @@ int main(int argc, char **argv) {
             return usage("more than one movie given");
         }
     }
+    if (!lesson.empty()) {
+        if (frames >= 0 || !movie.empty())
+            return usage("--lesson takes no other movie and no --frames");
+        return swfplay::runLessonPreview(argc, argv, QString::fromStdString(lesson));
+    }
+    if (frames < 0)
+        return swfplay::runPlayerWindow(argc, argv, QString::fromStdString(movie));
     if (movie.empty())
         return usage("no movie given");
 
@@ -144,21 +122,6 @@ int main(int argc, char **argv) {
     if (!player.load(bytes, error)) {
         std::cerr << "swfplay: " << movie << ": " << error << "\n";
         return 1;
-    }
-
-    if (frames < 0) {
-        QApplication app(argc, argv);
-        // The window plays sound; headless runs are silent and follow the frame count only.
-        swf::sound::SoundPlayer sound;
-        moviehost::SoundBridge sink(sound);
-        player.setSoundSink(&sink);
-        player.load(bytes, error); // again, so that the first frame's sounds play
-        MovieWindow w(player);
-        w.show();
-        const int rc = app.exec();
-        player.unload();
-        player.setSoundSink(nullptr);
-        return rc;
     }
 
     for (long f = 1; f < frames; ++f)
