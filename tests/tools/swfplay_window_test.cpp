@@ -76,6 +76,7 @@ struct WindowTest : ::testing::Test {
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
         window.stage().setFocus();
     }
     void key(int k, Qt::KeyboardModifiers mods = {}) { QTest::keyClick(&window.stage(), Qt::Key(k), mods); }
@@ -125,6 +126,7 @@ TEST_F(WindowTest, OpensADroppedFile) {
 
 TEST_F(WindowTest, PausesStepsAndTraces) {
     ASSERT_TRUE(window.openMovie(files.write("count.swf", countingMovie())));
+    EXPECT_TRUE(window.tracePanel().toPlainText().startsWith("frame 1")); // the first frame runs on loading
     EXPECT_TRUE(window.session().playing());
     key(Qt::Key_Space);
     EXPECT_FALSE(window.session().playing());
@@ -175,9 +177,16 @@ TEST_F(WindowTest, ZoomsToActualDoubleAndFit) {
         window.setZoom(c.zoom);
         EXPECT_EQ(window.stage().stageRect().size(), c.size);
     }
+    // Fitted: the whole stage, its aspect kept, centred in the view and touching two of its sides.
     window.setZoom(Zoom::Fit);
-    window.stage().resize(800, 300);
-    EXPECT_EQ(window.stage().stageRect(), QRectF(200, 0, 400, 300));
+    QApplication::processEvents();
+    const QRectF r = window.stage().stageRect();
+    const QSizeF view = window.stage().size();
+    EXPECT_NEAR(r.width() / r.height(), 320.0 / 240.0, 1e-9);
+    EXPECT_TRUE(qFuzzyCompare(r.width(), view.width()) || qFuzzyCompare(r.height(), view.height()));
+    EXPECT_NEAR(r.center().x(), view.width() / 2, 1e-9);
+    EXPECT_NEAR(r.center().y(), view.height() / 2, 1e-9);
+    EXPECT_GT(r.width(), 320); // the view is larger than the stage
 }
 
 TEST_F(WindowTest, AMissingFileLeavesTheMovieAndSaysWhy) {
@@ -191,6 +200,8 @@ struct PreviewTest : ::testing::Test {
     void SetUp() override {
         preview.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
+        preview.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&preview));
     }
     QString qevpackVerdict(const QString &container) {
         QProcess p;

@@ -60,6 +60,7 @@ ClipsPanel::ClipsPanel(QWidget *parent) : QTreeWidget(parent) {
     setColumnCount(3);
     setHeaderLabels({tr("Name"), tr("Kind"), tr("Frame / value")});
     header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     setUniformRowHeights(true);
 }
 
@@ -85,7 +86,7 @@ void ClipsPanel::addObject(sd::Player &player, sd::DisplayObject &object, QTreeW
     const bool isRoot = parent == nullptr;
     auto *item = isRoot ? new QTreeWidgetItem(this) : new QTreeWidgetItem(parent);
     const QString name = isRoot ? QStringLiteral("_root") : QString::fromStdString(object.instanceName());
-    item->setText(0, name.isEmpty() ? tr("(depth %1)").arg(object.depth() - 16384) : name);
+    item->setText(0, name.isEmpty() ? tr("(depth %1)").arg(object.depth()) : name);
     item->setText(1, kindName(object.kind()));
     item->setData(0, kPathRole, QString::fromStdString(path));
     if (object.isTimeline())

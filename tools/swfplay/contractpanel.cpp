@@ -27,7 +27,7 @@ ContractPanel::ContractPanel(QWidget *parent) : QTreeWidget(parent) {
     header()->setSectionResizeMode(1, QHeaderView::Stretch);
 }
 
-void ContractPanel::show(const store::LessonCheck &check, std::size_t containerSize) {
+void ContractPanel::showCheck(const store::LessonCheck &check, std::size_t containerSize) {
     clear();
     m_verdict = QString::fromStdString(store::verdictLine(check, containerSize));
     if (!check.container.ok()) {

@@ -14,7 +14,7 @@ class ContractPanel : public QTreeWidget {
     Q_OBJECT
 public:
     explicit ContractPanel(QWidget *parent = nullptr);
-    void show(const store::LessonCheck &check, std::size_t containerSize);
+    void showCheck(const store::LessonCheck &check, std::size_t containerSize);
     // The one-line verdict shown at the top.
     QString verdict() const { return m_verdict; }
 

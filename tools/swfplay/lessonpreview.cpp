@@ -132,7 +132,7 @@ bool LessonPreview::open(const QString &path) {
 
 bool LessonPreview::openContainer(const std::vector<std::uint8_t> &container) {
     const store::LessonCheck check = store::checkLesson(container);
-    m_contract->show(check, container.size());
+    m_contract->showCheck(check, container.size());
     m_verdict->setText(m_contract->verdict());
 
     const store::WrapResult movie = store::unwrapContainer(container);

@@ -33,6 +33,7 @@ bool MovieSession::load(const QString &path, QString &error) {
         return false;
     }
     const QByteArray bytes = file.readAll();
+    emit loading();
     std::string why;
     const auto *data = reinterpret_cast<const std::uint8_t *>(bytes.constData());
     if (!m_player.load(std::span<const std::uint8_t>(data, static_cast<std::size_t>(bytes.size())), why)) {

@@ -44,6 +44,8 @@ public:
     swf::display::Player &player() { return m_player; }
 
 signals:
+    // A movie file was read and its first frame is about to run (it may still fail to load).
+    void loading();
     void loaded();
     // After every frame shown, by the clock, a step or a load.
     void frameShown();

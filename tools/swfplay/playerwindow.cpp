@@ -61,12 +61,15 @@ PlayerWindow::PlayerWindow(QWidget *parent)
     clipsDock->setObjectName(QStringLiteral("clipsDock"));
     clipsDock->setWidget(m_clips);
     addDockWidget(Qt::RightDockWidgetArea, clipsDock);
+    resizeDocks({clipsDock}, {420}, Qt::Horizontal);
+    resizeDocks({traceDock}, {150}, Qt::Vertical);
 
     m_frame->setObjectName(QStringLiteral("frame"));
     m_stageSize->setObjectName(QStringLiteral("stageSize"));
     statusBar()->addPermanentWidget(m_stageSize);
     statusBar()->addPermanentWidget(m_frame);
 
+    connect(m_session, &MovieSession::loading, m_trace, &TracePanel::clear);
     connect(m_session, &MovieSession::traced, m_trace, &TracePanel::addLine);
     connect(m_session, &MovieSession::logged, this,
             [this](const QString &line) { statusBar()->showMessage(line); });
@@ -137,14 +140,16 @@ void PlayerWindow::buildActions() {
 
 bool PlayerWindow::openMovie(const QString &path) {
     QString error;
+    const int messages = m_messages;
     if (!m_session->load(path, error)) {
         statusBar()->showMessage(error);
         return false;
     }
-    m_trace->clear();
     setWindowTitle(tr("%1 - swfplay").arg(QFileInfo(path).fileName()));
     addRecent(QFileInfo(path).absoluteFilePath());
-    statusBar()->showMessage(tr("opened %1").arg(path), 5000);
+    // What the first frame's scripts made the engine say matters more than the file name.
+    if (m_messages == messages)
+        statusBar()->showMessage(tr("opened %1").arg(path), 5000);
     refreshClips();
     return true;
 }

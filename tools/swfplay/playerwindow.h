@@ -62,6 +62,7 @@ private:
     QMenu *m_recentMenu = nullptr;
     QAction *m_playAction = nullptr;
     QTimer m_clipsClock;
+    int m_messages = 0; // engine messages so far
 };
 
 } // namespace swfplay
