@@ -53,10 +53,13 @@ std::vector<std::uint8_t> countingMovie() {
     return m.bytes();
 }
 
-// A first frame that never ends its loop: the engine stops the script.
-std::vector<std::uint8_t> endlessMovie() {
+// A first frame whose function calls itself without end: the engine stops the script.
+std::vector<std::uint8_t> runawayMovie() {
     fixtures::MovieBuilder m(6, 100, 100, 12);
-    m.doAction(Avm1Assembler().label("top").jump("top").bytes()).showFrame();
+    Avm1Assembler a;
+    a.beginFunction("f", {}).pushInt(0).push("f").op(Code::CallFunction).op(Code::Pop).endFunction();
+    a.pushInt(0).push("f").op(Code::CallFunction).op(Code::Pop);
+    m.doAction(a.bytes()).showFrame();
     return m.bytes();
 }
 
@@ -161,10 +164,8 @@ TEST_F(WindowTest, VariablesTreeShowsAClipsVariableWhilePaused) {
 }
 
 TEST_F(WindowTest, StoppedScriptShowsInTheStatusLine) {
-    window.session().player().limits.secondsPerTick = 0.05;
-    ASSERT_TRUE(window.openMovie(files.write("endless.swf", endlessMovie())));
-    EXPECT_FALSE(window.statusText().isEmpty());
-    EXPECT_NE(window.statusText(), QString("opened %1").arg(window.session().path()));
+    ASSERT_TRUE(window.openMovie(files.write("runaway.swf", runawayMovie())));
+    EXPECT_TRUE(window.statusText().contains("recursion")) << window.statusText().toStdString();
 }
 
 TEST_F(WindowTest, ZoomsToActualDoubleAndFit) {

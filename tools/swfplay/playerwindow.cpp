@@ -71,8 +71,10 @@ PlayerWindow::PlayerWindow(QWidget *parent)
 
     connect(m_session, &MovieSession::loading, m_trace, &TracePanel::clear);
     connect(m_session, &MovieSession::traced, m_trace, &TracePanel::addLine);
-    connect(m_session, &MovieSession::logged, this,
-            [this](const QString &line) { statusBar()->showMessage(line); });
+    connect(m_session, &MovieSession::logged, this, [this](const QString &line) {
+        ++m_messages;
+        statusBar()->showMessage(line);
+    });
     connect(m_session, &MovieSession::frameShown, this, &PlayerWindow::showFrame);
     connect(m_session, &MovieSession::playingChanged, this, [this](bool playing) {
         m_playAction->setText(playing ? tr("Pause") : tr("Play"));
