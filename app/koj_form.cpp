@@ -3,6 +3,7 @@
 #include "app/koj.h"
 
 #include "platform/application.h"
+#include "player/pages.h"
 
 #if TOVALY_HAVE_CATALOG
 #include "catalog/catalogtree.h"
@@ -131,8 +132,9 @@ const std::vector<Control> &formDescription()
         {"Panel10", Kind::Panel, "Panel6", {5, 5}, {800, 602}, {.color = clBlack, .outer = bvNone, .inner = bvNone, .enabled = false}, {}},
         {"ShockwaveFlash1", Kind::MoviePlayer, "Panel10", {0, 0}, {800, 600}, {.cursor = crArrow}, {}},
         {"Panel11", Kind::Panel, "Panel6", {5, 604}, {800, 41}, {.color = clBlack, .outer = bvNone, .inner = bvNone}, {}},
-        {"RichEdit1", Kind::RichEdit, "Panel11", {0, 0}, {800, 41},
-            {.lines = {QStringLiteral("Tovaly欢迎您！")}, .cursor = crArrow, .font = Font{"宋体", 13, false, clWhite}, .color = clBlack, .readOnly = true},
+        {"RichEdit1", Kind::RichEdit, "Panel11", {0, 0}, player::kCaptionLineSize,
+            {.lines = {player::kWelcomeText}, .cursor = crArrow,
+             .font = Font{player::kCaptionLineFace, player::kCaptionLinePixelHeight, false, clWhite}, .color = clBlack, .readOnly = true},
             {.change = &TForm1::RichEdit1Change}},
         {"PageControl1", Kind::PageControl, "Panel3", {280, 212}, {289, 242}, {.font = Font{"MS Sans Serif", 11}, .visible = false, .activePage = "TabSheet2"}, {}},
         {"Panel5", Kind::Panel, "Panel1", {192, 731}, {468, 8}, {.outer = bvRaised, .inner = bvRaised, .bevelWidth = 1},

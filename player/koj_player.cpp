@@ -5,24 +5,12 @@
 #include "platform/application.h"
 #include "platform/exceptions.h"
 #include "platform/messages.h"
-#include "platform/strtoint.h"
+#include "player/pages.h"
 #include "store/store.h"
 
 using platform::EOleException;
-using platform::StrToInt;
 
-namespace {
-
-const QString kWelcome = QStringLiteral("Tovaly欢迎您！");
-const QString kNoLesson = QStringLiteral("不是有效的电子课件！");
-
-// T - 1 as the 32-bit arithmetic of the reader gives it (no overflow trap).
-int32_t lastPage(int32_t frameCount) { return static_cast<int32_t>(static_cast<uint32_t>(frameCount) - 1u); }
-
-} // namespace
-
-void TForm1::SpeedButton10Click(QObject *)
-{
+void TForm1::SpeedButton10Click(QObject *) {
     SpeedButton2Click(SpeedButton10);
 
     // OK needs a selected node; without one nothing is opened.
@@ -40,32 +28,12 @@ void TForm1::SpeedButton10Click(QObject *)
     ShockwaveFlash1->SetMovie(Label21->Caption());
     store::DiscardMovieFile(label21, MovieCounter);
 
-    QString marker = QStringLiteral("-1");
-    try {
-        marker = ShockwaveFlash1->GetVariable(QStringLiteral("koj1"));
-    } catch (const EOleException &) {
-        marker = QStringLiteral("-1");
-    }
-    if (marker.isEmpty())
-        marker = QStringLiteral("-1");
-    const int32_t lesson = StrToInt(marker);
-
+    const int32_t lesson = player::ReadLessonMarker(*ShockwaveFlash1);
     try {
         if (lesson == -1) {
             RejectLesson();
         } else {
-            ShockwaveFlash1->TGotoFrame(QStringLiteral("koj2"), 1);
-            const int32_t frames = StrToInt(ShockwaveFlash1->TGetProperty(QStringLiteral("koj2"), 5));
-            ScrollBar1->SetMax(lastPage(frames));
-            ScrollBar1->SetMin(1);
-            ScrollBar1->SetPosition(ScrollBar1->Min());
-            ScrollBar1->setEnabled(true);
-            ScrollBar1->setFocus();
-            try {
-                RichEdit1->Clear();
-                RichEdit1->Add(ShockwaveFlash1->GetVariable(QStringLiteral("tt")));
-            } catch (const EOleException &) {
-            }
+            player::ShowFirstPage(*ShockwaveFlash1, *ScrollBar1, *RichEdit1);
             Shape1->SetPenColor(platform::colors::clYellow);
         }
     } catch (const EOleException &) {
@@ -73,24 +41,20 @@ void TForm1::SpeedButton10Click(QObject *)
     }
 }
 
-void TForm1::RejectLesson()
-{
+void TForm1::RejectLesson() {
     ShockwaveFlash1->SetMovie(QStringLiteral("#0#0"));
     ScrollBar1->setEnabled(false);
-    platform::ShowBox(platform::BoxKind::Warning, platform::BoxButtons::Ok, platform::Application->Title(), kNoLesson);
+    platform::ShowBox(platform::BoxKind::Warning, platform::BoxButtons::Ok, platform::Application->Title(),
+                      player::kNoLessonText);
     Shape1->SetPenColor(platform::colors::clYellow);
     RichEdit1->Clear();
-    RichEdit1->Add(kWelcome);
+    RichEdit1->Add(player::kWelcomeText);
 }
 
-void TForm1::ScrollBar1Change(QObject *)
-{
-    ShockwaveFlash1->TGotoFrame(QStringLiteral("koj2"), ScrollBar1->Position());
-    try {
-        RichEdit1->Clear();
-        RichEdit1->Add(ShockwaveFlash1->GetVariable(QStringLiteral("tt")));
-    } catch (const EOleException &) {
-    }
+void TForm1::ScrollBar1Change(QObject *) {
+    player::ShowPagerPage(*ShockwaveFlash1, *ScrollBar1, *RichEdit1);
 }
 
-void TForm1::RichEdit1Change(QObject *) { Panel11->setEnabled(RichEdit1->LineCount() >= 2); }
+void TForm1::RichEdit1Change(QObject *) {
+    Panel11->setEnabled(player::CaptionLineScrolls(*RichEdit1));
+}

@@ -8,6 +8,8 @@ pkgs=(
   zlib1g-dev libmpg123-dev libfreetype-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool imagemagick
+  pulseaudio pulseaudio-utils
+  dpkg-dev
   fonts-arphic-uming fonts-dejavu-core fonts-wqy-microhei
   python3
 )

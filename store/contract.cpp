@@ -375,12 +375,26 @@ std::string numberText(double d) {
     return std::to_string(d);
 }
 
+// What a caption or marker value shows of itself when read statically.
+std::string shownValue(const Value &v) {
+    switch (v.kind) {
+    case Value::Kind::String:
+        return "\"" + v.text + "\"";
+    case Value::Kind::Number:
+        return numberText(v.number);
+    default:
+        return "computed by the script";
+    }
+}
+
 void checkMarker(const std::vector<Assignment> &first, ContractCheck &c) {
     const Value *marker = lastMainTimelineValue(first, "koj1");
     if (!marker) {
         c.problems.push_back("no marker: the main timeline's first frame does not set koj1");
+        c.items.push_back({"marker koj1", "not set on the first frame", false});
         return;
     }
+    const std::size_t before = c.problems.size();
     std::optional<std::int64_t> n;
     switch (marker->kind) {
     case Value::Kind::String:
@@ -404,6 +418,7 @@ void checkMarker(const std::vector<Assignment> &first, ContractCheck &c) {
     }
     if (n && *n == -1)
         c.problems.push_back("the marker koj1 is -1: the movie says it is no lesson");
+    c.items.push_back({"marker koj1", shownValue(*marker), c.problems.size() == before});
 }
 
 } // namespace
@@ -429,28 +444,40 @@ ContractCheck checkLessonContract(std::span<const std::uint8_t> file) {
     for (const sf::Tag *t : first)
         if (const auto *p = std::get_if<sf::PlaceObject2>(t); p && p->name && lower(*p->name) == "koj2")
             placed = p;
+    const std::string clip = "page clip koj2";
     if (!placed) {
         c.problems.push_back("no page clip: the main timeline's first frame places no instance named koj2");
+        c.items.push_back({clip, "not placed on the first frame", false});
         return c;
     }
     const auto sprite = placed->characterId ? sprites.find(*placed->characterId) : sprites.end();
     if (sprite == sprites.end()) {
         c.problems.push_back("the instance koj2 is no movie clip");
+        c.items.push_back({clip, "no movie clip", false});
         return c;
     }
     c.frameCount = sprite->second->frameCount;
+    const std::string frames = std::to_string(c.frameCount) + (c.frameCount == 1 ? " frame" : " frames");
     if (c.frameCount < 2) {
         c.problems.push_back("the page clip koj2 has " + std::to_string(c.frameCount) +
                              " frame(s); it needs frame 0 and at least one page");
+        c.items.push_back({clip, frames + ": no page", false});
         return c;
     }
+    c.items.push_back({clip, frames + ": pages 1 to " + std::to_string(c.frameCount - 1), true});
     const auto pageFrames = framesOf(sprite->second->tags);
     std::string missing;
     int missingCount = 0;
     for (int f = 1; f < c.frameCount; ++f) {
-        const bool sets = f < static_cast<int>(pageFrames.size()) &&
-                          lastMainTimelineValue(frameAssignments(pageFrames[f], {"koj2"}), "tt");
-        if (!sets) {
+        const Value *caption = nullptr;
+        std::vector<Assignment> assignments;
+        if (f < static_cast<int>(pageFrames.size())) {
+            assignments = frameAssignments(pageFrames[f], {"koj2"});
+            caption = lastMainTimelineValue(assignments, "tt");
+        }
+        c.items.push_back({"page " + std::to_string(f) + " caption tt",
+                           caption ? shownValue(*caption) : "not set", caption != nullptr});
+        if (!caption) {
             missing += (missing.empty() ? "" : ", ") + std::to_string(f);
             ++missingCount;
         }
@@ -459,6 +486,27 @@ ContractCheck checkLessonContract(std::span<const std::uint8_t> file) {
         c.problems.push_back((missingCount == 1 ? "page " : "pages ") + missing +
                              " of koj2 set no caption tt on the main timeline");
     return c;
+}
+
+LessonCheck checkLesson(std::span<const std::uint8_t> container) {
+    LessonCheck check;
+    check.container = checkContainer(container);
+    if (check.container.ok())
+        check.contract = checkLessonContract(check.container.movie);
+    return check;
+}
+
+std::string verdictLine(const LessonCheck &check, std::size_t containerSize) {
+    if (check.ok()) {
+        const int pages = check.contract.pages();
+        return "ok: marker " + check.contract.marker + ", " + std::to_string(pages) +
+               (pages == 1 ? " page, " : " pages, ") + std::to_string(containerSize) + " bytes, movie " +
+               std::to_string(check.container.lengthField) + " bytes";
+    }
+    std::string why;
+    for (const std::string &p : check.problems())
+        why += (why.empty() ? "" : "; ") + p;
+    return "bad: " + why;
 }
 
 } // namespace store

@@ -2,6 +2,7 @@
 // "确 定", keys on the pager, with lesson containers made from movies our writer builds.
 // Before any Qt header: Qt defines `emit` as a macro.
 #include "fixtures/avm1_assembler.h"
+#include "fixtures/lesson_movie.h"
 #include "fixtures/movie_builder.h"
 
 #include "app/koj.h"
@@ -23,56 +24,10 @@ using Code = swf::format::ActionCode;
 
 namespace {
 
-struct LessonShape {
-    std::optional<std::string> marker = std::string("7"); // koj1; nullopt: not defined
-    int frames = 4;                                       // of koj2; 0: no koj2
-    std::string captionPrefix = "第";
-    std::vector<std::string> captions; // when given, page k's caption and one page each
-    bool setsCaption = true;           // pages set "tt"
-    bool recordsVisits = false;        // pages append their number and ";" to "visited"
-};
-
-std::string captionOf(const LessonShape &lesson, int page) {
-    if (!lesson.captions.empty())
-        return lesson.captions[size_t(page - 1)];
-    return lesson.captionPrefix + std::to_string(page) + "页";
-}
+using fixtures::LessonShape;
 
 QByteArray lessonContainer(const LessonShape &lesson) {
-    fixtures::MovieBuilder m(6, 800, 600, 12);
-    const int frames = lesson.captions.empty() ? lesson.frames : int(lesson.captions.size()) + 1;
-    if (frames > 0) {
-        fixtures::SpriteBuilder pages;
-        pages.doAction(Avm1Assembler().op(Code::Stop).bytes()).showFrame();
-        for (int page = 1; page < frames; ++page) {
-            Avm1Assembler a;
-            a.op(Code::Stop);
-            if (lesson.setsCaption)
-                a.push("_root")
-                    .op(Code::GetVariable)
-                    .push("tt")
-                    .push(captionOf(lesson, page))
-                    .op(Code::SetMember);
-            if (lesson.recordsVisits)
-                a.push("_root")
-                    .op(Code::GetVariable)
-                    .push("visited")
-                    .push("_root")
-                    .op(Code::GetVariable)
-                    .push("visited")
-                    .op(Code::GetMember)
-                    .push(std::to_string(page) + ";")
-                    .op(Code::StringAdd)
-                    .op(Code::SetMember);
-            pages.doAction(a.bytes()).showFrame();
-        }
-        const auto clip = m.sprite(pages);
-        m.place(1, clip, {}, std::string("koj2"));
-    }
-    if (lesson.marker)
-        m.doAction(Avm1Assembler().setVar("koj1", *lesson.marker).setVar("visited", "").bytes());
-    m.showFrame();
-    const auto movie = m.bytes(true);
+    const auto movie = fixtures::lessonMovie(lesson);
     const auto wrapped = store::wrapMovie(movie);
     EXPECT_TRUE(wrapped.error.empty()) << wrapped.error;
     return QByteArray(reinterpret_cast<const char *>(wrapped.container.data()),

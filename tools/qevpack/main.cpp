@@ -76,24 +76,10 @@ int check(const std::vector<std::string> &files) {
             ++bad;
             continue;
         }
-        const store::ContainerCheck c = store::checkContainer(*in);
-        std::vector<std::string> problems = c.problems;
-        store::ContractCheck lesson;
-        if (c.ok()) {
-            lesson = store::checkLessonContract(c.movie);
-            problems = lesson.problems;
-        }
-        if (problems.empty()) {
-            std::printf("%s: ok: marker %s, %d page%s, %zu bytes, movie %u bytes\n", file.c_str(),
-                        lesson.marker.c_str(), lesson.pages(), lesson.pages() == 1 ? "" : "s", in->size(),
-                        c.lengthField);
-            continue;
-        }
-        std::string why;
-        for (const std::string &p : problems)
-            why += (why.empty() ? "" : "; ") + p;
-        std::printf("%s: bad: %s\n", file.c_str(), why.c_str());
-        ++bad;
+        const store::LessonCheck lesson = store::checkLesson(*in);
+        std::printf("%s: %s\n", file.c_str(), store::verdictLine(lesson, in->size()).c_str());
+        if (!lesson.ok())
+            ++bad;
     }
     return bad > 0 ? 1 : 0;
 }

@@ -1,28 +1,25 @@
 // swfplay: the movie engine on its own.
 //
-//   swfplay [--size WxH | --native] movie.swf   plays the movie in a window
+//   swfplay [--size WxH | --native] [movie.swf]   the player window (see playerwindow.h)
+//   swfplay --lesson FILE                          the lesson preview of a SWF or a lesson container
 //   swfplay --frames N [--trace] [--goto TARGET:FRAME]... [--get VAR]... [--png OUT.png]
 //           [--size WxH | --native] movie.swf
 //
 // The picture is 800x600 unless --size gives another, or --native asks for the movie's own stage
-// size at scale 1.
+// size at scale 1; in the window --size sets the stage area (the movie fitted into it) and
+// --native shows the movie at 100 %.
 //
 // Headless: runs N frames at full speed, printing trace() output one line per call; then applies
 // the gotos in order (frames counted from 0, the frame's scripts run); then prints VAR=value per
 // --get. Exit code 0 when the movie loaded.
 #include "moviehost/scenebuilder.h"
-#include "moviehost/soundbridge.h"
 #include "swf/display/player.h"
 #include "swf/format/strings.h"
 #include "swf/render/renderer.h"
-#include "swf/sound/player.h"
+#include "tools/swfplay/windows.h"
 
-#include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
-#include <QPainter>
-#include <QTimer>
-#include <QWidget>
 
 #include <algorithm>
 #include <cstdio>
@@ -38,7 +35,8 @@ int usage(const char *msg = nullptr) {
     if (msg)
         std::cerr << "swfplay: " << msg << "\n";
     std::cerr
-        << "usage: swfplay [--size WxH | --native] movie.swf\n"
+        << "usage: swfplay [--size WxH | --native] [movie.swf]\n"
+           "       swfplay --lesson MOVIE.swf|LESSON.qev\n"
            "       swfplay --frames N [--trace] [--goto TARGET:FRAME]... [--get VAR]... [--png OUT.png] "
            "[--size WxH | --native] movie.swf\n";
     return 2;
@@ -78,41 +76,13 @@ QSize nativeSize(const swf::display::Player &player) {
     return QSize(px(long(r.xMax) - r.xMin), px(long(r.yMax) - r.yMin));
 }
 
-class MovieWindow : public QWidget {
-public:
-    MovieWindow(swf::display::Player &player, QSize size) : m_player(player), m_library(player.version()) {
-        if (player.parsedMovie())
-            m_library.addMovie(*player.parsedMovie());
-        resize(size);
-        setWindowTitle(QStringLiteral("swfplay"));
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            m_player.advance();
-            if (m_player.takeChanged())
-                update();
-        });
-        double fps = m_player.frameRate();
-        m_timer.start(static_cast<int>(1000.0 / (fps > 0 ? fps : 12)));
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter p(this);
-        swf::render::render(p, moviehost::BuildScene(m_player, m_library), QRectF(rect()));
-    }
-
-private:
-    swf::display::Player &m_player;
-    swf::render::Library m_library;
-    QTimer m_timer;
-};
-
 } // namespace
 
 int main(int argc, char **argv) {
     long frames = -1;
     bool trace = false;
     std::vector<std::string> gotos, gets;
-    std::string png, movie;
+    std::string png, movie, lesson;
     QSize size(800, 600);
     bool native = false, sized = false;
     for (int i = 1; i < argc; ++i) {
@@ -144,6 +114,8 @@ int main(int argc, char **argv) {
             sized = true;
         } else if (a == "--native") {
             native = true;
+        } else if (a == "--lesson") {
+            lesson = value("--lesson");
         } else if (a == "--help" || a == "-h") {
             usage();
             return 0;
@@ -155,10 +127,20 @@ int main(int argc, char **argv) {
             return usage("more than one movie given");
         }
     }
-    if (movie.empty())
-        return usage("no movie given");
+    if (!lesson.empty()) {
+        if (frames >= 0 || !movie.empty())
+            return usage("--lesson takes no other movie and no --frames");
+        return swfplay::runLessonPreview(argc, argv, QString::fromStdString(lesson));
+    }
     if (native && sized)
         return usage("--size and --native exclude each other");
+    if (frames < 0) {
+        const auto stage = native ? swfplay::StageChoice::Native
+                                  : sized ? swfplay::StageChoice::Sized : swfplay::StageChoice::Default;
+        return swfplay::runPlayerWindow(argc, argv, QString::fromStdString(movie), stage, size);
+    }
+    if (movie.empty())
+        return usage("no movie given");
 
     std::vector<std::uint8_t> bytes;
     if (!readFile(movie, bytes)) {
@@ -185,21 +167,6 @@ int main(int argc, char **argv) {
     if (!player.load(bytes, error)) {
         std::cerr << "swfplay: " << movie << ": " << error << "\n";
         return 1;
-    }
-
-    if (frames < 0) {
-        QApplication app(argc, argv);
-        // The window plays sound; headless runs are silent and follow the frame count only.
-        swf::sound::SoundPlayer sound;
-        moviehost::SoundBridge sink(sound);
-        player.setSoundSink(&sink);
-        player.load(bytes, error); // again, so that the first frame's sounds play
-        MovieWindow w(player, native ? nativeSize(player) : size);
-        w.show();
-        const int rc = app.exec();
-        player.unload();
-        player.setSoundSink(nullptr);
-        return rc;
     }
 
     for (long f = 1; f < frames; ++f)

@@ -1,0 +1,112 @@
+#include "tools/swfplay/moviesession.h"
+
+#include "moviehost/scenebuilder.h"
+
+#include <QFile>
+
+namespace swfplay {
+
+MovieSession::MovieSession(QObject *parent)
+    : QObject(parent), m_soundSink([this] {
+          // The audio output opens with the first sound; without a device sound is dropped.
+          if (!m_sound)
+              m_sound = std::make_unique<swf::sound::SoundPlayer>(
+                  swf::sound::SoundPlayer::Output::Device,
+                  [this](const std::string &line) { emit logged(QString::fromStdString(line)); });
+          return m_sound.get();
+      }) {
+    m_player.setTraceHandler([this](const std::string &line) { emit traced(QString::fromStdString(line)); });
+    m_player.setLogHandler([this](const std::string &line) { emit logged(QString::fromStdString(line)); });
+    m_player.setSoundSink(&m_soundSink);
+    connect(&m_clock, &QTimer::timeout, this, &MovieSession::tick);
+}
+
+MovieSession::~MovieSession() {
+    m_player.unload();
+    m_player.setSoundSink(nullptr);
+}
+
+bool MovieSession::load(const QString &path, QString &error) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    emit loading();
+    std::string why;
+    const auto *data = reinterpret_cast<const std::uint8_t *>(bytes.constData());
+    if (!m_player.load(std::span<const std::uint8_t>(data, static_cast<std::size_t>(bytes.size())), why)) {
+        error = QStringLiteral("%1: %2").arg(path, QString::fromStdString(why));
+        return false;
+    }
+    m_library = std::make_unique<swf::render::Library>(m_player.version());
+    if (const auto *parsed = m_player.parsedMovie())
+        m_library->addMovie(*parsed);
+    m_path = path;
+    const double fps = m_player.frameRate();
+    m_clock.setInterval(static_cast<int>(1000.0 / (fps > 0 ? fps : 12)));
+    emit loaded();
+    emit frameShown();
+    setPlaying(true);
+    return true;
+}
+
+void MovieSession::setPlaying(bool on) {
+    if (on == playing() || (on && !hasMovie()))
+        return;
+    if (on) {
+        m_clock.start();
+    } else {
+        m_clock.stop();
+        // A paused movie is silent; streams pick up again with the next frame played.
+        m_soundSink.stopAll();
+    }
+    emit playingChanged(on);
+}
+
+void MovieSession::tick() {
+    m_player.advance();
+    emit frameShown();
+}
+
+void MovieSession::stepForward() {
+    if (!hasMovie())
+        return;
+    setPlaying(false);
+    tick();
+}
+
+void MovieSession::stepBack() {
+    if (!hasMovie())
+        return;
+    setPlaying(false);
+    // gotoFrame counts frames from 0; the frame before the current one is currentFrame() - 2.
+    if (currentFrame() > 1)
+        m_player.gotoFrame("/", currentFrame() - 2);
+    emit frameShown();
+}
+
+QSize MovieSession::stageSize() const {
+    const auto *movie = m_player.movie();
+    if (!movie)
+        return {};
+    const auto &r = movie->frameSize;
+    return {static_cast<int>((r.xMax - r.xMin) / 20), static_cast<int>((r.yMax - r.yMin) / 20)};
+}
+
+int MovieSession::currentFrame() const {
+    return m_player.root() ? m_player.root()->currentFrame() : 0;
+}
+
+int MovieSession::totalFrames() const {
+    return m_player.root() ? m_player.root()->totalFrames() : 0;
+}
+
+swf::render::Scene MovieSession::scene() const {
+    if (!hasMovie() || !m_library)
+        return {};
+    return moviehost::BuildScene(m_player, *m_library);
+}
+
+} // namespace swfplay

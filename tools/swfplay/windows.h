@@ -1,0 +1,18 @@
+// swfplay's two windows, started from its command line.
+#pragma once
+
+#include <QSize>
+#include <QString>
+
+namespace swfplay {
+
+// How the window first shows the stage: fitted, fitted into an area of a given size, or at 100 %.
+enum class StageChoice { Default, Sized, Native };
+
+// The player window, with `movie` opened when given. 1 when that movie cannot be opened.
+int runPlayerWindow(int &argc, char **argv, const QString &movie, StageChoice stage = StageChoice::Default,
+                    QSize area = {});
+// The lesson preview of `file`, a SWF movie or a lesson container.
+int runLessonPreview(int &argc, char **argv, const QString &file);
+
+} // namespace swfplay
