@@ -687,9 +687,17 @@ void markRemoved(Player &player, DisplayObject *o) {
 
 void MovieClip::removeChildAt(int depth) {
     auto it = m_children.find(depth);
-    if (it == m_children.end()) return;
+    if (it == m_children.end() || it->second->removed()) return;
     DisplayObject *child = it->second;
     m_children.erase(it);
+    // A clip that runs script as it unloads stays reachable until then, moved below every depth
+    // a timeline or script can use.
+    const int below = 16384 - 32769 - (depth - 16384);
+    if (m_player.hasUnloadHandler(child) && !childAt(below)) {
+        child->m_depth = below;
+        child->m_unloadPending = true;
+        m_children[below] = child;
+    }
     m_player.queueUnload(child);
     m_player.markChanged();
 }
@@ -746,7 +754,8 @@ DisplayObject *MovieClip::applyPlace(const PlaceCommand &cmd, int frame, std::ve
         m_player.markChanged();
         return existing;
     }
-    if (cmd.move && !cmd.characterId) return nullptr;
+    // A placement at a taken depth leaves the object there alone; a move to an empty one does nothing.
+    if (cmd.move || existing) return nullptr;
     if (!cmd.characterId) return nullptr;
     const Character *c = m_player.movie()->character(*cmd.characterId);
     if (!c) return nullptr;
@@ -754,7 +763,7 @@ DisplayObject *MovieClip::applyPlace(const PlaceCommand &cmd, int frame, std::ve
     if (!o) return nullptr;
     applyProps(o, true);
     o->placement = Placement{frame, *cmd.characterId, cmd.ratio.value_or(0)};
-    o->events = cmd.events;
+    if (o->kind() == DisplayKind::MovieClip) o->events = cmd.events; // clip actions belong to sprites only
     if (o->m_name.empty() && (o->isTimeline() || o->isTextField() || o->kind() == DisplayKind::Button))
         o->m_name = m_player.nextInstanceName();
     placeChild(o, cmd.depth);
@@ -914,7 +923,12 @@ void MovieClip::gotoFrameInternal(int frame) {
     for (const auto &[d, c] : m_children) depths.push_back(d);
     for (int d : depths) {
         DisplayObject *c = childAt(d);
-        if (!c || c->placement.frame == 0) continue;
+        if (!c || c->removed()) continue;
+        // Script-made objects go too when they sit among the timeline's depths.
+        if (c->placement.frame == 0) {
+            if (d >= 0 && d < 16384) removeChildAt(d);
+            continue;
+        }
         auto it = findDepth(d);
         bool keep = it != merged.end() && it->depth == d && c->placement.frame <= frame &&
                     c->placement.characterId == it->createChar && c->placement.ratio == it->createRatio;

@@ -88,6 +88,7 @@ protected:
     std::string m_name;
     bool m_visible = true;
     bool m_removed = false;
+    bool m_unloadPending = false; // removed, kept below the timeline's depths until it has unloaded
     // Script view of the matrix, kept so that scale and rotation survive each other.
     double m_xscale = 100, m_yscale = 100, m_rotation = 0;
 };

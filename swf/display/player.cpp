@@ -1,5 +1,6 @@
 #include "swf/display/player.h"
 
+#include "swf/avm1/names.h"
 #include "swf/format/movie.h"
 
 #include <algorithm>
@@ -28,6 +29,7 @@ void Player::unload() {
     m_movie.reset();
     m_parsed.reset();
     m_uncompressed.clear();
+    m_halted = false;
     m_changed = true;
 }
 
@@ -112,7 +114,7 @@ bool Player::takeChanged() {
 // Frame loop
 
 void Player::advance() {
-    if (!m_root) return;
+    if (!m_root || m_halted) return;
     ++m_ticks;
     m_vm->beginTick();
     m_vm->clearGlobalRegisters();
@@ -146,10 +148,35 @@ void Player::queueEvent(MovieClip *clip, std::uint32_t flag, Priority p) {
     (p == Priority::High ? m_high : m_normal).push_back(std::move(item));
 }
 
+bool Player::hasOwnUnloadHandler(MovieClip *clip) {
+    for (const ClipEventHandler &h : clip->events)
+        if (h.flags & clipevent::kUnload) return true;
+    if (version() < 6) return false;
+    Value fn = m_vm->getMember(Value(static_cast<avm1::Object *>(clip)), "onUnload");
+    return fn.isObject() && fn.object()->isFunction();
+}
+
+bool Player::hasUnloadHandler(DisplayObject *object) {
+    auto *clip = dynamic_cast<MovieClip *>(object);
+    if (!clip || !clip->hasRunFrame) return false;
+    if (hasOwnUnloadHandler(clip)) return true;
+    for (const auto &[d, c] : clip->children())
+        if (hasUnloadHandler(c)) return true;
+    return false;
+}
+
 void Player::queueUnload(DisplayObject *object) {
-    // Children first, then the object itself; everything below is gone from now on.
+    // Children first, then the object itself; everything below stops playing from now on. A clip
+    // that unloads with script keeps its children until then; one kept only for its children's
+    // sake keeps just those.
     if (auto *clip = dynamic_cast<MovieClip *>(object)) {
-        for (const auto &[d, c] : clip->children()) queueUnload(c);
+        const bool keepAll = clip->hasRunFrame && hasOwnUnloadHandler(clip);
+        std::vector<std::pair<int, DisplayObject *>> children(clip->children().begin(), clip->children().end());
+        for (const auto &[d, c] : children) {
+            const bool keep = keepAll || hasUnloadHandler(c);
+            queueUnload(c);
+            if (!keep) clip->m_children.erase(d);
+        }
     }
     object->m_removed = true;
     if (auto *clip = dynamic_cast<MovieClip *>(object)) {
@@ -169,9 +196,8 @@ void Player::runCreatedFirstFrames(std::vector<MovieClip *> &created) {
     list.swap(created);
     for (MovieClip *clip : list) {
         if (clip->removed() || clip->hasRunFrame) continue;
-        if (version() >= 6)
-            for (const ClipEventHandler &h : clip->events)
-                if (h.flags & clipevent::kInitialize) queueCode(clip, h.code, Priority::High);
+        for (const ClipEventHandler &h : clip->events)
+            if (h.flags & clipevent::kInitialize) queueCode(clip, h.code, Priority::High);
         queueEvent(clip, clipevent::kLoad);
         clip->enterFirstFrame();
     }
@@ -189,7 +215,10 @@ void Player::runQueue() {
             item = std::move(m_normal.front());
             m_normal.pop_front();
         }
-        if (m_vm->disabled()) continue;
+        if (m_vm->disabled()) {
+            if (item.kind == QueueItem::Unload) detachUnloaded(item.object);
+            continue;
+        }
         switch (item.kind) {
         case QueueItem::Code:
             if (!item.clip->removed()) m_vm->runCode(item.code, item.clip);
@@ -199,6 +228,7 @@ void Player::runQueue() {
             break;
         case QueueItem::Unload:
             runUnload(item.object);
+            detachUnloaded(item.object);
             break;
         }
     }
@@ -209,7 +239,8 @@ void Player::runEvent(MovieClip *clip, std::uint32_t flag) {
     for (const ClipEventHandler &h : clip->events)
         if (h.flags & flag) m_vm->runCode(h.code, clip);
     const char *method = flag == clipevent::kEnterFrame ? "onEnterFrame" : flag == clipevent::kLoad ? "onLoad" : nullptr;
-    if (method && !clip->removed()) {
+    // Event methods came with SWF 6; older movies have only clip actions.
+    if (method && !clip->removed() && version() >= 6) {
         Value fn = m_vm->getMember(Value(static_cast<avm1::Object *>(clip)), method);
         if (fn.isObject() && fn.object()->isFunction()) {
             m_vm->call(fn, Value(static_cast<avm1::Object *>(clip)), {});
@@ -222,8 +253,17 @@ void Player::runUnload(DisplayObject *object) {
     if (!clip) return;
     for (const ClipEventHandler &h : clip->events)
         if (h.flags & clipevent::kUnload) m_vm->runCode(h.code, clip);
+    if (version() < 6) return;
     Value fn = m_vm->getMember(Value(static_cast<avm1::Object *>(clip)), "onUnload");
     if (fn.isObject() && fn.object()->isFunction()) m_vm->call(fn, Value(static_cast<avm1::Object *>(clip)), {});
+}
+
+void Player::detachUnloaded(DisplayObject *object) {
+    MovieClip *parent = object->parent();
+    if (!object->m_unloadPending || !parent) return;
+    object->m_unloadPending = false;
+    if (parent->childAt(object->depth()) == object) parent->m_children.erase(object->depth());
+    markChanged();
 }
 
 int Player::addInterval(Value fn, Value thisv, std::string method, double ms, std::vector<Value> args) {
@@ -378,6 +418,21 @@ void Player::startEventSound(MovieClip *clip, const StartSoundCommand &command) 
     const Character *c = m_movie->character(command.soundId);
     if (!c || !c->sound) return;
     m_sound->startEventSound(clip->soundTimeline(), command.soundId, *c->sound, command.info);
+}
+
+void Player::requestUrl(avm1::Interpreter &, avm1::StageObject *, std::string_view url, std::string_view target,
+                        std::uint8_t) {
+    constexpr std::string_view kFsCommand = "FSCommand:";
+    if (url.size() >= kFsCommand.size() && avm1::iequals(url.substr(0, kFsCommand.size()), kFsCommand)) {
+        std::string_view command = url.substr(kFsCommand.size());
+        if (quitOnFsCommand && avm1::iequals(command, "quit")) {
+            m_halted = true;
+            return;
+        }
+        log("fscommand ignored: " + std::string(command) + " " + std::string(target));
+        return;
+    }
+    log("getURL ignored: " + std::string(url) + " " + std::string(target));
 }
 
 int Player::version() const { return m_movie ? m_movie->version : 6; }

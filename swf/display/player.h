@@ -77,6 +77,9 @@ public:
     std::int32_t soundBufferTime = 5;
     // Milliseconds of movie time per tick in getTimer; 0 = the real clock.
     double fixedTickMs = 0;
+    // A stand-alone player ends the movie on fscommand("quit"); a hosted one ignores it.
+    bool quitOnFsCommand = false;
+    bool halted() const { return m_halted; }
 
     // avm1::Host
     void trace(std::string_view text) override;
@@ -86,12 +89,17 @@ public:
     void cloneSprite(avm1::Interpreter &vm, avm1::StageObject *source, std::string_view name, int depth) override;
     void removeSprite(avm1::Interpreter &vm, avm1::StageObject *clip) override;
     void stopSounds() override;
+    void requestUrl(avm1::Interpreter &vm, avm1::StageObject *base, std::string_view url,
+                    std::string_view target, std::uint8_t flags) override;
 
     // Used by display objects.
     enum class Priority { High, Normal };
     void queueCode(MovieClip *clip, const avm1::Code &code, Priority p = Priority::Normal);
     void queueEvent(MovieClip *clip, std::uint32_t flag, Priority p = Priority::Normal);
     void queueUnload(DisplayObject *object);
+    // True when the object or anything in it runs script as it unloads.
+    bool hasUnloadHandler(DisplayObject *object);
+    bool hasOwnUnloadHandler(MovieClip *clip);
     void runQueue();
     DisplayObject *instantiate(const Character *c, std::uint16_t characterId);
     MovieClip *createEmptyClip();
@@ -140,6 +148,7 @@ private:
     };
     void runEvent(MovieClip *clip, std::uint32_t flag);
     void runUnload(DisplayObject *object);
+    void detachUnloaded(DisplayObject *object);
     void runIntervals();
     void collect();
     void installDisplayClasses();
@@ -160,6 +169,7 @@ private:
     format::Rgba m_background{255, 255, 255, 255};
     bool m_changed = true;
     bool m_draining = false;
+    bool m_halted = false;
     std::uint64_t m_ticks = 0;
     std::chrono::steady_clock::time_point m_start;
     std::function<void(const std::string &)> m_traceHandler, m_logHandler;

@@ -125,6 +125,7 @@ int main(int argc, char **argv) {
         return 1;
     }
     swf::display::Player player;
+    player.quitOnFsCommand = true;
     // The player's log writes the text of a SWF 5 movie in the movie's code page, byte for byte.
     if (trace)
         player.setTraceHandler([&player](const std::string &line) {
