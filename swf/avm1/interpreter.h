@@ -50,6 +50,10 @@ public:
                             std::string_view target, std::uint8_t /*flags*/) {
         log("getURL ignored: " + std::string(url) + " " + std::string(target));
     }
+    // Loads the text at `url` for a script object (LoadVars, XML); on a later frame the host calls
+    // receiver.onData with the text, or with undefined when the load failed. False when the host
+    // loads nothing.
+    virtual bool loadData(Interpreter &, Object * /*receiver*/, std::string_view /*url*/) { return false; }
     // Queues a function call for the end of the current action list (setInterval etc. run later).
 };
 

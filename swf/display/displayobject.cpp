@@ -738,7 +738,7 @@ DisplayObject *MovieClip::applyPlace(const PlaceCommand &cmd, int frame, std::ve
     };
     if (cmd.move && existing) {
         if (cmd.characterId && *cmd.characterId != existing->characterId() && !existing->isTimeline()) {
-            if (const Character *c = m_player.movie()->character(*cmd.characterId)) {
+            if (const Character *c = movieDef()->character(*cmd.characterId)) {
                 if (c->kind != CharacterKind::Sprite && c->kind != CharacterKind::EditText &&
                     c->kind != CharacterKind::Button && !existing->isTextField() &&
                     existing->kind() != DisplayKind::Button) {
@@ -757,7 +757,7 @@ DisplayObject *MovieClip::applyPlace(const PlaceCommand &cmd, int frame, std::ve
     // A placement at a taken depth leaves the object there alone; a move to an empty one does nothing.
     if (cmd.move || existing) return nullptr;
     if (!cmd.characterId) return nullptr;
-    const Character *c = m_player.movie()->character(*cmd.characterId);
+    const Character *c = movieDef()->character(*cmd.characterId);
     if (!c) return nullptr;
     DisplayObject *o = m_player.instantiate(c, *cmd.characterId);
     if (!o) return nullptr;
@@ -806,6 +806,29 @@ void MovieClip::enterFirstFrame() {
     runFrameTags(1, true, created);
     if (m_playing) playInto(1);
     m_player.runCreatedFirstFrames(created);
+}
+
+const MovieDef *MovieClip::movieDef() const {
+    for (const MovieClip *c = this; c; c = c->parent())
+        if (c->m_ownDef) return c->m_ownDef;
+    return m_player.movie();
+}
+
+void MovieClip::replaceTimeline(const MovieDef *def) {
+    std::vector<int> depths;
+    for (const auto &[d, c] : m_children) depths.push_back(d);
+    for (int d : depths) removeChildAt(d);
+    stopStream();
+    drawing.clear();
+    m_ownDef = def;
+    m_timeline = def ? &def->root : nullptr;
+    m_currentFrame = 0;
+    m_playing = true;
+    m_player.markChanged();
+    if (def) {
+        m_player.queueEvent(this, format::clipevent::kLoad);
+        enterFirstFrame();
+    }
 }
 
 void MovieClip::playInto(int frame) {
@@ -1056,7 +1079,7 @@ void Button::enterFirstFrame() {
     std::vector<MovieClip *> created;
     for (const format::ButtonRecord &r : m_character->button->records) {
         if (!r.stateUp || childAt(r.depth)) continue;
-        const Character *c = m_player.movie()->character(r.characterId);
+        const Character *c = movieDef()->character(r.characterId);
         if (!c || c->kind == CharacterKind::Button) continue;
         DisplayObject *o = m_player.instantiate(c, r.characterId);
         if (!o) continue;

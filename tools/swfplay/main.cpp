@@ -3,9 +3,13 @@
 //   swfplay movie.swf                       plays the movie in a window
 //   swfplay --frames N [--trace] [--goto TARGET:FRAME]... [--get VAR]... [--png OUT.png] movie.swf
 //
+// --allow-local lets the movie load files from its own folder (loadMovie, loadVariables,
+// LoadVars, XML); without it the movie loads nothing.
+//
 // Headless: runs N frames at full speed, printing trace() output one line per call; then applies
 // the gotos in order (frames counted from 0, the frame's scripts run); then prints VAR=value per
 // --get. Exit code 0 when the movie loaded.
+#include "moviehost/localfolder.h"
 #include "moviehost/scenebuilder.h"
 #include "moviehost/soundbridge.h"
 #include "swf/display/player.h"
@@ -33,8 +37,8 @@ int usage(const char *msg = nullptr) {
     if (msg)
         std::cerr << "swfplay: " << msg << "\n";
     std::cerr
-        << "usage: swfplay movie.swf\n"
-           "       swfplay --frames N [--trace] [--goto TARGET:FRAME]... [--get VAR]... [--png OUT.png] "
+        << "usage: swfplay [--allow-local] movie.swf\n"
+           "       swfplay [--allow-local] --frames N [--trace] [--goto TARGET:FRAME]... [--get VAR]... [--png OUT.png] "
            "movie.swf\n";
     return 2;
 }
@@ -80,6 +84,7 @@ private:
 int main(int argc, char **argv) {
     long frames = -1;
     bool trace = false;
+    bool allowLocal = false;
     std::vector<std::string> gotos, gets;
     std::string png, movie;
     for (int i = 1; i < argc; ++i) {
@@ -97,6 +102,8 @@ int main(int argc, char **argv) {
             frames = std::strtol(v.c_str(), &end, 10);
             if (!end || *end || frames < 0)
                 return usage("--frames needs a number of frames");
+        } else if (a == "--allow-local") {
+            allowLocal = true;
         } else if (a == "--trace") {
             trace = true;
         } else if (a == "--goto") {
@@ -126,6 +133,9 @@ int main(int argc, char **argv) {
     }
     swf::display::Player player;
     player.quitOnFsCommand = true;
+    player.frameClock = frames >= 0;
+    if (allowLocal)
+        player.setFetch([folder = moviehost::LocalFolder::ofMovie(movie)](std::string_view url) { return folder.read(url); });
     // The player's log writes the text of a SWF 5 movie in the movie's code page, byte for byte.
     if (trace)
         player.setTraceHandler([&player](const std::string &line) {
