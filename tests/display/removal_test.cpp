@@ -107,7 +107,9 @@ TEST(Removal, QuitEndsAStandAloneMovieOnly) {
         m.player.quitOnFsCommand = standalone;
         m.advance(3);
         EXPECT_EQ(m.player.halted(), standalone);
-        EXPECT_EQ(m.traces, standalone ? std::vector<std::string>{"1"} : std::vector<std::string>{"1", "1"});
+        const std::vector<std::string> expected =
+            standalone ? std::vector<std::string>{"1"} : std::vector<std::string>{"1", "1"};
+        EXPECT_EQ(m.traces, expected);
     }
 }
 
