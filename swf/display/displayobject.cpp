@@ -693,7 +693,7 @@ void MovieClip::removeChildAt(int depth) {
     // A clip that runs script as it unloads stays reachable until then, moved below every depth
     // a timeline or script can use.
     const int below = 16384 - 32769 - (depth - 16384);
-    if (m_player.hasUnloadHandler(child) && !childAt(below)) {
+    if (depth >= 0 && m_player.hasUnloadHandler(child) && !childAt(below)) {
         child->m_depth = below;
         child->m_unloadPending = true;
         m_children[below] = child;
