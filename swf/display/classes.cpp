@@ -494,7 +494,8 @@ void Player::installDisplayClasses() {
     vm.setMethod(loadVars, "load", [](Interpreter &vm, const Value &t, Args a) {
         Object *self = t.object();
         if (!self || a.empty()) return Value(false);
-        if (!vm.host().loadData(vm, self, vm.toString(a[0]))) {
+        // Older movies' LoadVars is inert.
+        if (vm.version() < 6 || !vm.host().loadData(vm, self, vm.toString(a[0]))) {
             vm.host().log("LoadVars request ignored");
             return Value(false);
         }
