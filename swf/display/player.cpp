@@ -453,9 +453,12 @@ void Player::requestUrl(avm1::Interpreter &vm, avm1::StageObject *base, std::str
     const bool variables = flags & 0x80;
     std::string where(target);
     int level = -1;
-    if (m_fetch && !(flags & 0x40) && loadTarget(where, level) && level >= 0) {
-        m_loads.push_back({variables ? PendingLoad::Variables : PendingLoad::Movie, std::string(url), where});
-        return;
+    if (m_fetch && !(flags & 0x40)) {
+        loadTarget(where, level); // a level may not exist yet
+        if (level >= 0) {
+            m_loads.push_back({variables ? PendingLoad::Variables : PendingLoad::Movie, std::string(url), where});
+            return;
+        }
     }
     if (m_fetch && (flags & 0x40)) {
         avm1::StageObject *s = vm.resolveTarget(where, base);

@@ -41,7 +41,7 @@ sf::PlaceObject2 placeWithEvents(std::uint16_t depth, std::optional<std::uint16_
 }
 
 std::vector<std::uint8_t> quit() {
-    return Avm1Assembler().push("FSCommand:quit").push("").op(Code::GetURL2).bytes();
+    return Avm1Assembler().push("FSCommand:quit").push("").raw({0x9A, 0x01, 0x00, 0x00}).bytes();
 }
 
 } // namespace
