@@ -1554,13 +1554,14 @@ std::optional<Interpreter::Flow> Interpreter::stepAction(Activation &act, const 
         }
         case ActionCode::GetURL: {
             auto *op = std::get_if<fmt::op::GetURL>(&a.operands);
-            if (op) m_host.log("getURL ignored: " + decodeStr(op->url, ver) + " " + decodeStr(op->target, ver));
+            if (op) m_host.requestUrl(*this, act.target, decodeStr(op->url, ver), decodeStr(op->target, ver), 0);
             break;
         }
         case ActionCode::GetURL2: {
             Value target = pop();
             Value url = pop();
-            m_host.log("getURL ignored: " + toString(url) + " " + toString(target));
+            auto *op = std::get_if<fmt::op::GetURL2>(&a.operands);
+            m_host.requestUrl(*this, act.target, toString(url), toString(target), op ? op->flags : 0);
             break;
         }
         case ActionCode::StoreRegister: {

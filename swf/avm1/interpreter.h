@@ -43,6 +43,17 @@ public:
     virtual void removeSprite(Interpreter &, StageObject *) {}
     // The StopSounds action.
     virtual void stopSounds() {}
+    // getURL and its relatives (GetURL, GetURL2, fscommand, loadMovie, loadVariables): `flags` as
+    // in GetURL2 (method in the low bits, 0x40 target is a clip, 0x80 load variables). `base` is
+    // the clip the script runs in. A host that loads nothing just logs the request.
+    virtual void requestUrl(Interpreter &, StageObject * /*base*/, std::string_view url,
+                            std::string_view target, std::uint8_t /*flags*/) {
+        log("getURL ignored: " + std::string(url) + " " + std::string(target));
+    }
+    // Loads the text at `url` for a script object (LoadVars, XML); on a later frame the host calls
+    // receiver.onData with the text, or with undefined when the load failed. False when the host
+    // loads nothing.
+    virtual bool loadData(Interpreter &, Object * /*receiver*/, std::string_view /*url*/) { return false; }
     // Queues a function call for the end of the current action list (setInterval etc. run later).
 };
 

@@ -343,13 +343,26 @@ void Player::installDisplayClasses() {
         c->setMask(mask);
         return Value(true);
     });
-    for (const char *name : {"startDrag", "stopDrag", "loadMovie", "loadVariables", "unloadMovie", "getURL"}) {
-        std::string n = name;
-        vm.setMethod(mc, name, [n](Interpreter &vm, const Value &, Args) {
-            if (n != "startDrag" && n != "stopDrag") vm.host().log(n + " ignored");
+    for (const char *name : {"startDrag", "stopDrag"})
+        vm.setMethod(mc, name, [](Interpreter &, const Value &, Args) { return Value(); });
+    // Loading goes to the host as the GetURL2 action would ask for it.
+    struct Request {
+        const char *name;
+        std::uint8_t flags;
+        bool unload;
+    };
+    for (Request r : {Request{"loadMovie", 0x40, false}, Request{"loadVariables", 0xC0, false},
+                      Request{"unloadMovie", 0x40, true}}) {
+        vm.setMethod(mc, r.name, [r](Interpreter &vm, const Value &t, Args a) {
+            if (MovieClip *c = thisClip(vm, t))
+                vm.host().requestUrl(vm, c, r.unload ? std::string() : vm.toString(arg(a, 0)), c->dotPath(), r.flags);
             return Value();
         });
     }
+    vm.setMethod(mc, "getURL", [](Interpreter &vm, const Value &t, Args a) {
+        vm.host().requestUrl(vm, thisClip(vm, t), vm.toString(arg(a, 0)), vm.toString(arg(a, 1)), 0);
+        return Value();
+    });
 
     // Methods that came with Flash Player 6 (and 7): older movies do not have them.
     if (vm.version() < 6)
@@ -493,27 +506,67 @@ void Player::installDisplayClasses() {
     installSoundClass();
 
     // Timers run from the frame loop.
-    vm.setMethod(g, "setInterval", [player](Interpreter &vm, const Value &, Args a) {
-        if (a.size() >= 2 && a[0].isObject() && a[0].object()->isFunction()) {
-            std::vector<Value> rest(a.begin() + 2, a.end());
-            return Value(player->addInterval(a[0], Value::null(), "", vm.toNumber(a[1]), std::move(rest)));
-        }
-        if (a.size() >= 3 && a[0].isObject()) {
-            std::vector<Value> rest(a.begin() + 3, a.end());
-            return Value(player->addInterval(Value(), a[0], vm.toString(a[1]), vm.toNumber(a[2]), std::move(rest)));
-        }
-        return Value();
-    });
-    vm.setMethod(g, "clearInterval", [player](Interpreter &vm, const Value &, Args a) {
-        player->clearInterval(vm.toInt32(arg(a, 0)));
-        return Value();
-    });
+    // setInterval(fn, ms, args...) or (object, method, ms, args...); setTimeout fires once.
+    for (bool once : {false, true}) {
+        vm.setMethod(g, once ? "setTimeout" : "setInterval", [player, once](Interpreter &vm, const Value &, Args a) {
+            if (a.size() >= 2 && a[0].isObject() && a[0].object()->isFunction()) {
+                std::vector<Value> rest(a.begin() + 2, a.end());
+                return Value(player->addInterval(a[0], Value::null(), "", vm.toNumber(a[1]), std::move(rest), once));
+            }
+            if (a.size() >= 3 && a[0].isObject()) {
+                std::vector<Value> rest(a.begin() + 3, a.end());
+                return Value(
+                    player->addInterval(Value(), a[0], vm.toString(a[1]), vm.toNumber(a[2]), std::move(rest), once));
+            }
+            return Value();
+        });
+        vm.setMethod(g, once ? "clearTimeout" : "clearInterval", [player](Interpreter &vm, const Value &, Args a) {
+            player->clearInterval(vm.toInt32(arg(a, 0)));
+            return Value();
+        });
+    }
     vm.setMethod(g, "targetPath", [](Interpreter &vm, const Value &, Args a) {
         DisplayObject *d = thisDisplay(vm, arg(a, 0));
         return d ? Value(d->dotPath()) : Value();
     });
-    // Loading classes exist but load nothing.
-    for (const char *cls : {"XML", "LoadVars", "LocalConnection", "SharedObject", "NetConnection", "XMLSocket"}) {
+    // LoadVars: what a load brings arrives through onData, which by default decodes it and calls
+    // onLoad with the outcome.
+    Object *loadVars = vm.newObject();
+    vm.defineClass("LoadVars", loadVars, [](Interpreter &, const Value &t, Args) { return t; });
+    vm.setMethod(loadVars, "load", [](Interpreter &vm, const Value &t, Args a) {
+        Object *self = t.object();
+        if (!self || a.empty()) return Value(false);
+        // Older movies' LoadVars is inert.
+        if (vm.version() < 6 || !vm.host().loadData(vm, self, vm.toString(a[0]))) {
+            vm.host().log("LoadVars request ignored");
+            return Value(false);
+        }
+        vm.setMember(t, "loaded", Value(false));
+        return Value(true);
+    });
+    vm.setMethod(loadVars, "decode", [player](Interpreter &vm, const Value &t, Args a) {
+        if (Object *self = t.object()) player->decodeVariables(self, vm.toString(arg(a, 0)));
+        return Value();
+    });
+    vm.setMethod(loadVars, "onData", [player](Interpreter &vm, const Value &t, Args a) {
+        Object *self = t.object();
+        if (!self) return Value();
+        const bool ok = !arg(a, 0).isUndefined();
+        if (ok) {
+            player->decodeVariables(self, vm.toString(arg(a, 0)));
+            vm.setMember(t, "loaded", Value(true));
+        }
+        const Value outcome[] = {Value(ok)};
+        vm.callMethod(t, "onLoad", outcome);
+        return Value();
+    });
+    for (const char *m : {"send", "sendAndLoad"})
+        vm.setMethod(loadVars, m, [](Interpreter &vm, const Value &, Args) {
+            vm.host().log("LoadVars request ignored");
+            return Value(false);
+        });
+    // Other loading classes exist but load nothing.
+    for (const char *cls : {"XML", "LocalConnection", "SharedObject", "NetConnection", "XMLSocket"}) {
         Object *proto = vm.newObject();
         std::string name = cls;
         vm.defineClass(cls, proto, [](Interpreter &, const Value &t, Args) { return t; });

@@ -700,9 +700,17 @@ void markRemoved(Player &player, DisplayObject *o) {
 
 void MovieClip::removeChildAt(int depth) {
     auto it = m_children.find(depth);
-    if (it == m_children.end()) return;
+    if (it == m_children.end() || it->second->removed()) return;
     DisplayObject *child = it->second;
     m_children.erase(it);
+    // A clip that runs script as it unloads stays reachable until then, moved below every depth
+    // a timeline or script can use.
+    const int below = 16384 - 32769 - (depth - 16384);
+    if (depth >= 0 && m_player.hasUnloadHandler(child) && !childAt(below)) {
+        child->m_depth = below;
+        child->m_unloadPending = true;
+        m_children[below] = child;
+    }
     m_player.queueUnload(child);
     m_player.markChanged();
 }
@@ -743,7 +751,7 @@ DisplayObject *MovieClip::applyPlace(const PlaceCommand &cmd, int frame, std::ve
     };
     if (cmd.move && existing) {
         if (cmd.characterId && *cmd.characterId != existing->characterId() && !existing->isTimeline()) {
-            if (const Character *c = m_player.movie()->character(*cmd.characterId)) {
+            if (const Character *c = movieDef()->character(*cmd.characterId)) {
                 if (c->kind != CharacterKind::Sprite && c->kind != CharacterKind::EditText &&
                     c->kind != CharacterKind::Button && !existing->isTextField() &&
                     existing->kind() != DisplayKind::Button) {
@@ -759,17 +767,16 @@ DisplayObject *MovieClip::applyPlace(const PlaceCommand &cmd, int frame, std::ve
         m_player.markChanged();
         return existing;
     }
-    if (cmd.move && !cmd.characterId) return nullptr;
+    // A placement at a taken depth leaves the object there alone; a move to an empty one does nothing.
+    if (cmd.move || existing) return nullptr;
     if (!cmd.characterId) return nullptr;
-    // From SWF 6 a new character placed on a taken depth is dropped; the object there stays.
-    if (existing && !existing->removed() && m_player.version() >= 6) return nullptr;
-    const Character *c = m_player.movie()->character(*cmd.characterId);
+    const Character *c = movieDef()->character(*cmd.characterId);
     if (!c) return nullptr;
     DisplayObject *o = m_player.instantiate(c, *cmd.characterId);
     if (!o) return nullptr;
     applyProps(o, true);
     o->placement = Placement{frame, *cmd.characterId, cmd.ratio.value_or(0)};
-    o->events = cmd.events;
+    if (o->kind() == DisplayKind::MovieClip) o->events = cmd.events; // clip actions belong to sprites only
     if (o->m_name.empty() && (o->isTimeline() || o->isTextField() || o->kind() == DisplayKind::Button))
         o->m_name = m_player.nextInstanceName();
     placeChild(o, cmd.depth);
@@ -812,6 +819,29 @@ void MovieClip::enterFirstFrame() {
     runFrameTags(1, true, created);
     if (m_playing) playInto(1);
     m_player.runCreatedFirstFrames(created);
+}
+
+const MovieDef *MovieClip::movieDef() const {
+    for (const MovieClip *c = this; c; c = c->parent())
+        if (c->m_ownDef) return c->m_ownDef;
+    return m_player.movie();
+}
+
+void MovieClip::replaceTimeline(const MovieDef *def) {
+    std::vector<int> depths;
+    for (const auto &[d, c] : m_children) depths.push_back(d);
+    for (int d : depths) removeChildAt(d);
+    stopStream();
+    drawing.clear();
+    m_ownDef = def;
+    m_timeline = def ? &def->root : nullptr;
+    m_currentFrame = 0;
+    m_playing = true;
+    m_player.markChanged();
+    if (def) {
+        m_player.queueEvent(this, format::clipevent::kLoad);
+        enterFirstFrame();
+    }
 }
 
 void MovieClip::playInto(int frame) {
@@ -929,7 +959,12 @@ void MovieClip::gotoFrameInternal(int frame) {
     for (const auto &[d, c] : m_children) depths.push_back(d);
     for (int d : depths) {
         DisplayObject *c = childAt(d);
-        if (!c || c->placement.frame == 0) continue;
+        if (!c || c->removed()) continue;
+        // Script-made objects go too when they sit among the timeline's depths.
+        if (c->placement.frame == 0) {
+            if (d >= 0 && d < 16384) removeChildAt(d);
+            continue;
+        }
         auto it = findDepth(d);
         bool keep = it != merged.end() && it->depth == d && c->placement.frame <= frame &&
                     c->placement.characterId == it->createChar && c->placement.ratio == it->createRatio;
@@ -1057,7 +1092,7 @@ void Button::enterFirstFrame() {
     std::vector<MovieClip *> created;
     for (const format::ButtonRecord &r : m_character->button->records) {
         if (!r.stateUp || childAt(r.depth)) continue;
-        const Character *c = m_player.movie()->character(r.characterId);
+        const Character *c = movieDef()->character(r.characterId);
         if (!c || c->kind == CharacterKind::Button) continue;
         DisplayObject *o = m_player.instantiate(c, r.characterId);
         if (!o) continue;

@@ -95,6 +95,7 @@ protected:
     bool m_visible = true;
     bool m_removed = false;
     DisplayObject *m_mask = nullptr, *m_maskOwner = nullptr;
+    bool m_unloadPending = false; // removed, kept below the timeline's depths until it has unloaded
     // Script view of the matrix, kept so that scale and rotation survive each other.
     double m_xscale = 100, m_yscale = 100, m_rotation = 0;
 };
@@ -151,6 +152,12 @@ public:
     int level() const override { return m_level; }
 
     const TimelineDef *timeline() const { return m_timeline; }
+    // The movie whose characters this timeline places: a movie loaded into it or above it, else
+    // the player's.
+    const MovieDef *movieDef() const;
+    // loadMovie: the children go and the loaded movie's timeline plays from its first frame;
+    // nullptr leaves an empty clip (unloadMovie).
+    void replaceTimeline(const MovieDef *def);
     // The name of this timeline for the sound layer.
     SoundTimeline soundTimeline() const { return m_soundTimeline; }
     const std::map<int, DisplayObject *> &children() const { return m_children; }
@@ -205,6 +212,7 @@ protected:
     DisplayObject *applyPlace(const PlaceCommand &cmd, int frame, std::vector<MovieClip *> &created);
 
     const TimelineDef *m_timeline;
+    const MovieDef *m_ownDef = nullptr;
     SoundTimeline m_soundTimeline;
     std::map<int, DisplayObject *> m_children;
     int m_currentFrame = 0;

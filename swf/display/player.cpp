@@ -1,5 +1,6 @@
 #include "swf/display/player.h"
 
+#include "swf/avm1/names.h"
 #include "swf/format/movie.h"
 
 #include <algorithm>
@@ -24,10 +25,14 @@ void Player::unload() {
     m_soundSettings.clear();
     m_watchedSounds.clear();
     m_root = nullptr;
+    m_levels.clear();
+    m_loads.clear();
+    m_loadedMovies.clear();
     m_vm.reset();
     m_movie.reset();
     m_parsed.reset();
     m_uncompressed.clear();
+    m_halted = false;
     m_changed = true;
 }
 
@@ -113,10 +118,11 @@ bool Player::takeChanged() {
 // Frame loop
 
 void Player::advance() {
-    if (!m_root) return;
+    if (!m_root || m_halted) return;
     ++m_ticks;
     m_vm->beginTick();
     m_vm->clearGlobalRegisters();
+    completeLoads();
     std::vector<MovieClip *> list = m_execution;
     for (MovieClip *clip : list) {
         if (clip->removed()) continue;
@@ -147,10 +153,35 @@ void Player::queueEvent(MovieClip *clip, std::uint32_t flag, Priority p) {
     (p == Priority::High ? m_high : m_normal).push_back(std::move(item));
 }
 
+bool Player::hasOwnUnloadHandler(MovieClip *clip) {
+    for (const ClipEventHandler &h : clip->events)
+        if (h.flags & clipevent::kUnload) return true;
+    if (version() < 6) return false;
+    Value fn = m_vm->getMember(Value(static_cast<avm1::Object *>(clip)), "onUnload");
+    return fn.isObject() && fn.object()->isFunction();
+}
+
+bool Player::hasUnloadHandler(DisplayObject *object) {
+    auto *clip = dynamic_cast<MovieClip *>(object);
+    if (!clip || !clip->hasRunFrame) return false;
+    if (hasOwnUnloadHandler(clip)) return true;
+    for (const auto &[d, c] : clip->children())
+        if (hasUnloadHandler(c)) return true;
+    return false;
+}
+
 void Player::queueUnload(DisplayObject *object) {
-    // Children first, then the object itself; everything below is gone from now on.
+    // Children first, then the object itself; everything below stops playing from now on. A clip
+    // that unloads with script keeps its children until then; one kept only for its children's
+    // sake keeps just those.
     if (auto *clip = dynamic_cast<MovieClip *>(object)) {
-        for (const auto &[d, c] : clip->children()) queueUnload(c);
+        const bool keepAll = clip->hasRunFrame && hasOwnUnloadHandler(clip);
+        std::vector<std::pair<int, DisplayObject *>> children(clip->children().begin(), clip->children().end());
+        for (const auto &[d, c] : children) {
+            const bool keep = keepAll || hasUnloadHandler(c);
+            queueUnload(c);
+            if (!keep) clip->m_children.erase(d);
+        }
     }
     object->m_removed = true;
     if (auto *clip = dynamic_cast<MovieClip *>(object)) {
@@ -170,9 +201,8 @@ void Player::runCreatedFirstFrames(std::vector<MovieClip *> &created) {
     list.swap(created);
     for (MovieClip *clip : list) {
         if (clip->removed() || clip->hasRunFrame) continue;
-        if (version() >= 6)
-            for (const ClipEventHandler &h : clip->events)
-                if (h.flags & clipevent::kInitialize) queueCode(clip, h.code, Priority::High);
+        for (const ClipEventHandler &h : clip->events)
+            if (h.flags & clipevent::kInitialize) queueCode(clip, h.code, Priority::High);
         queueEvent(clip, clipevent::kLoad);
         clip->enterFirstFrame();
     }
@@ -190,7 +220,10 @@ void Player::runQueue() {
             item = std::move(m_normal.front());
             m_normal.pop_front();
         }
-        if (m_vm->disabled()) continue;
+        if (m_vm->disabled()) {
+            if (item.kind == QueueItem::Unload) detachUnloaded(item.object);
+            continue;
+        }
         switch (item.kind) {
         case QueueItem::Code:
             if (!item.clip->removed()) m_vm->runCode(item.code, item.clip);
@@ -200,6 +233,7 @@ void Player::runQueue() {
             break;
         case QueueItem::Unload:
             runUnload(item.object);
+            detachUnloaded(item.object);
             break;
         }
     }
@@ -209,8 +243,12 @@ void Player::runQueue() {
 void Player::runEvent(MovieClip *clip, std::uint32_t flag) {
     for (const ClipEventHandler &h : clip->events)
         if (h.flags & flag) m_vm->runCode(h.code, clip);
-    const char *method = flag == clipevent::kEnterFrame ? "onEnterFrame" : flag == clipevent::kLoad ? "onLoad" : nullptr;
-    if (method && !clip->removed()) {
+    const char *method = flag == clipevent::kEnterFrame ? "onEnterFrame"
+                         : flag == clipevent::kLoad     ? "onLoad"
+                         : flag == clipevent::kData     ? "onData"
+                                                        : nullptr;
+    // Event methods came with SWF 6; older movies have only clip actions.
+    if (method && !clip->removed() && version() >= 6) {
         Value fn = m_vm->getMember(Value(static_cast<avm1::Object *>(clip)), method);
         if (fn.isObject() && fn.object()->isFunction()) {
             m_vm->call(fn, Value(static_cast<avm1::Object *>(clip)), {});
@@ -223,12 +261,22 @@ void Player::runUnload(DisplayObject *object) {
     if (!clip) return;
     for (const ClipEventHandler &h : clip->events)
         if (h.flags & clipevent::kUnload) m_vm->runCode(h.code, clip);
+    if (version() < 6) return;
     Value fn = m_vm->getMember(Value(static_cast<avm1::Object *>(clip)), "onUnload");
     if (fn.isObject() && fn.object()->isFunction()) m_vm->call(fn, Value(static_cast<avm1::Object *>(clip)), {});
 }
 
-int Player::addInterval(Value fn, Value thisv, std::string method, double ms, std::vector<Value> args) {
-    Interval iv{m_nextInterval++, fn, thisv, std::move(method), std::max(ms, 1.0), timerMs() + std::max(ms, 1.0), std::move(args)};
+void Player::detachUnloaded(DisplayObject *object) {
+    MovieClip *parent = object->parent();
+    if (!object->m_unloadPending || !parent) return;
+    object->m_unloadPending = false;
+    if (parent->childAt(object->depth()) == object) parent->m_children.erase(object->depth());
+    markChanged();
+}
+
+int Player::addInterval(Value fn, Value thisv, std::string method, double ms, std::vector<Value> args, bool once) {
+    Interval iv{m_nextInterval++, fn, thisv, std::move(method), std::max(ms, 1.0), timerMs() + std::max(ms, 1.0),
+                std::move(args), once};
     m_intervals.push_back(std::move(iv));
     return m_intervals.back().id;
 }
@@ -248,6 +296,7 @@ void Player::runIntervals() {
         if (it == m_intervals.end()) continue;
         it->nextMs = now + it->periodMs;
         Interval iv = *it;
+        if (iv.once) m_intervals.erase(it);
         if (iv.method.empty())
             m_vm->call(iv.fn, iv.thisv, iv.args);
         else
@@ -259,6 +308,8 @@ void Player::runIntervals() {
 void Player::collect() {
     m_vm->collectGarbage([this](avm1::Heap &h) {
         h.mark(static_cast<avm1::Object *>(m_root));
+        for (const auto &[level, clip] : m_levels) h.mark(static_cast<avm1::Object *>(clip));
+        for (const PendingLoad &load : m_loads) h.mark(load.receiver);
         for (MovieClip *c : m_execution) h.mark(static_cast<avm1::Object *>(c));
         for (const QueueItem &i : m_high) h.mark(static_cast<avm1::Object *>(i.clip));
         for (const QueueItem &i : m_normal) {
@@ -285,10 +336,15 @@ void Player::log(std::string_view text) {
     if (m_logHandler) m_logHandler(std::string(text));
 }
 
-avm1::StageObject *Player::levelClip(int level) { return level == 0 ? m_root : nullptr; }
+avm1::StageObject *Player::levelClip(int level) {
+    if (level == 0) return m_root;
+    auto it = m_levels.find(level);
+    return it == m_levels.end() ? nullptr : it->second;
+}
 
 double Player::timerMs() {
     if (fixedTickMs > 0) return static_cast<double>(m_ticks) * fixedTickMs;
+    if (frameClock && frameRate() > 0) return static_cast<double>(m_ticks) * 1000.0 / frameRate();
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - m_start).count();
 }
 
@@ -379,6 +435,161 @@ void Player::startEventSound(MovieClip *clip, const StartSoundCommand &command) 
     const Character *c = m_movie->character(command.soundId);
     if (!c || !c->sound) return;
     m_sound->startEventSound(clip->soundTimeline(), command.soundId, *c->sound, command.info);
+}
+
+void Player::requestUrl(avm1::Interpreter &vm, avm1::StageObject *base, std::string_view url,
+                        std::string_view target, std::uint8_t flags) {
+    constexpr std::string_view kFsCommand = "FSCommand:";
+    if (url.size() >= kFsCommand.size() && avm1::iequals(url.substr(0, kFsCommand.size()), kFsCommand)) {
+        std::string_view command = url.substr(kFsCommand.size());
+        if (quitOnFsCommand && avm1::iequals(command, "quit")) {
+            m_halted = true;
+            return;
+        }
+        log("fscommand ignored: " + std::string(command) + " " + std::string(target));
+        return;
+    }
+    // Loading for authors: into a clip (a target path the script names) or a level; a URL for a
+    // browser window stays ignored.
+    const bool variables = flags & 0x80;
+    std::string where(target);
+    int level = -1;
+    if (m_fetch && !(flags & 0x40)) {
+        loadTarget(where, level); // a level may not exist yet
+        if (level >= 0) {
+            m_loads.push_back({variables ? PendingLoad::Variables : PendingLoad::Movie, std::string(url), where});
+            return;
+        }
+    }
+    if (m_fetch && (flags & 0x40)) {
+        avm1::StageObject *s = vm.resolveTarget(where, base);
+        if (auto *clip = dynamic_cast<MovieClip *>(static_cast<avm1::Object *>(s))) {
+            m_loads.push_back({variables ? PendingLoad::Variables : PendingLoad::Movie, std::string(url), clip->dotPath()});
+            return;
+        }
+    }
+    log("getURL ignored: " + std::string(url) + " " + std::string(target));
+}
+
+bool Player::loadData(avm1::Interpreter &, avm1::Object *receiver, std::string_view url) {
+    if (!m_fetch || !receiver) return false;
+    m_loads.push_back({PendingLoad::Data, std::string(url), {}, receiver});
+    return true;
+}
+
+MovieClip *Player::loadTarget(const std::string &target, int &level) {
+    level = -1;
+    if (target.size() > 6 && avm1::iequals(std::string_view(target).substr(0, 6), "_level") &&
+        target.find_first_not_of("0123456789", 6) == std::string::npos && target.size() < 14) {
+        level = std::stoi(target.substr(6));
+        return level == 0 ? m_root : static_cast<MovieClip *>(static_cast<avm1::Object *>(levelClip(level)));
+    }
+    avm1::StageObject *s = m_vm->resolveTarget(target, m_root);
+    return dynamic_cast<MovieClip *>(static_cast<avm1::Object *>(s));
+}
+
+void Player::completeLoads() {
+    std::vector<PendingLoad> loads;
+    loads.swap(m_loads);
+    for (const PendingLoad &load : loads) {
+        if (!m_root || m_vm->disabled()) return;
+        switch (load.kind) {
+        case PendingLoad::Movie:
+            completeMovieLoad(load);
+            break;
+        case PendingLoad::Variables:
+            completeVariablesLoad(load);
+            break;
+        case PendingLoad::Data: {
+            const auto bytes = m_fetch(load.url);
+            if (!bytes) log("load failed: " + load.url);
+            Value text = bytes ? Value(std::string(bytes->begin(), bytes->end())) : Value();
+            const Value args[] = {text};
+            m_vm->callMethod(Value(load.receiver), "onData", args);
+            break;
+        }
+        }
+        runQueue();
+    }
+}
+
+void Player::completeMovieLoad(const PendingLoad &load) {
+    int level = -1;
+    MovieClip *clip = loadTarget(load.target, level);
+    if (load.url.empty()) { // unloadMovie
+        if (level > 0 && clip) {
+            queueUnload(clip);
+            m_levels.erase(level);
+        } else if (clip && clip != m_root) {
+            clip->replaceTimeline(nullptr);
+        }
+        markChanged();
+        return;
+    }
+    if (level < 0 && !clip) return;
+    const auto bytes = m_fetch(load.url);
+    if (!bytes) {
+        log("loadMovie failed: " + load.url);
+        return;
+    }
+    format::ParseOptions options;
+    options.lenient = true;
+    auto parsed = format::parseMovie(*bytes, options);
+    if (!parsed) {
+        log("loadMovie failed: " + load.url + ": " + parsed.error().what);
+        return;
+    }
+    std::shared_ptr<MovieDef> def = buildMovie(*parsed);
+    m_loadedMovies.push_back(def);
+    if (level == 0) {
+        log("loadMovie into _level0 ignored: " + load.url);
+        return;
+    }
+    if (level > 0) {
+        if (clip) queueUnload(clip);
+        auto *root = m_vm->heap().make<MovieClip>(*this, nullptr, nullptr, m_vm->protos().movieClip);
+        root->m_level = level;
+        m_levels[level] = root;
+        registerClip(root);
+        root->replaceTimeline(def.get());
+        return;
+    }
+    clip->replaceTimeline(def.get());
+}
+
+void Player::completeVariablesLoad(const PendingLoad &load) {
+    int level = -1;
+    MovieClip *clip = loadTarget(load.target, level);
+    if (!clip) return;
+    const auto bytes = m_fetch(load.url);
+    if (!bytes) {
+        log("loadVariables failed: " + load.url);
+        return;
+    }
+    decodeVariables(clip, std::string(bytes->begin(), bytes->end()));
+    queueEvent(clip, clipevent::kData);
+}
+
+void Player::decodeVariables(avm1::Object *target, const std::string &text) {
+    Value unescape = m_vm->getMember(Value(m_vm->global()), "unescape");
+    auto decode = [&](std::string s) {
+        std::replace(s.begin(), s.end(), '+', ' ');
+        const Value args[] = {Value(s)};
+        return m_vm->toString(m_vm->call(unescape, Value(), args));
+    };
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find('&', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string pair = text.substr(start, end - start);
+        const std::size_t eq = pair.find('=');
+        if (!pair.empty() && eq != 0) {
+            const std::string name = decode(pair.substr(0, eq));
+            const std::string value = eq == std::string::npos ? std::string() : decode(pair.substr(eq + 1));
+            m_vm->setMember(Value(target), name, Value(value));
+        }
+        start = end + 1;
+    }
 }
 
 int Player::version() const { return m_movie ? m_movie->version : 6; }

@@ -77,6 +77,17 @@ public:
     std::int32_t soundBufferTime = 5;
     // Milliseconds of movie time per tick in getTimer; 0 = the real clock.
     double fixedTickMs = 0;
+    // Movie time follows the frames played at the movie's rate (a headless run at full speed).
+    bool frameClock = false;
+    // Files a movie may load (loadMovie, loadVariables, LoadVars, XML): the bytes at a URL, or
+    // nullopt when there are none for it. Without one, movies load nothing.
+    using Fetch = std::function<std::optional<std::vector<std::uint8_t>>(std::string_view url)>;
+    void setFetch(Fetch fetch) { m_fetch = std::move(fetch); }
+    // name=value pairs joined by '&', URL-encoded, as members of `target`.
+    void decodeVariables(avm1::Object *target, const std::string &text);
+    // A stand-alone player ends the movie on fscommand("quit"); a hosted one ignores it.
+    bool quitOnFsCommand = false;
+    bool halted() const { return m_halted; }
 
     // avm1::Host
     void trace(std::string_view text) override;
@@ -86,12 +97,18 @@ public:
     void cloneSprite(avm1::Interpreter &vm, avm1::StageObject *source, std::string_view name, int depth) override;
     void removeSprite(avm1::Interpreter &vm, avm1::StageObject *clip) override;
     void stopSounds() override;
+    bool loadData(avm1::Interpreter &vm, avm1::Object *receiver, std::string_view url) override;
+    void requestUrl(avm1::Interpreter &vm, avm1::StageObject *base, std::string_view url,
+                    std::string_view target, std::uint8_t flags) override;
 
     // Used by display objects.
     enum class Priority { High, Normal };
     void queueCode(MovieClip *clip, const avm1::Code &code, Priority p = Priority::Normal);
     void queueEvent(MovieClip *clip, std::uint32_t flag, Priority p = Priority::Normal);
     void queueUnload(DisplayObject *object);
+    // True when the object or anything in it runs script as it unloads.
+    bool hasUnloadHandler(DisplayObject *object);
+    bool hasOwnUnloadHandler(MovieClip *clip);
     void runQueue();
     DisplayObject *instantiate(const Character *c, std::uint16_t characterId);
     MovieClip *createEmptyClip();
@@ -125,7 +142,8 @@ public:
     void runCreatedFirstFrames(std::vector<MovieClip *> &created);
 
     // setInterval support.
-    int addInterval(avm1::Value fn, avm1::Value thisv, std::string method, double ms, std::vector<avm1::Value> args);
+    int addInterval(avm1::Value fn, avm1::Value thisv, std::string method, double ms, std::vector<avm1::Value> args,
+                    bool once = false);
     void clearInterval(int id);
 
 private:
@@ -142,9 +160,26 @@ private:
         std::string method;
         double periodMs, nextMs;
         std::vector<avm1::Value> args;
+        bool once = false; // setTimeout
     };
     void runEvent(MovieClip *clip, std::uint32_t flag);
     void runUnload(DisplayObject *object);
+    void detachUnloaded(DisplayObject *object);
+    // Loads requested during a frame complete at the start of the next one.
+    struct PendingLoad {
+        enum Kind : std::uint8_t { Movie, Variables, Data } kind = Movie;
+        std::string url;
+        std::string target; // clip path or _levelN (Movie, Variables)
+        avm1::Object *receiver = nullptr; // Data
+    };
+    void completeLoads();
+    void completeMovieLoad(const PendingLoad &load);
+    void completeVariablesLoad(const PendingLoad &load);
+    MovieClip *loadTarget(const std::string &target, int &level);
+    std::vector<PendingLoad> m_loads;
+    Fetch m_fetch;
+    std::vector<std::shared_ptr<MovieDef>> m_loadedMovies;
+    std::map<int, MovieClip *> m_levels; // levels above 0
     void runIntervals();
     void collect();
     void installDisplayClasses();
@@ -166,6 +201,7 @@ private:
     bool m_backgroundChosen = false;
     bool m_changed = true;
     bool m_draining = false;
+    bool m_halted = false;
     std::uint64_t m_ticks = 0;
     std::chrono::steady_clock::time_point m_start;
     std::function<void(const std::string &)> m_traceHandler, m_logHandler;

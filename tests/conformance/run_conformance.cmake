@@ -15,7 +15,7 @@ endforeach()
 file(WRITE ${WORK}/list0.txt "${half0}")
 file(WRITE ${WORK}/list1.txt "${half1}")
 execute_process(
-  COMMAND ${CMAKE_COMMAND} -E env "ENGINE=${SWFPLAY} --frames {frames} --trace {swf}" CORPUS=${CORPUS} TIMEOUT=20
+  COMMAND ${CMAKE_COMMAND} -E env "ENGINE=${SWFPLAY} --allow-local --frames {frames} --trace {swf}" CORPUS=${CORPUS} TIMEOUT=20
           bash -c "\"$0\" \"$1/list0.txt\" >\"$1/out0.txt\" & \"$0\" \"$1/list1.txt\" >\"$1/out1.txt\"; rc=$?; wait $! || rc=1; exit $rc"
           ${RUNNER} ${WORK}
   RESULT_VARIABLE rc)

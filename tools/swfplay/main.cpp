@@ -9,9 +9,13 @@
 // size at scale 1; in the window --size sets the stage area (the movie fitted into it) and
 // --native shows the movie at 100 %.
 //
+// --allow-local lets the movie load files from its own folder (loadMovie, loadVariables,
+// LoadVars, XML); without it the movie loads nothing.
+//
 // Headless: runs N frames at full speed, printing trace() output one line per call; then applies
 // the gotos in order (frames counted from 0, the frame's scripts run); then prints VAR=value per
 // --get. Exit code 0 when the movie loaded.
+#include "moviehost/localfolder.h"
 #include "moviehost/scenebuilder.h"
 #include "swf/display/player.h"
 #include "swf/format/strings.h"
@@ -35,9 +39,9 @@ int usage(const char *msg = nullptr) {
     if (msg)
         std::cerr << "swfplay: " << msg << "\n";
     std::cerr
-        << "usage: swfplay [--size WxH | --native] [movie.swf]\n"
+        << "usage: swfplay [--size WxH | --native] [--allow-local] [movie.swf]\n"
            "       swfplay --lesson MOVIE.swf|LESSON.qev\n"
-           "       swfplay --frames N [--trace] [--goto TARGET:FRAME]... [--get VAR]... [--png OUT.png] "
+           "       swfplay [--allow-local] --frames N [--trace] [--goto TARGET:FRAME]... [--get VAR]... [--png OUT.png] "
            "[--size WxH | --native] movie.swf\n";
     return 2;
 }
@@ -81,6 +85,7 @@ QSize nativeSize(const swf::display::Player &player) {
 int main(int argc, char **argv) {
     long frames = -1;
     bool trace = false;
+    bool allowLocal = false;
     std::vector<std::string> gotos, gets;
     std::string png, movie, lesson;
     QSize size(800, 600);
@@ -100,6 +105,8 @@ int main(int argc, char **argv) {
             frames = std::strtol(v.c_str(), &end, 10);
             if (!end || *end || frames < 0)
                 return usage("--frames needs a number of frames");
+        } else if (a == "--allow-local") {
+            allowLocal = true;
         } else if (a == "--trace") {
             trace = true;
         } else if (a == "--goto") {
@@ -137,7 +144,7 @@ int main(int argc, char **argv) {
     if (frames < 0) {
         const auto stage = native ? swfplay::StageChoice::Native
                                   : sized ? swfplay::StageChoice::Sized : swfplay::StageChoice::Default;
-        return swfplay::runPlayerWindow(argc, argv, QString::fromStdString(movie), stage, size);
+        return swfplay::runPlayerWindow(argc, argv, QString::fromStdString(movie), stage, size, allowLocal);
     }
     if (movie.empty())
         return usage("no movie given");
@@ -148,6 +155,10 @@ int main(int argc, char **argv) {
         return 1;
     }
     swf::display::Player player;
+    player.quitOnFsCommand = true;
+    player.frameClock = frames >= 0;
+    if (allowLocal)
+        player.setFetch([folder = moviehost::LocalFolder::ofMovie(movie)](std::string_view url) { return folder.read(url); });
     // The player's log writes the text of a SWF 5 movie in the movie's code page, byte for byte.
     if (trace)
         player.setTraceHandler([&player](const std::string &line) {

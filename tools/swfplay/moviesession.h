@@ -25,6 +25,8 @@ public:
     // Replaces the current movie with the file at `path`; on failure the current movie stays and
     // `error` says why. A loaded movie starts playing.
     bool load(const QString &path, QString &error);
+    // Movies opened from now on may load files from their own folder (swfplay --allow-local).
+    void setAllowLocal(bool on) { m_allowLocal = on; }
     bool hasMovie() const { return m_player.hasMovie(); }
     const QString &path() const { return m_path; }
 
@@ -63,6 +65,7 @@ private:
     moviehost::SoundBridge m_soundSink;
     QTimer m_clock;
     QString m_path;
+    bool m_allowLocal = false;
 };
 
 } // namespace swfplay

@@ -30,9 +30,10 @@ private:
 
 } // namespace
 
-int runPlayerWindow(int &argc, char **argv, const QString &movie, StageChoice stage, QSize area) {
+int runPlayerWindow(int &argc, char **argv, const QString &movie, StageChoice stage, QSize area, bool allowLocal) {
     QApplication app(argc, argv);
     PlayerWindow window;
+    window.session().setAllowLocal(allowLocal);
     if (!movie.isEmpty() && !window.openMovie(movie)) {
         std::cerr << "swfplay: " << window.statusText().toStdString() << "\n";
         return 1;

@@ -11,7 +11,7 @@ enum class StageChoice { Default, Sized, Native };
 
 // The player window, with `movie` opened when given. 1 when that movie cannot be opened.
 int runPlayerWindow(int &argc, char **argv, const QString &movie, StageChoice stage = StageChoice::Default,
-                    QSize area = {});
+                    QSize area = {}, bool allowLocal = false);
 // The lesson preview of `file`, a SWF movie or a lesson container.
 int runLessonPreview(int &argc, char **argv, const QString &file);
 

@@ -188,7 +188,7 @@ Value ASSetPropFlags(Interpreter &vm, const Value &, Args a) {
 }
 
 Value fscommand(Interpreter &vm, const Value &, Args a) {
-    vm.host().log("fscommand ignored: " + vm.toString(arg(a, 0)));
+    vm.host().requestUrl(vm, nullptr, "FSCommand:" + vm.toString(arg(a, 0)), vm.toString(arg(a, 1)), 0);
     return Value();
 }
 
