@@ -586,6 +586,9 @@ bool Interpreter::budgetExceeded() {
     if ((m_tickActions & 0xFFF) == 0) {
         double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_tickStart).count();
         if (s > m_limits.secondsPerTick) return true;
+        if (m_heap.count() > m_limits.maxObjects)
+            stopScripts("This movie made more than " + std::to_string(m_limits.maxObjects) +
+                        " objects; its scripts are stopped.");
     }
     return false;
 }
@@ -593,6 +596,43 @@ bool Interpreter::budgetExceeded() {
 void Interpreter::abortScripts(std::string_view why) {
     m_host.log(why);
     m_pending = Pending::Abort;
+}
+
+void Interpreter::stopScripts(std::string_view why) {
+    if (!m_disabled)
+        m_host.scriptsStopped(why);
+    m_disabled = true;
+    m_pending = Pending::Abort;
+}
+
+void Interpreter::recover(std::string_view why) {
+    m_depth = 0;
+    m_current = nullptr;
+    m_stack.clear();
+    m_version = m_movieVersion;
+    stopScripts(why);
+    m_pending = Pending::None;
+    m_thrown = Value();
+}
+
+bool Interpreter::enterLevel() {
+    if (m_depth >= m_limits.maxRecursion) {
+        abortScripts("256 levels of recursion were exceeded in one action list.");
+        return false;
+    }
+    ++m_depth;
+    return true;
+}
+
+// Arguments beyond the stack would be undefined; not materialising them keeps a count of 2^30 cheap.
+std::vector<Value> Interpreter::popArgs(const Value &count) {
+    std::size_t n = static_cast<std::size_t>(std::max(0, toInt32(count)));
+    n = std::min(n, m_stack.size());
+    std::vector<Value> args;
+    args.reserve(n);
+    for (std::size_t i = 0; i < n; ++i)
+        args.push_back(pop());
+    return args;
 }
 
 void Interpreter::collectGarbage(const std::function<void(Heap &)> &markRoots) {
@@ -653,11 +693,8 @@ Value ScriptFunction::call(Interpreter &vm, const Value &thisv, Args args) {
 Value Interpreter::call(const Value &fn, const Value &thisv, Args args) {
     Object *f = fn.object();
     if (!f || !f->isFunction() || m_disabled || m_pending != Pending::None) return Value();
-    if (m_depth >= m_limits.maxRecursion) {
-        abortScripts("256 levels of recursion were exceeded in one action list.");
+    if (!enterLevel())
         return Value();
-    }
-    ++m_depth;
     Value r = static_cast<FunctionObject *>(f)->call(*this, thisv, args);
     --m_depth;
     return r;
@@ -705,11 +742,8 @@ Value Interpreter::construct(const Value &ctor, Args args) {
 
 // A script function called one level deeper, as a method of `home`.
 Value Interpreter::callNested(ScriptFunction &fn, const Value &thisv, Args args, Object *home) {
-    if (m_depth >= m_limits.maxRecursion) {
-        abortScripts("256 levels of recursion were exceeded in one action list.");
+    if (!enterLevel())
         return Value();
-    }
-    ++m_depth;
     Value r = callScript(fn, thisv, args, home);
     --m_depth;
     return r;
@@ -825,6 +859,10 @@ Value Interpreter::callScript(ScriptFunction &fn, const Value &thisv, Args args,
 
 void Interpreter::runCode(const Code &code, StageObject *clip) {
     if (m_disabled || !code.bytes || !clip) return;
+    // A frame's code run from a script (Call, a goto) is one more level of that script.
+    const bool nested = m_current != nullptr;
+    if (nested && !enterLevel())
+        return;
     Activation act;
     act.bytes = code.bytes;
     act.version = code.version;
@@ -852,6 +890,8 @@ void Interpreter::runCode(const Code &code, StageObject *clip) {
     if (m_stack.size() > stackBase) m_stack.resize(stackBase);
     m_current = savedCurrent;
     m_version = savedVersion;
+    if (nested)
+        --m_depth;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -867,6 +907,13 @@ Value Interpreter::pop() {
 void Interpreter::push(Value v) {
     if (m_stack.size() >= m_limits.maxStack) {
         abortScripts("stack overflow in an action list");
+        return;
+    }
+    // Every string a script builds passes the stack; one past the cap stops the movie before it doubles
+    // again.
+    if (v.isString() && v.string().size() > m_limits.maxStringLength) {
+        stopScripts("A string in this movie exceeded " + std::to_string(m_limits.maxStringLength) +
+                    " characters; its scripts are stopped.");
         return;
     }
     m_stack.push_back(std::move(v));
@@ -945,10 +992,12 @@ Interpreter::Flow Interpreter::execBlock(Activation &act, std::uint32_t begin, s
     while (pc < end) {
         if (m_pending != Pending::None) return m_pending == Pending::Abort ? Flow::Abort : Flow::Throw;
         if (budgetExceeded()) {
-            m_disabled = true;
-            abortScripts("A script in this movie is causing the player to run slowly; its scripts are disabled.");
+            stopScripts(
+                "A script in this movie is causing the player to run slowly; its scripts are disabled.");
             return Flow::Abort;
         }
+        if (m_disabled)
+            return Flow::Abort;
         if (auto err = fmt::decodeAction(code, pc, a)) {
             m_host.log("malformed action at offset " + std::to_string(err->offset) + ": " + err->what);
             return Flow::Next;
@@ -978,9 +1027,7 @@ std::optional<Interpreter::Flow> Interpreter::execCall(Activation &act, const fm
         switch (static_cast<ActionCode>(a.code)) {
         case ActionCode::CallFunction: {
             Value nameV = pop();
-            int n = std::max(0, toInt32(pop()));
-            std::vector<Value> args;
-            for (int i = 0; i < n; ++i) args.push_back(pop());
+            std::vector<Value> args = popArgs(pop());
             // A function found in the scope chain runs with the object it was found on as `this`
             // (a function's own locals included); otherwise with the current target.
             Value fn;
@@ -1005,9 +1052,7 @@ std::optional<Interpreter::Flow> Interpreter::execCall(Activation &act, const fm
         }
         case ActionCode::NewObject: {
             std::string name = toString(pop());
-            int n = std::max(0, toInt32(pop()));
-            std::vector<Value> args;
-            for (int i = 0; i < n; ++i) args.push_back(pop());
+            std::vector<Value> args = popArgs(pop());
             Value ctor = getVarPath(act, name);
             push(construct(ctor, args));
             break;
@@ -1016,9 +1061,7 @@ std::optional<Interpreter::Flow> Interpreter::execCall(Activation &act, const fm
         case ActionCode::NewMethod: {
             Value nameV = pop();
             Value obj = pop();
-            int n = std::max(0, toInt32(pop()));
-            std::vector<Value> args;
-            for (int i = 0; i < n; ++i) args.push_back(pop());
+            std::vector<Value> args = popArgs(pop());
             std::string name = nameV.isUndefined() ? std::string() : toString(nameV);
             if (a.code == 0x53) {
                 Value ctor = name.empty() ? obj : getMember(obj, name);
@@ -1701,9 +1744,12 @@ std::optional<Interpreter::Flow> Interpreter::stepAction(Activation &act, const 
             Object *o = obj.object();
             if (!o && !obj.isNullish()) o = toObject(obj);
             if (o && act.scope.size() < 64) {
+                if (!enterLevel())
+                    return Flow::Abort;
                 act.scope.push_back(o);
                 Flow fl = execBlock(act, next, bodyEnd, ret);
                 act.scope.pop_back();
+                --m_depth;
                 if (fl != Flow::Next) return fl;
             }
             next = bodyEnd;
@@ -1715,6 +1761,12 @@ std::optional<Interpreter::Flow> Interpreter::stepAction(Activation &act, const 
             std::uint32_t tryEnd = std::min<std::uint32_t>(next + op->trySize, end);
             std::uint32_t catchEnd = std::min<std::uint32_t>(tryEnd + op->catchSize, end);
             std::uint32_t finallyEnd = std::min<std::uint32_t>(catchEnd + op->finallySize, end);
+            if (!enterLevel())
+                return Flow::Abort;
+            struct Leave {
+                int &depth;
+                ~Leave() { --depth; }
+            } leave{m_depth};
             Flow fl = execBlock(act, next, tryEnd, ret);
             if (fl == Flow::Throw && op->hasCatch) {
                 Value ex = m_thrown;

@@ -25,9 +25,12 @@ namespace swf::avm1 {
 struct Limits {
     std::uint64_t actionsPerTick = 200'000'000; // hard cap besides the clock
     double secondsPerTick = 1.5;                // an endless loop is stopped after this
+    // Calls, frame calls, try and with blocks, clips placed inside clips: the player's 256 levels.
     int maxRecursion = 256;
     std::size_t maxStack = 1 << 20;
     std::size_t maxObjects = 4'000'000;
+    // No legitimate movie builds a string this long; doubling one would take the machine's memory.
+    std::size_t maxStringLength = std::size_t(1) << 26;
 };
 
 // What the interpreter asks of the player that runs it.
@@ -43,6 +46,8 @@ public:
     virtual void removeSprite(Interpreter &, StageObject *) {}
     // The StopSounds action.
     virtual void stopSounds() {}
+    // The movie's scripts were stopped for good (a limit, a time or memory budget); once per movie.
+    virtual void scriptsStopped(std::string_view why) { log(why); }
     // Queues a function call for the end of the current action list (setInterval etc. run later).
 };
 
@@ -133,6 +138,11 @@ public:
     void beginTick();
     bool disabled() const { return m_disabled; }
     void setDisabled(bool d) { m_disabled = d; }
+    // Stops the movie's scripts for good and tells the host why, once.
+    void stopScripts(std::string_view why);
+    // After a failure escaped a script (out of memory) the interpreter's frames are gone: forget
+    // them and stop the movie's scripts.
+    void recover(std::string_view why);
     std::uint64_t actionCount() const { return m_totalActions; }
 
     // Frees unreachable objects; the player marks its own roots (display list, queues).
@@ -177,6 +187,9 @@ private:
     void doGoto(Activation &act, const Value &frame, bool play, int bias);
     std::string decodeStr(const std::string &raw, int version);
     void abortScripts(std::string_view why);
+    // One more script level (call, frame call, block); false, with the action list aborted, past the limit.
+    bool enterLevel();
+    std::vector<Value> popArgs(const Value &count);
     Object *makeSuper(Object *thisObj, Object *home);
     Value callSuper(Object *superObj, std::string_view name, Args args);
     Value callAccessor(Object *fn, const Value &thisv, Args args, Object *home);
