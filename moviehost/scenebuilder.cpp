@@ -64,7 +64,7 @@ bool convert(DisplayObject &object, const swf::render::Library &library, Display
         const auto *c = object.character();
         if (c && c->editText)
             item.editText = swf::render::EditTextState::initial(*c->editText);
-        item.editText.text = field.text();
+        item.editText.text = field.shownText();
         item.editText.html = field.html;
         item.editText.border = field.border;
         item.editText.background = field.background;

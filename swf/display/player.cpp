@@ -4,11 +4,35 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
+#include <stdexcept>
 
 namespace swf::display {
 
 using avm1::Value;
 namespace clipevent = format::clipevent;
+
+template <class F> bool Player::guarded(F &&f) {
+    std::string why;
+    try {
+        f();
+        return true;
+    } catch (const std::bad_alloc &) {
+        why = "the movie ran out of memory";
+    } catch (const std::length_error &) {
+        why = "the movie asked for more memory than there is";
+    } catch (const std::exception &e) {
+        why = std::string("an internal failure: ") + e.what();
+    } catch (...) {
+        why = "an internal failure";
+    }
+    m_high.clear();
+    m_normal.clear();
+    m_draining = false;
+    if (m_vm)
+        m_vm->recover("Scripts stopped: " + why + ".");
+    return false;
+}
 
 Player::Player() : m_start(std::chrono::steady_clock::now()) {}
 
@@ -63,9 +87,12 @@ bool Player::load(std::span<const std::uint8_t> bytes, std::string &error) {
     root->m_name = "";
     m_root = root;
     registerClip(root);
-    m_vm->beginTick();
-    root->enterFirstFrame();
-    runQueue();
+    guarded([&] {
+        m_vm->beginTick();
+        root->enterFirstFrame();
+        runQueue();
+        refreshBoundText(root);
+    });
     m_changed = true;
     return true;
 }
@@ -75,23 +102,34 @@ bool Player::load(std::span<const std::uint8_t> bytes, std::string &error) {
 
 std::optional<std::string> Player::getVariable(std::string_view path) {
     if (!m_root) return std::nullopt;
-    m_vm->beginTick();
-    Value v = m_vm->getVariable(path, m_root);
-    return m_vm->toString(v);
+    std::string text;
+    guarded([&] {
+        m_vm->beginTick();
+        text = m_vm->toString(m_vm->getVariable(path, m_root));
+    });
+    return text;
 }
 
 bool Player::setVariable(std::string_view path, std::string_view value) {
     if (!m_root) return false;
-    return m_vm->setVariable(path, Value(std::string(value)), m_root);
+    bool ok = false;
+    guarded([&] {
+        ok = m_vm->setVariable(path, Value(std::string(value)), m_root);
+        refreshBoundText(m_root);
+    });
+    return ok;
 }
 
 bool Player::gotoFrame(std::string_view target, int frame) {
     if (!m_root) return false;
     avm1::StageObject *t = (target.empty() || target == "/") ? m_root : m_vm->resolveTarget(target, m_root);
     if (!t || !t->isTimeline()) return false;
-    m_vm->beginTick();
-    t->gotoFrame(*m_vm, frame + 1, false);
-    runQueue();
+    guarded([&] {
+        m_vm->beginTick();
+        t->gotoFrame(*m_vm, frame + 1, false);
+        runQueue();
+        refreshBoundText(m_root);
+    });
     return true;
 }
 
@@ -99,7 +137,9 @@ std::optional<std::string> Player::getProperty(std::string_view target, int inde
     if (!m_root || index < 0 || index > 21) return std::nullopt;
     avm1::StageObject *t = (target.empty() || target == "/") ? m_root : m_vm->resolveTarget(target, m_root);
     if (!t) return std::nullopt;
-    return m_vm->toString(t->getProperty(*m_vm, index));
+    std::string text;
+    guarded([&] { text = m_vm->toString(t->getProperty(*m_vm, index)); });
+    return text;
 }
 
 bool Player::takeChanged() {
@@ -113,6 +153,10 @@ bool Player::takeChanged() {
 
 void Player::advance() {
     if (!m_root) return;
+    guarded([this] { advanceUnguarded(); });
+}
+
+void Player::advanceUnguarded() {
     ++m_ticks;
     m_vm->beginTick();
     m_vm->clearGlobalRegisters();
@@ -128,6 +172,26 @@ void Player::advance() {
     m_execution.erase(std::remove_if(m_execution.begin(), m_execution.end(), [](MovieClip *c) { return c->removed(); }),
                       m_execution.end());
     if (m_vm->heap().count() > 20000 && (m_ticks % 16) == 0) collect();
+    refreshBoundText(m_root);
+}
+
+void Player::refreshBoundText(MovieClip *clip) {
+    if (!clip || m_vm->disabled())
+        return;
+    // A variable's conversion may run script that changes the list being walked.
+    std::vector<DisplayObject *> children;
+    for (const auto &[depth, child] : clip->children())
+        children.push_back(child);
+    for (DisplayObject *child : children) {
+        if (child->removed())
+            continue;
+        if (auto *field = dynamic_cast<EditText *>(child)) {
+            if (!field->variable().empty())
+                field->text();
+        } else if (auto *sub = dynamic_cast<MovieClip *>(child)) {
+            refreshBoundText(sub);
+        }
+    }
 }
 
 void Player::queueCode(MovieClip *clip, const avm1::Code &code, Priority p) {
@@ -280,8 +344,43 @@ void Player::trace(std::string_view text) {
     if (m_traceHandler) m_traceHandler(std::string(text));
 }
 
+namespace {
+// A movie can log in a loop (ignored URLs, script errors): lines are cut short and at most so many
+// a second reach the host.
+constexpr std::size_t kMaxLogLine = 300;
+constexpr int kLogLinesPerSecond = 50;
+} // namespace
+
+void Player::emitLog(std::string_view text) {
+    if (!m_logHandler)
+        return;
+    if (text.size() <= kMaxLogLine) {
+        m_logHandler(std::string(text));
+        return;
+    }
+    m_logHandler(std::string(text.substr(0, kMaxLogLine)) + "... (" + std::to_string(text.size()) +
+                 " characters)");
+}
+
 void Player::log(std::string_view text) {
-    if (m_logHandler) m_logHandler(std::string(text));
+    if (!m_logHandler)
+        return;
+    auto now = std::chrono::steady_clock::now();
+    if (now - m_logWindow >= std::chrono::seconds(1)) {
+        if (m_logLines > kLogLinesPerSecond)
+            emitLog(std::to_string(m_logLines - kLogLinesPerSecond) +
+                    " more log lines of this movie were dropped.");
+        m_logWindow = now;
+        m_logLines = 0;
+    }
+    if (++m_logLines <= kLogLinesPerSecond)
+        emitLog(text);
+}
+
+void Player::scriptsStopped(std::string_view why) {
+    emitLog(why);
+    if (m_stopHandler)
+        m_stopHandler(std::string(why));
 }
 
 avm1::StageObject *Player::levelClip(int level) { return level == 0 ? m_root : nullptr; }
@@ -340,7 +439,8 @@ MovieClip *Player::createEmptyClip() {
 
 void Player::cloneSprite(avm1::Interpreter &, avm1::StageObject *source, std::string_view name, int depth) {
     auto *src = dynamic_cast<MovieClip *>(static_cast<avm1::Object *>(source));
-    if (!src || !src->parent()) return;
+    if (!src || !src->parent() || !src->parent()->canHold(src->character()))
+        return;
     MovieClip *parent = src->parent();
     MovieClip *copy = src->character() ? dynamic_cast<MovieClip *>(instantiate(src->character(), src->characterId()))
                                        : createEmptyClip();
@@ -355,7 +455,7 @@ void Player::cloneSprite(avm1::Interpreter &, avm1::StageObject *source, std::st
     copy->drawing = src->drawing;
     copy->m_name = std::string(name);
     copy->placement = DisplayObject::Placement{};
-    parent->placeChild(copy, depth + 16384);
+    parent->placeChild(copy, depthFromScript(depth));
     registerClip(copy);
     std::vector<MovieClip *> created{copy};
     runCreatedFirstFrames(created);
@@ -364,7 +464,7 @@ void Player::cloneSprite(avm1::Interpreter &, avm1::StageObject *source, std::st
 void Player::removeSprite(avm1::Interpreter &, avm1::StageObject *clip) {
     auto *o = dynamic_cast<DisplayObject *>(static_cast<avm1::Object *>(clip));
     if (!o || !o->parent() || o->removed()) return;
-    int d = o->depth() - 16384;
+    double d = depthToScript(o->depth());
     if (d < 0 || d > 1048575) return;
     o->parent()->removeChildAt(o->depth());
 }
