@@ -1,0 +1,301 @@
+// Movies written to break the player: unbounded recursion in scripts and in the display list,
+// argument counts and depths at the ends of int32, strings that double, log floods and failures
+// inside natives. Each must leave the player running, answering queries, with the reason logged.
+#include "fixtures/avm1_assembler.h"
+#include "fixtures/movie_builder.h"
+#include "loaded_movie.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <new>
+
+using fixtures::Avm1Assembler;
+using fixtures::MovieBuilder;
+using fixtures::SpriteBuilder;
+using Code = swf::format::ActionCode;
+
+namespace {
+
+struct Outcome {
+    std::vector<std::string> traces, logs, stops;
+    bool disabled = false;
+    std::string alive; // the variable `alive` read back by the host afterwards
+};
+
+Outcome play(const std::vector<std::uint8_t> &bytes, int ticks,
+             const std::function<void(swf::display::Player &)> &tune = {}) {
+    swf::display::Player player;
+    Outcome out;
+    player.setTraceHandler([&](const std::string &s) { out.traces.push_back(s); });
+    player.setLogHandler([&](const std::string &s) { out.logs.push_back(s); });
+    player.setStopHandler([&](const std::string &s) { out.stops.push_back(s); });
+    if (tune)
+        tune(player);
+    std::string error;
+    EXPECT_TRUE(player.load(bytes, error)) << error;
+    for (int i = 0; i < ticks; ++i)
+        player.advance();
+    out.disabled = player.scriptsDisabled();
+    out.alive = player.getVariable("alive").value_or("<no movie>");
+    return out;
+}
+
+std::vector<std::uint8_t> oneFrame(const std::function<void(Avm1Assembler &)> &script, int version = 6) {
+    MovieBuilder mb(version);
+    Avm1Assembler a;
+    a.setVar("alive", "yes");
+    script(a);
+    mb.doAction(a.bytes());
+    mb.showFrame();
+    return mb.bytes();
+}
+
+bool anyContains(const std::vector<std::string> &lines, const std::string &what) {
+    for (const std::string &l : lines)
+        if (l.find(what) != std::string::npos)
+            return true;
+    return false;
+}
+
+// f = function () { ... }
+void defineFunction(Avm1Assembler &a, const char *name, const std::function<void(Avm1Assembler &)> &body) {
+    a.push(name);
+    a.beginFunction("", {});
+    body(a);
+    a.endFunction().op(Code::SetVariable);
+}
+
+struct RecursionCase {
+    const char *what;
+    std::function<void(Avm1Assembler &)> script;
+};
+
+TEST(HostileMovies, UnboundedScriptRecursionStopsAtTheLevelLimit) {
+    const RecursionCase cases[] = {
+        {"a frame that calls itself", [](Avm1Assembler &a) { a.push("1").op(Code::Call); }},
+        {"a function that calls itself",
+         [](Avm1Assembler &a) {
+             defineFunction(a, "f", [](Avm1Assembler &b) { b.pushInt(0).push("f").op(Code::CallFunction); });
+             a.pushInt(0).push("f").op(Code::CallFunction).op(Code::Pop);
+         }},
+        {"super through a prototype chain that loops",
+         [](Avm1Assembler &a) {
+             defineFunction(a, "A", [](Avm1Assembler &) {});
+             a.push("P")
+                 .push("A")
+                 .op(Code::GetVariable)
+                 .push("prototype")
+                 .op(Code::GetMember)
+                 .op(Code::SetVariable);
+             a.push("P")
+                 .op(Code::GetVariable)
+                 .push("__proto__")
+                 .push("P")
+                 .op(Code::GetVariable)
+                 .op(Code::SetMember);
+             a.push("P").op(Code::GetVariable).push("m");
+             a.beginFunction("", {});
+             a.pushInt(0).push("super").op(Code::GetVariable).push("m").op(Code::CallMethod).op(Code::Pop);
+             a.endFunction().op(Code::SetMember);
+             a.push("o").pushInt(0).push("A").op(Code::NewObject).op(Code::SetVariable);
+             a.pushInt(0).push("o").op(Code::GetVariable).push("m").op(Code::CallMethod).op(Code::Pop);
+         }},
+        {"a getter that reads itself",
+         [](Avm1Assembler &a) {
+             a.push("o").pushInt(0).op(Code::InitObject).op(Code::SetVariable);
+             a.pushNull();
+             a.beginFunction("", {})
+                 .push("o")
+                 .op(Code::GetVariable)
+                 .push("p")
+                 .op(Code::GetMember)
+                 .op(Code::Return);
+             a.endFunction();
+             a.push("p").pushInt(3).push("o").op(Code::GetVariable).push("addProperty").op(Code::CallMethod);
+             a.op(Code::Pop).push("o").op(Code::GetVariable).push("p").op(Code::GetMember).op(Code::Pop);
+         }},
+        {"valueOf that converts itself",
+         [](Avm1Assembler &a) {
+             a.push("o").pushInt(0).op(Code::InitObject).op(Code::SetVariable);
+             a.push("o").op(Code::GetVariable).push("valueOf");
+             a.beginFunction("", {})
+                 .pushInt(1)
+                 .push("o")
+                 .op(Code::GetVariable)
+                 .op(Code::Add2)
+                 .op(Code::Return);
+             a.endFunction().op(Code::SetMember);
+             a.pushInt(1).push("o").op(Code::GetVariable).op(Code::Add2).op(Code::Pop);
+         }},
+        {"try blocks nested four thousand deep",
+         [](Avm1Assembler &a) {
+             for (int i = 0; i < 4000; ++i)
+                 a.beginTry("e", false).catchPart();
+             a.trace("innermost");
+             for (int i = 0; i < 4000; ++i)
+                 a.endTry();
+         }},
+    };
+    for (const RecursionCase &c : cases) {
+        Outcome out = play(oneFrame(c.script), 2);
+        EXPECT_TRUE(anyContains(out.logs, "256 levels")) << c.what;
+        EXPECT_EQ(out.alive, "yes") << c.what;
+        EXPECT_FALSE(anyContains(out.traces, "innermost")) << c.what;
+    }
+}
+
+TEST(HostileMovies, ArgumentCountsAreBoundedByTheStack) {
+    // 2^30 arguments for a call, a constructor and a method: the stack holds two values.
+    Outcome out =
+        play(oneFrame([](Avm1Assembler &a) {
+                 defineFunction(a, "f", [](Avm1Assembler &b) {
+                     b.push("arguments").op(Code::GetVariable).push("length").op(Code::GetMember);
+                     b.op(Code::Trace);
+                 });
+                 a.push("a").push("b").pushInt(1 << 30).push("f").op(Code::CallFunction).op(Code::Pop);
+                 a.push("a").pushInt(1 << 30).push("f").op(Code::NewObject).op(Code::Pop);
+                 a.pushInt(0x7fffffff).push("_root").op(Code::GetVariable).push("f");
+                 a.op(Code::CallMethod).op(Code::Pop);
+                 a.trace("done");
+             }),
+             1);
+    EXPECT_EQ(out.traces, (std::vector<std::string>{"2", "1", "0", "done"}));
+}
+
+TEST(HostileMovies, SpritesThatContainThemselvesAreNotPlacedInsideThemselves) {
+    // Sprite 1 places itself; sprites 2 and 3 place each other.
+    MovieBuilder mb(6);
+    SpriteBuilder self;
+    self.place(1, 1, {}, "inner").showFrame();
+    ASSERT_EQ(mb.sprite(self), 1);
+    SpriteBuilder a, b;
+    a.place(1, 3, {}, "b").showFrame();
+    b.place(1, 2, {}, "a").showFrame();
+    ASSERT_EQ(mb.sprite(a), 2);
+    ASSERT_EQ(mb.sprite(b), 3);
+    mb.place(1, 1, {}, "s").place(2, 2, {}, "a");
+    Avm1Assembler code;
+    code.setVar("alive", "yes");
+    code.push("s.inner").op(Code::GetVariable).op(Code::TypeOf).op(Code::Trace);
+    code.push("a.b").op(Code::GetVariable).op(Code::TypeOf).op(Code::Trace);
+    code.push("a.b.a").op(Code::GetVariable).op(Code::TypeOf).op(Code::Trace);
+    mb.doAction(code.bytes()).showFrame();
+    Outcome out = play(mb.bytes(), 3);
+    EXPECT_EQ(out.traces, (std::vector<std::string>{"undefined", "movieclip", "undefined"}));
+    EXPECT_EQ(out.alive, "yes");
+}
+
+TEST(HostileMovies, ClipsNestedByScriptStopAtTheNestingLimit) {
+    // c = c.createEmptyMovieClip("c", 1) a thousand times, then the whole chain is removed.
+    Outcome out =
+        play(oneFrame([](Avm1Assembler &a) {
+                 a.push("c").push("_root").op(Code::GetVariable).op(Code::SetVariable);
+                 a.push("n").pushInt(0).op(Code::SetVariable);
+                 a.label("loop");
+                 a.push("c").pushInt(1).push("c").pushInt(2).push("c").op(Code::GetVariable);
+                 a.push("createEmptyMovieClip").op(Code::CallMethod).op(Code::SetVariable);
+                 a.push("n").push("n").op(Code::GetVariable).op(Code::Increment).op(Code::SetVariable);
+                 a.push("n").op(Code::GetVariable).pushInt(1000).op(Code::Less2).branchIf("loop");
+                 a.push("c").op(Code::GetVariable).op(Code::TypeOf).op(Code::Trace);
+                 a.pushInt(0).push("_root.c").op(Code::GetVariable).push("removeMovieClip");
+                 a.op(Code::CallMethod).op(Code::Pop);
+             }),
+             2);
+    EXPECT_EQ(out.traces, (std::vector<std::string>{"undefined"}));
+    EXPECT_EQ(out.alive, "yes");
+}
+
+TEST(HostileMovies, DepthsAtTheEndsOfInt32StayInRange) {
+    Outcome out = play(oneFrame([](Avm1Assembler &a) {
+                           for (std::int32_t d : {0x7fffffff, -0x7fffffff - 1}) {
+                               a.pushInt(d).push("m").pushInt(2).push("_root").op(Code::GetVariable);
+                               a.push("createEmptyMovieClip").op(Code::CallMethod).op(Code::Pop);
+                               a.pushInt(d).pushInt(1).push("_root").op(Code::GetVariable);
+                               a.push("getInstanceAtDepth").op(Code::CallMethod).op(Code::Pop);
+                               a.pushInt(d).push("copy").pushInt(2).push("m").op(Code::GetVariable);
+                               a.push("duplicateMovieClip").op(Code::CallMethod).op(Code::Pop);
+                               a.pushInt(d).pushInt(1).push("m").op(Code::GetVariable);
+                               a.push("swapDepths").op(Code::CallMethod).op(Code::Pop);
+                               a.pushInt(0).push("_root").op(Code::GetVariable);
+                               a.push("getNextHighestDepth").op(Code::CallMethod).op(Code::Trace);
+                               a.pushInt(0).push("m").op(Code::GetVariable);
+                               a.push("getDepth").op(Code::CallMethod).op(Code::Trace);
+                           }
+                       }),
+                       1);
+    EXPECT_EQ(out.traces.size(), 4u);
+    EXPECT_EQ(out.alive, "yes");
+}
+
+TEST(HostileMovies, StringsThatDoubleStopTheMovieAtTheLengthCap) {
+    Outcome out = play(oneFrame([](Avm1Assembler &a) {
+                           a.setVar("s", "x");
+                           a.label("loop");
+                           a.push("s").push("s").op(Code::GetVariable).push("s").op(Code::GetVariable);
+                           a.op(Code::Add2).op(Code::SetVariable);
+                           a.pushBool(true).branchIf("loop");
+                       }),
+                       2, [](swf::display::Player &p) { p.limits.maxStringLength = 1 << 20; });
+    EXPECT_TRUE(out.disabled);
+    ASSERT_EQ(out.stops.size(), 1u);
+    EXPECT_NE(out.stops[0].find("1048576 characters"), std::string::npos) << out.stops[0];
+    EXPECT_TRUE(anyContains(out.logs, "1048576 characters"));
+    EXPECT_EQ(out.alive, "yes");
+}
+
+TEST(HostileMovies, EndlessLoopsAreStoppedWithOneLine) {
+    Outcome out = play(oneFrame([](Avm1Assembler &a) { a.label("loop").jump("loop"); }), 3,
+                       [](swf::display::Player &p) { p.limits.secondsPerTick = 0.05; });
+    EXPECT_TRUE(out.disabled);
+    ASSERT_EQ(out.stops.size(), 1u);
+    EXPECT_NE(out.stops[0].find("running slowly"), std::string::npos);
+}
+
+TEST(HostileMovies, LogFloodsAreCutShortAndRateLimited) {
+    std::string longUrl(100000, 'u');
+    Outcome out =
+        play(oneFrame([&](Avm1Assembler &a) {
+                 a.push("n").pushInt(0).op(Code::SetVariable);
+                 a.label("loop");
+                 a.push(longUrl).push("_self").raw({0x9A, 1, 0, 0}); // GetURL2
+                 a.push("n").push("n").op(Code::GetVariable).op(Code::Increment).op(Code::SetVariable);
+                 a.push("n").op(Code::GetVariable).pushInt(5000).op(Code::Less2).branchIf("loop");
+             }),
+             1);
+    EXPECT_LE(out.logs.size(), 60u);
+    EXPECT_GE(out.logs.size(), 10u);
+    for (const std::string &l : out.logs)
+        EXPECT_LT(l.size(), 400u);
+    EXPECT_EQ(out.alive, "yes");
+}
+
+TEST(HostileMovies, AFailureInsideANativeStopsTheScriptsAtTheEnginesFace) {
+    // Frame 2 calls a native that runs out of memory; load, gotos, queries and ticks go on.
+    MovieBuilder mb(6);
+    Avm1Assembler first;
+    first.setVar("alive", "yes").op(Code::Stop);
+    mb.doAction(first.bytes()).showFrame();
+    Avm1Assembler second;
+    second.pushInt(0).push("exhaust").op(Code::CallFunction).op(Code::Pop).trace("after");
+    mb.doAction(second.bytes()).showFrame();
+    LoadedMovie m(mb.bytes());
+    std::vector<std::string> stops;
+    m.player.setStopHandler([&](const std::string &s) { stops.push_back(s); });
+    swf::avm1::Interpreter &vm = *m.player.vm();
+    vm.setMethod(vm.global(), "exhaust",
+                 [](swf::avm1::Interpreter &, const swf::avm1::Value &, swf::avm1::Args) {
+                     throw std::bad_alloc();
+                     return swf::avm1::Value();
+                 });
+    EXPECT_NO_THROW(m.player.gotoFrame("", 1));
+    EXPECT_TRUE(m.player.scriptsDisabled());
+    ASSERT_EQ(stops.size(), 1u);
+    EXPECT_NE(stops[0].find("out of memory"), std::string::npos) << stops[0];
+    EXPECT_TRUE(m.traces.empty());
+    m.advance(2);
+    EXPECT_EQ(m.player.getVariable("alive"), "yes");
+    EXPECT_EQ(m.player.getProperty("", 4), "2");
+}
+
+} // namespace
