@@ -16,6 +16,8 @@ using fmt::ActionCode;
 
 namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr const char *kSlowScript =
+    "A script in this movie is causing the player to run slowly; its scripts are disabled.";
 
 bool levelNumber(std::string_view s, int &n) {
     if (s.size() <= 6 || !iequals(s.substr(0, 6), "_level")) return false;
@@ -593,6 +595,20 @@ bool Interpreter::budgetExceeded() {
     return false;
 }
 
+bool Interpreter::charge(std::size_t units) {
+    if (m_disabled)
+        return false;
+    m_nativeWork += units;
+    // The clock is read about every 64k units of work, a few milliseconds at most.
+    if (m_nativeWork >= (1u << 16)) {
+        m_nativeWork = 0;
+        double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_tickStart).count();
+        if (s > m_limits.secondsPerTick)
+            stopScripts(kSlowScript);
+    }
+    return !m_disabled;
+}
+
 void Interpreter::abortScripts(std::string_view why) {
     m_host.log(why);
     m_pending = Pending::Abort;
@@ -992,8 +1008,7 @@ Interpreter::Flow Interpreter::execBlock(Activation &act, std::uint32_t begin, s
     while (pc < end) {
         if (m_pending != Pending::None) return m_pending == Pending::Abort ? Flow::Abort : Flow::Throw;
         if (budgetExceeded()) {
-            stopScripts(
-                "A script in this movie is causing the player to run slowly; its scripts are disabled.");
+            stopScripts(kSlowScript);
             return Flow::Abort;
         }
         if (m_disabled)
@@ -1194,14 +1209,14 @@ std::optional<Interpreter::Flow> Interpreter::stepAction(Activation &act, const 
                 int len = static_cast<int>(s.size());
                 int start = std::max(index, 1) - 1;
                 if (start > len) start = len;
-                int n = (count < 0 || start + count > len) ? len - start : count;
+                int n = (count < 0 || count > len - start) ? len - start : count;
                 push(Value(s.substr(start, n)));
             } else {
                 std::u16string u = toUtf16(s);
                 int len = static_cast<int>(u.size());
                 int start = std::max(index, 1) - 1;
                 if (start > len) start = len;
-                int n = (count < 0 || start + count > len) ? len - start : count;
+                int n = (count < 0 || count > len - start) ? len - start : count;
                 push(Value(fromUtf16(u.substr(start, n))));
             }
             break;
@@ -1401,16 +1416,15 @@ std::optional<Interpreter::Flow> Interpreter::stepAction(Activation &act, const 
             break;
         }
         case ActionCode::InitArray: {
-            int n = std::max(0, toInt32(pop()));
-            std::vector<Value> el;
-            for (int i = 0; i < n && i < (1 << 20); ++i) el.push_back(pop());
+            std::vector<Value> el = popArgs(pop());
             push(Value(static_cast<Object *>(newArray(std::move(el)))));
             break;
         }
         case ActionCode::InitObject: {
-            int n = std::max(0, toInt32(pop()));
+            std::size_t n = static_cast<std::size_t>(std::max(0, toInt32(pop())));
+            n = std::min(n, (m_stack.size() + 1) / 2);
             Object *o = newObject();
-            for (int i = 0; i < n && i < (1 << 20); ++i) {
+            for (std::size_t i = 0; i < n; ++i) {
                 Value v = pop();
                 std::string name = toString(pop());
                 setMember(Value(o), name, v);

@@ -144,6 +144,9 @@ public:
     // them and stop the movie's scripts.
     void recover(std::string_view why);
     std::uint64_t actionCount() const { return m_totalActions; }
+    // Natives charge their work (elements moved, compared, characters copied) to the same time
+    // budget as actions; false once the movie's scripts are stopped, and the native returns early.
+    bool charge(std::size_t units);
 
     // Frees unreachable objects; the player marks its own roots (display list, queues).
     void collectGarbage(const std::function<void(Heap &)> &markRoots);
@@ -211,6 +214,7 @@ private:
     bool m_disabled = false;
     int m_depth = 0;
     std::uint64_t m_tickActions = 0;
+    std::uint64_t m_nativeWork = 0;
     std::uint64_t m_totalActions = 0;
     std::chrono::steady_clock::time_point m_tickStart;
     std::mt19937 m_rng{12345};

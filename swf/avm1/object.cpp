@@ -155,6 +155,12 @@ void Object::markChildren(Heap &heap) {
     }
 }
 
+void NativeFunction::markChildren(Heap &heap) {
+    FunctionObject::markChildren(heap);
+    for (Object *o : m_retained)
+        heap.mark(o);
+}
+
 void ScriptFunction::markChildren(Heap &heap) {
     FunctionObject::markChildren(heap);
     for (Object *o : scope)
