@@ -840,6 +840,9 @@ void MovieClip::gotoFrameInternal(int frame) {
     if (!m_timeline) return;
     frame = std::clamp(frame, 1, playFrames());
     if (frame == m_currentFrame) return;
+    // Gotos across long timelines in a loop are native work of the script that asks for them.
+    if (avm1::Interpreter *vm = m_player.vm())
+        vm->charge(std::size_t(std::abs(frame - m_currentFrame)) * 16);
     std::vector<MovieClip *> created;
     if (frame > m_currentFrame) {
         // Placements that a later frame of the jump removes again are never made.

@@ -291,6 +291,12 @@ void Player::runUnload(DisplayObject *object) {
 }
 
 int Player::addInterval(Value fn, Value thisv, std::string method, double ms, std::vector<Value> args) {
+    // A movie that starts intervals in a loop would run them all each tick; past the cap none starts.
+    constexpr std::size_t kMaxIntervals = 10000;
+    if (m_intervals.size() >= kMaxIntervals) {
+        log("setInterval ignored: 10000 intervals are running");
+        return 0;
+    }
     Interval iv{m_nextInterval++, fn, thisv, std::move(method), std::max(ms, 1.0), timerMs() + std::max(ms, 1.0), std::move(args)};
     m_intervals.push_back(std::move(iv));
     return m_intervals.back().id;

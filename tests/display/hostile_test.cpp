@@ -163,6 +163,17 @@ TEST(HostileMovies, ArgumentCountsAreBoundedByTheStack) {
     EXPECT_EQ(out.traces, (std::vector<std::string>{"2", "1", "0", "done"}));
 }
 
+TEST(HostileMovies, StartPlusCountDoesNotOverflow) {
+    Outcome out = play(oneFrame([](Avm1Assembler &a) {
+                           for (Code c : {Code::StringExtract, Code::MBStringExtract}) {
+                               a.push("abc").pushInt(2).pushInt(0x7fffffff).op(c).op(Code::Trace);
+                               a.push("abc").pushInt(0x7fffffff).pushInt(0x7fffffff).op(c).op(Code::Trace);
+                           }
+                       }),
+                       1);
+    EXPECT_EQ(out.traces, (std::vector<std::string>{"bc", "", "bc", ""}));
+}
+
 TEST(HostileMovies, SpritesThatContainThemselvesAreNotPlacedInsideThemselves) {
     // Sprite 1 places itself; sprites 2 and 3 place each other.
     MovieBuilder mb(6);
@@ -249,7 +260,45 @@ TEST(HostileMovies, EndlessLoopsAreStoppedWithOneLine) {
                        [](swf::display::Player &p) { p.limits.secondsPerTick = 0.05; });
     EXPECT_TRUE(out.disabled);
     ASSERT_EQ(out.stops.size(), 1u);
-    EXPECT_NE(out.stops[0].find("running slowly"), std::string::npos);
+    EXPECT_NE(out.stops[0].find("run slowly"), std::string::npos);
+}
+
+TEST(HostileMovies, ObjectsPastTheBudgetStopTheMovie) {
+    // {} in an endless loop, each kept in an array.
+    Outcome out = play(oneFrame([](Avm1Assembler &a) {
+                           a.push("keep").pushInt(0).op(Code::InitArray).op(Code::SetVariable);
+                           a.label("loop");
+                           a.pushInt(0).op(Code::InitObject).pushInt(1).push("keep").op(Code::GetVariable);
+                           a.push("push").op(Code::CallMethod).op(Code::Pop);
+                           a.jump("loop");
+                       }),
+                       2, [](swf::display::Player &p) { p.limits.maxObjects = 20000; });
+    EXPECT_TRUE(out.disabled);
+    ASSERT_EQ(out.stops.size(), 1u);
+    EXPECT_NE(out.stops[0].find("20000 objects"), std::string::npos) << out.stops[0];
+    EXPECT_EQ(out.alive, "yes");
+}
+
+TEST(HostileMovies, IntervalStormsAreCapped) {
+    // setInterval(f, 1) twelve thousand times; each run of f counts.
+    Outcome out =
+        play(oneFrame([](Avm1Assembler &a) {
+                 defineFunction(a, "f", [](Avm1Assembler &b) {
+                     b.push("_root.runs").push("_root.runs").op(Code::GetVariable);
+                     b.op(Code::Increment).op(Code::SetVariable);
+                 });
+                 a.push("runs").pushInt(0).op(Code::SetVariable);
+                 a.push("n").pushInt(0).op(Code::SetVariable);
+                 a.label("loop");
+                 a.pushInt(1).push("f").op(Code::GetVariable).pushInt(2).push("setInterval");
+                 a.op(Code::CallFunction).op(Code::Pop);
+                 a.push("n").push("n").op(Code::GetVariable).op(Code::Increment).op(Code::SetVariable);
+                 a.push("n").op(Code::GetVariable).pushInt(12000).op(Code::Less2).branchIf("loop");
+             }),
+             2, [](swf::display::Player &p) { p.fixedTickMs = 100; });
+    EXPECT_TRUE(anyContains(out.logs, "10000 intervals"));
+    EXPECT_FALSE(out.disabled);
+    EXPECT_EQ(out.alive, "yes");
 }
 
 TEST(HostileMovies, LogFloodsAreCutShortAndRateLimited) {
