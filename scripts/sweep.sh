@@ -3,12 +3,12 @@
 # with a picture, through the sanitizer build of swfplay, and counts crashes, sanitizer reports
 # and runs over 15 s. Build first: cmake --preset asan && cmake --build build/asan --target swfplay
 # Usage: scripts/sweep.sh [DIR...]; SWEEP_JOBS (default 2) runs so many at once; the log of each
-# failing run is kept in build/sweep/.
+# failing run is kept in build/sweep/ (SWEEP_OUT); SWFPLAY names another swfplay to compare with.
 set -uo pipefail
 cd "$(dirname "$0")/.."
-swfplay="$PWD/build/asan/bin/swfplay"
+swfplay="${SWFPLAY:-$PWD/build/asan/bin/swfplay}"
 [ -x "$swfplay" ] || { echo "sweep: build the asan preset's swfplay first" >&2; exit 2; }
-out="$PWD/build/sweep"
+out="${SWEEP_OUT:-$PWD/build/sweep}"
 rm -rf "$out"
 mkdir -p "$out"
 dirs=("$@")
