@@ -609,6 +609,22 @@ bool Interpreter::charge(std::size_t units) {
     return !m_disabled;
 }
 
+bool Interpreter::allowString(std::size_t length) {
+    if (length <= m_limits.maxStringLength)
+        return true;
+    stopScripts("A string in this movie exceeded " + std::to_string(m_limits.maxStringLength) +
+                " characters; its scripts are stopped.");
+    return false;
+}
+
+bool Interpreter::allowArray(std::size_t length) {
+    if (length <= m_limits.maxArrayLength)
+        return true;
+    stopScripts("An array in this movie exceeded " + std::to_string(m_limits.maxArrayLength) +
+                " elements; its scripts are stopped.");
+    return false;
+}
+
 void Interpreter::abortScripts(std::string_view why) {
     m_host.log(why);
     m_pending = Pending::Abort;
@@ -927,11 +943,8 @@ void Interpreter::push(Value v) {
     }
     // Every string a script builds passes the stack; one past the cap stops the movie before it doubles
     // again.
-    if (v.isString() && v.string().size() > m_limits.maxStringLength) {
-        stopScripts("A string in this movie exceeded " + std::to_string(m_limits.maxStringLength) +
-                    " characters; its scripts are stopped.");
+    if (v.isString() && !allowString(v.string().size()))
         return;
-    }
     m_stack.push_back(std::move(v));
 }
 

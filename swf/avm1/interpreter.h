@@ -31,6 +31,8 @@ struct Limits {
     std::size_t maxObjects = 4'000'000;
     // No legitimate movie builds a string this long; doubling one would take the machine's memory.
     std::size_t maxStringLength = std::size_t(1) << 26;
+    // Natives that would grow an array past this stop the movie (index writes stop at kMaxLength).
+    std::size_t maxArrayLength = ArrayObject::kMaxLength;
 };
 
 // What the interpreter asks of the player that runs it.
@@ -147,6 +149,9 @@ public:
     // Natives charge their work (elements moved, compared, characters copied) to the same time
     // budget as actions; false once the movie's scripts are stopped, and the native returns early.
     bool charge(std::size_t units);
+    // Growth caps of the memory budget: false, with the movie's scripts stopped, past the cap.
+    bool allowString(std::size_t length);
+    bool allowArray(std::size_t length);
 
     // Frees unreachable objects; the player marks its own roots (display list, queues).
     void collectGarbage(const std::function<void(Heap &)> &markRoots);

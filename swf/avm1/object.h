@@ -151,18 +151,10 @@ public:
         : FunctionObject(proto), m_fn(std::move(fn)), m_alloc(std::move(alloc)) {}
     Value call(Interpreter &vm, const Value &thisv, Args args) override { return m_fn(vm, thisv, args); }
     Object *allocate(Interpreter &vm) override { return m_alloc ? m_alloc(vm) : nullptr; }
-    // An object the closure refers to: kept alive as long as this function (the collector cannot
-    // see into the closure).
-    NativeFunction *retain(Object *o) {
-        m_retained.push_back(o);
-        return this;
-    }
-    void markChildren(Heap &heap) override;
 
 private:
     Fn m_fn;
     Alloc m_alloc;
-    std::vector<Object *> m_retained;
 };
 
 // Action bytes of one code block with the version of the file they came from.
@@ -208,6 +200,9 @@ public:
     bool removeSpecial(std::string_view name) override;
     void markChildren(Heap &heap) override;
 
+    // No array grows past this many elements (index writes and `length =` beyond it are ignored;
+    // natives that would grow past it stop the movie's scripts).
+    static constexpr std::size_t kMaxLength = std::size_t(1) << 24;
     std::vector<Value> elements;
 };
 

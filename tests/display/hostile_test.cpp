@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <new>
 
 using fixtures::Avm1Assembler;
@@ -172,6 +174,182 @@ TEST(HostileMovies, StartPlusCountDoesNotOverflow) {
                        }),
                        1);
     EXPECT_EQ(out.traces, (std::vector<std::string>{"bc", "", "bc", ""}));
+}
+
+// a = [o, 2, 3] where o.valueOf and o.toString empty the array, then `call` traces something of a.
+void arrayEmptiedByItsElement(Avm1Assembler &a) {
+    a.push("o").pushInt(0).op(Code::InitObject).op(Code::SetVariable);
+    for (const char *m : {"valueOf", "toString"}) {
+        a.push("o").op(Code::GetVariable).push(m);
+        a.beginFunction("", {}).push("a").op(Code::GetVariable).push("length").pushInt(0).op(Code::SetMember);
+        a.pushInt(1).op(Code::Return).endFunction().op(Code::SetMember);
+    }
+    a.push("a").pushInt(3).pushInt(2).push("o").op(Code::GetVariable).pushInt(3).op(Code::InitArray);
+    a.op(Code::SetVariable);
+}
+
+void callOnA(Avm1Assembler &a, const char *method, const std::function<void(Avm1Assembler &)> &args, int n) {
+    args(a);
+    a.pushInt(n).push("a").op(Code::GetVariable).push(method).op(Code::CallMethod);
+}
+
+void traceExpr(Avm1Assembler &a, const char *path) {
+    a.push(path).op(Code::GetVariable).op(Code::Trace);
+}
+
+TEST(HostileMovies, CallbacksThatChangeTheArrayANativeWorksOn) {
+    const struct {
+        const char *what;
+        std::function<void(Avm1Assembler &)> script;
+        std::vector<std::string> traces;
+    } cases[] = {
+        {"join converting an element that empties the array",
+         [](Avm1Assembler &a) {
+             arrayEmptiedByItsElement(a);
+             callOnA(
+                 a, "join", [](Avm1Assembler &b) { b.push("-"); }, 1);
+             a.op(Code::Trace);
+         },
+         {"1"}},
+        {"sort whose comparator empties the array",
+         [](Avm1Assembler &a) {
+             a.push("a")
+                 .pushInt(1)
+                 .pushInt(3)
+                 .pushInt(2)
+                 .pushInt(3)
+                 .op(Code::InitArray)
+                 .op(Code::SetVariable);
+             a.beginFunction("", {"x", "y"});
+             a.push("a").op(Code::GetVariable).push("length").pushInt(0).op(Code::SetMember);
+             a.push("x").op(Code::GetVariable).push("y").op(Code::GetVariable).op(Code::Subtract);
+             a.op(Code::Return).endFunction();
+             a.pushInt(1).push("a").op(Code::GetVariable).push("sort").op(Code::CallMethod).op(Code::Pop);
+             callOnA(
+                 a, "join", [](Avm1Assembler &) {}, 0);
+             a.op(Code::Trace);
+         },
+         {"1,2,3"}},
+        {"sort converting elements that empty the array",
+         [](Avm1Assembler &a) {
+             arrayEmptiedByItsElement(a);
+             callOnA(
+                 a, "sort", [](Avm1Assembler &) {}, 0);
+             a.op(Code::Pop);
+             traceExpr(a, "a.length");
+         },
+         {"3"}},
+        {"sortOn converting fields that empty the array",
+         [](Avm1Assembler &a) {
+             arrayEmptiedByItsElement(a);
+             a.push("o").op(Code::GetVariable).push("x").push("o").op(Code::GetVariable).op(Code::SetMember);
+             callOnA(
+                 a, "sortOn", [](Avm1Assembler &b) { b.push("x"); }, 1);
+             a.op(Code::Pop);
+             traceExpr(a, "a.length");
+         },
+         {"3"}},
+        {"splice whose start empties the array",
+         [](Avm1Assembler &a) {
+             arrayEmptiedByItsElement(a);
+             callOnA(
+                 a, "splice", [](Avm1Assembler &b) { b.pushInt(5).push("o").op(Code::GetVariable); }, 2);
+             a.push("length").op(Code::GetMember).op(Code::Trace);
+             traceExpr(a, "a.length");
+         },
+         {"0", "0"}},
+        {"slice whose start empties the array",
+         [](Avm1Assembler &a) {
+             arrayEmptiedByItsElement(a);
+             callOnA(
+                 a, "slice", [](Avm1Assembler &b) { b.push("o").op(Code::GetVariable); }, 1);
+             a.push("length").op(Code::GetMember).op(Code::Trace);
+         },
+         {"0"}},
+    };
+    for (const auto &c : cases) {
+        Outcome out = play(oneFrame(c.script), 1);
+        EXPECT_EQ(out.traces, c.traces) << c.what;
+        EXPECT_EQ(out.alive, "yes") << c.what;
+    }
+}
+
+TEST(HostileMovies, DatesFromNaNAndInfinityAreNoDates) {
+    // Date.UTC and new Date with fields that are NaN, Infinity or far out of range.
+    Outcome out =
+        play(oneFrame([](Avm1Assembler &a) {
+                 const double inf = std::numeric_limits<double>::infinity();
+                 for (double field : {std::nan(""), inf, -inf, 1e300}) {
+                     a.pushInt(1).push(field).pushInt(2).push("Date").op(Code::GetVariable);
+                     a.push("UTC").op(Code::CallMethod).op(Code::Trace);
+                     a.push("d").pushInt(1).push(field).pushInt(2000).pushInt(3).push("Date");
+                     a.op(Code::NewObject).op(Code::SetVariable);
+                     a.pushInt(0).push("d").op(Code::GetVariable).push("getMonth").op(Code::CallMethod);
+                     a.op(Code::Trace);
+                 }
+                 a.push("d").push(1e300).pushInt(1).push("Date").op(Code::NewObject).op(Code::SetVariable);
+                 a.pushInt(0).push("d").op(Code::GetVariable).push("toString").op(Code::CallMethod);
+                 a.op(Code::Trace);
+                 a.push(-1e300).pushInt(1).push("d").op(Code::GetVariable).push("setTime");
+                 a.op(Code::CallMethod).op(Code::Trace);
+                 a.pushInt(0).push("d").op(Code::GetVariable).push("getFullYear").op(Code::CallMethod);
+                 a.op(Code::Trace);
+             }),
+             1);
+    std::vector<std::string> expected(8, "NaN");
+    expected.insert(expected.end(), {"Invalid Date", "NaN", "NaN"});
+    EXPECT_EQ(out.traces, expected);
+}
+
+TEST(HostileMovies, ArraysAndStringsGrownByNativesStopAtTheirCaps) {
+    const struct {
+        const char *what;
+        std::function<void(Avm1Assembler &)> script;
+        const char *stop;
+    } cases[] = {
+        {"push in a loop",
+         [](Avm1Assembler &a) {
+             a.push("a").pushInt(0).op(Code::InitArray).op(Code::SetVariable);
+             a.label("loop");
+             callOnA(
+                 a, "push", [](Avm1Assembler &b) { b.pushInt(1).pushInt(2); }, 2);
+             a.op(Code::Pop).jump("loop");
+         },
+         "1000 elements"},
+        {"concat of an array with itself",
+         [](Avm1Assembler &a) {
+             a.push("a").pushInt(7).pushInt(1).op(Code::InitArray).op(Code::SetVariable);
+             a.label("loop");
+             a.push("a");
+             callOnA(
+                 a, "concat", [](Avm1Assembler &b) { b.push("a").op(Code::GetVariable); }, 1);
+             a.op(Code::SetVariable).jump("loop");
+         },
+         "1000 elements"},
+        {"split of a long string into characters",
+         [](Avm1Assembler &a) {
+             a.push("").pushInt(1).push(std::string(1500, 'x')).push("split").op(Code::CallMethod);
+         },
+         "1000 elements"},
+        {"join of an array of long strings",
+         [](Avm1Assembler &a) {
+             a.push("a").pushInt(900).pushInt(1).push("Array").op(Code::NewObject).op(Code::SetVariable);
+             callOnA(
+                 a, "join", [](Avm1Assembler &b) { b.push(std::string(3000, 'y')); }, 1);
+             a.op(Code::Pop);
+         },
+         "1048576 characters"},
+    };
+    for (const auto &c : cases) {
+        Outcome out = play(oneFrame(c.script), 1, [](swf::display::Player &p) {
+            p.limits.maxArrayLength = 1000;
+            p.limits.maxStringLength = 1 << 20;
+        });
+        EXPECT_TRUE(out.disabled) << c.what;
+        ASSERT_EQ(out.stops.size(), 1u) << c.what;
+        EXPECT_NE(out.stops[0].find(c.stop), std::string::npos) << c.what << ": " << out.stops[0];
+        EXPECT_EQ(out.alive, "yes") << c.what;
+    }
 }
 
 TEST(HostileMovies, SpritesThatContainThemselvesAreNotPlacedInsideThemselves) {
