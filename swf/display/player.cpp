@@ -62,14 +62,26 @@ bool Player::load(std::span<const std::uint8_t> bytes, std::string &error) {
     }
     format::ParseOptions options;
     options.lenient = true;
-    auto parsed = format::parseMovie(bytes, options);
-    if (!parsed) {
-        error = "cannot read the movie: " + parsed.error().what + " at byte " + std::to_string(parsed.error().offset);
+    std::optional<format::ParseResult<format::Movie>> parsed;
+    std::shared_ptr<MovieDef> def;
+    try {
+        parsed = format::parseMovie(bytes, options);
+        if (*parsed)
+            def = buildMovie(**parsed);
+    } catch (const std::bad_alloc &) {
+        error = "the movie needs more memory than there is";
+        return false;
+    } catch (const std::length_error &) {
+        error = "the movie needs more memory than there is";
         return false;
     }
-    auto def = buildMovie(*parsed);
+    if (!*parsed) {
+        error = "cannot read the movie: " + parsed->error().what + " at byte " +
+                std::to_string(parsed->error().offset);
+        return false;
+    }
     unload();
-    m_parsed = std::make_unique<format::Movie>(std::move(*parsed));
+    m_parsed = std::make_unique<format::Movie>(std::move(**parsed));
     m_movie = def;
     m_background = def->background;
     m_vm = std::make_unique<avm1::Interpreter>(*this, def->version);
@@ -122,23 +134,30 @@ bool Player::setVariable(std::string_view path, std::string_view value) {
 
 bool Player::gotoFrame(std::string_view target, int frame) {
     if (!m_root) return false;
-    avm1::StageObject *t = (target.empty() || target == "/") ? m_root : m_vm->resolveTarget(target, m_root);
-    if (!t || !t->isTimeline()) return false;
+    bool found = false;
     guarded([&] {
+        avm1::StageObject *t =
+            (target.empty() || target == "/") ? m_root : m_vm->resolveTarget(target, m_root);
+        if (!t || !t->isTimeline())
+            return;
+        found = true;
         m_vm->beginTick();
         t->gotoFrame(*m_vm, frame + 1, false);
         runQueue();
         refreshBoundText(m_root);
     });
-    return true;
+    return found;
 }
 
 std::optional<std::string> Player::getProperty(std::string_view target, int index) {
     if (!m_root || index < 0 || index > 21) return std::nullopt;
-    avm1::StageObject *t = (target.empty() || target == "/") ? m_root : m_vm->resolveTarget(target, m_root);
-    if (!t) return std::nullopt;
-    std::string text;
-    guarded([&] { text = m_vm->toString(t->getProperty(*m_vm, index)); });
+    std::optional<std::string> text;
+    guarded([&] {
+        avm1::StageObject *t =
+            (target.empty() || target == "/") ? m_root : m_vm->resolveTarget(target, m_root);
+        if (t)
+            text = m_vm->toString(t->getProperty(*m_vm, index));
+    });
     return text;
 }
 
