@@ -332,8 +332,11 @@ void Player::runIntervals() {
     for (const Interval &iv : m_intervals)
         if (iv.nextMs <= now) due.push_back(iv.id);
     for (int id : due) {
-        auto it = std::find_if(m_intervals.begin(), m_intervals.end(), [id](const Interval &i) { return i.id == id; });
-        if (it == m_intervals.end()) continue;
+        // Ids grow with each interval, so the list stays sorted by id.
+        auto it = std::lower_bound(m_intervals.begin(), m_intervals.end(), id,
+                                   [](const Interval &i, int v) { return i.id < v; });
+        if (it == m_intervals.end() || it->id != id)
+            continue;
         it->nextMs = now + it->periodMs;
         Interval iv = *it;
         if (iv.method.empty())
