@@ -648,7 +648,13 @@ void Interpreter::recover(std::string_view why) {
 }
 
 bool Interpreter::enterLevel() {
-    if (m_depth >= m_limits.maxRecursion) {
+    // The native stack a level takes depends on the path (getters, conversions, blocks) and the
+    // build (sanitizers triple it): the levels also stop when the scripts' stack passes its share.
+    const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+    if (m_depth == 0)
+        m_stackTop = here;
+    if (m_depth >= m_limits.maxRecursion ||
+        (m_stackTop > here && m_stackTop - here > m_limits.maxNativeStack)) {
         abortScripts("256 levels of recursion were exceeded in one action list.");
         return false;
     }

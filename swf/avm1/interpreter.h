@@ -27,6 +27,8 @@ struct Limits {
     double secondsPerTick = 1.5;                // an endless loop is stopped after this
     // Calls, frame calls, try and with blocks, clips placed inside clips: the player's 256 levels.
     int maxRecursion = 256;
+    // Bytes of native stack the nested levels of scripts may take, whatever their count.
+    std::size_t maxNativeStack = std::size_t(3) << 20;
     std::size_t maxStack = 1 << 20;
     std::size_t maxObjects = 4'000'000;
     // No legitimate movie builds a string this long; doubling one would take the machine's memory.
@@ -220,6 +222,7 @@ private:
     int m_depth = 0;
     std::uint64_t m_tickActions = 0;
     std::uint64_t m_nativeWork = 0;
+    std::uintptr_t m_stackTop = 0; // frame address of the outermost level
     std::uint64_t m_totalActions = 0;
     std::chrono::steady_clock::time_point m_tickStart;
     std::mt19937 m_rng{12345};
