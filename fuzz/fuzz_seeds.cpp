@@ -216,7 +216,7 @@ int main(int argc, char **argv) {
     save(sounds, "adpcm", soundSeed({1, 1, 1, true, false, 8000, pcm}, 1));
     save(sounds, "mp3", soundSeed({1, 2, 2, true, false, 1152, {0x00, 0x00, 0xFF, 0xFB, 0x90, 0x00}}, 0));
     // Movies of other authors: their scripts and sounds seed the engine's fuzzers.
-    int n = 0;
+    int harvested = 0;
     for (int i = 2; i < argc; ++i) {
         std::error_code ec;
         for (auto it = fs::recursive_directory_iterator(argv[i], ec);
@@ -230,7 +230,7 @@ int main(int argc, char **argv) {
             options.lenient = true;
             auto movie = sf::parseMovie(bytes, options);
             if (movie)
-                harvest(movie->tags, avm1, sounds, n);
+                harvest(movie->tags, avm1, sounds, harvested);
         }
     }
     return 0;
