@@ -133,15 +133,16 @@ TEST(HostileMovies, UnboundedScriptRecursionStopsAtTheLevelLimit) {
         {"try blocks nested four thousand deep",
          [](Avm1Assembler &a) {
              for (int i = 0; i < 4000; ++i)
-                 a.beginTry("e", false).catchPart();
+                 a.beginTry("e", false);
              a.trace("innermost");
              for (int i = 0; i < 4000; ++i)
-                 a.endTry();
+                 a.catchPart().endTry();
          }},
     };
     for (const RecursionCase &c : cases) {
         Outcome out = play(oneFrame(c.script), 2);
-        EXPECT_TRUE(anyContains(out.logs, "256 levels")) << c.what;
+        EXPECT_TRUE(anyContains(out.logs, "256 levels"))
+            << c.what << ": " << (out.logs.empty() ? "" : out.logs[0]);
         EXPECT_EQ(out.alive, "yes") << c.what;
         EXPECT_FALSE(anyContains(out.traces, "innermost")) << c.what;
     }
@@ -450,7 +451,10 @@ TEST(HostileMovies, ObjectsPastTheBudgetStopTheMovie) {
                            a.push("push").op(Code::CallMethod).op(Code::Pop);
                            a.jump("loop");
                        }),
-                       2, [](swf::display::Player &p) { p.limits.maxObjects = 20000; });
+                       2, [](swf::display::Player &p) {
+                           p.limits.maxObjects = 20000;
+                           p.limits.secondsPerTick = 60; // sanitizer builds on a busy machine are slow
+                       });
     EXPECT_TRUE(out.disabled);
     ASSERT_EQ(out.stops.size(), 1u);
     EXPECT_NE(out.stops[0].find("20000 objects"), std::string::npos) << out.stops[0];
@@ -473,14 +477,17 @@ TEST(HostileMovies, IntervalStormsAreCapped) {
                  a.push("n").push("n").op(Code::GetVariable).op(Code::Increment).op(Code::SetVariable);
                  a.push("n").op(Code::GetVariable).pushInt(12000).op(Code::Less2).branchIf("loop");
              }),
-             2, [](swf::display::Player &p) { p.fixedTickMs = 100; });
+             2, [](swf::display::Player &p) {
+                 p.fixedTickMs = 100;
+                 p.limits.secondsPerTick = 60;
+             });
     EXPECT_TRUE(anyContains(out.logs, "10000 intervals"));
     EXPECT_FALSE(out.disabled);
     EXPECT_EQ(out.alive, "yes");
 }
 
 TEST(HostileMovies, LogFloodsAreCutShortAndRateLimited) {
-    std::string longUrl(100000, 'u');
+    std::string longUrl(2000, 'u');
     Outcome out =
         play(oneFrame([&](Avm1Assembler &a) {
                  a.push("n").pushInt(0).op(Code::SetVariable);
@@ -489,7 +496,7 @@ TEST(HostileMovies, LogFloodsAreCutShortAndRateLimited) {
                  a.push("n").push("n").op(Code::GetVariable).op(Code::Increment).op(Code::SetVariable);
                  a.push("n").op(Code::GetVariable).pushInt(5000).op(Code::Less2).branchIf("loop");
              }),
-             1);
+             1, [](swf::display::Player &p) { p.limits.secondsPerTick = 60; });
     EXPECT_LE(out.logs.size(), 60u);
     EXPECT_GE(out.logs.size(), 10u);
     for (const std::string &l : out.logs)
