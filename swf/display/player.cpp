@@ -14,6 +14,11 @@ namespace clipevent = format::clipevent;
 
 template <class F> bool Player::guarded(F &&f) {
     std::string why;
+    m_logLines = 0;
+    struct DroppedNote {
+        Player &p;
+        ~DroppedNote() { p.noteDroppedLogLines(); }
+    } note{*this};
     try {
         f();
         return true;
@@ -374,9 +379,9 @@ void Player::trace(std::string_view text) {
 
 namespace {
 // A movie can log in a loop (ignored URLs, script errors): lines are cut short and at most so many
-// a second reach the host.
+// reach the host per call of the engine's face (a tick, a goto, a query).
 constexpr std::size_t kMaxLogLine = 300;
-constexpr int kLogLinesPerSecond = 50;
+constexpr int kLogLinesPerCall = 50;
 } // namespace
 
 void Player::emitLog(std::string_view text) {
@@ -391,18 +396,15 @@ void Player::emitLog(std::string_view text) {
 }
 
 void Player::log(std::string_view text) {
-    if (!m_logHandler)
-        return;
-    auto now = std::chrono::steady_clock::now();
-    if (now - m_logWindow >= std::chrono::seconds(1)) {
-        if (m_logLines > kLogLinesPerSecond)
-            emitLog(std::to_string(m_logLines - kLogLinesPerSecond) +
-                    " more log lines of this movie were dropped.");
-        m_logWindow = now;
-        m_logLines = 0;
-    }
-    if (++m_logLines <= kLogLinesPerSecond)
+    if (++m_logLines <= kLogLinesPerCall)
         emitLog(text);
+}
+
+void Player::noteDroppedLogLines() {
+    if (m_logLines > kLogLinesPerCall)
+        emitLog(std::to_string(m_logLines - kLogLinesPerCall) +
+                " more log lines of this movie were dropped.");
+    m_logLines = 0;
 }
 
 void Player::scriptsStopped(std::string_view why) {

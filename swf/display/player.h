@@ -175,7 +175,7 @@ private:
     std::chrono::steady_clock::time_point m_start;
     std::function<void(const std::string &)> m_traceHandler, m_logHandler, m_stopHandler;
     void emitLog(std::string_view text);
-    std::chrono::steady_clock::time_point m_logWindow;
+    void noteDroppedLogLines();
     int m_logLines = 0;
     SoundSink *m_sound = nullptr;
     SoundTimeline m_nextSoundTimeline = 1;
