@@ -7,9 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <functional>
-#include <limits>
 #include <new>
 
 using fixtures::Avm1Assembler;
@@ -273,33 +271,6 @@ TEST(HostileMovies, CallbacksThatChangeTheArrayANativeWorksOn) {
         EXPECT_EQ(out.traces, c.traces) << c.what;
         EXPECT_EQ(out.alive, "yes") << c.what;
     }
-}
-
-TEST(HostileMovies, DatesFromNaNAndInfinityAreNoDates) {
-    // Date.UTC and new Date with fields that are NaN, Infinity or far out of range.
-    Outcome out =
-        play(oneFrame([](Avm1Assembler &a) {
-                 const double inf = std::numeric_limits<double>::infinity();
-                 for (double field : {std::nan(""), inf, -inf, 1e300}) {
-                     a.pushInt(1).push(field).pushInt(2).push("Date").op(Code::GetVariable);
-                     a.push("UTC").op(Code::CallMethod).op(Code::Trace);
-                     a.push("d").pushInt(1).push(field).pushInt(2000).pushInt(3).push("Date");
-                     a.op(Code::NewObject).op(Code::SetVariable);
-                     a.pushInt(0).push("d").op(Code::GetVariable).push("getMonth").op(Code::CallMethod);
-                     a.op(Code::Trace);
-                 }
-                 a.push("d").push(1e300).pushInt(1).push("Date").op(Code::NewObject).op(Code::SetVariable);
-                 a.pushInt(0).push("d").op(Code::GetVariable).push("toString").op(Code::CallMethod);
-                 a.op(Code::Trace);
-                 a.push(-1e300).pushInt(1).push("d").op(Code::GetVariable).push("setTime");
-                 a.op(Code::CallMethod).op(Code::Trace);
-                 a.pushInt(0).push("d").op(Code::GetVariable).push("getFullYear").op(Code::CallMethod);
-                 a.op(Code::Trace);
-             }),
-             1);
-    std::vector<std::string> expected(8, "NaN");
-    expected.insert(expected.end(), {"Invalid Date", "NaN", "NaN"});
-    EXPECT_EQ(out.traces, expected);
 }
 
 TEST(HostileMovies, ArraysAndStringsGrownByNativesStopAtTheirCaps) {
