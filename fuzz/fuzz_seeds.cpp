@@ -1,8 +1,11 @@
-// Writes the seed corpus of the fuzzers: movies, single tag records and action blocks, all made
-// with our writer. Usage: fuzz_seeds DIR (creates DIR/fuzz_movie, DIR/fuzz_records, DIR/fuzz_actions).
+// Writes the seed corpus of the fuzzers: movies, single tag records, action blocks, sounds and
+// containers made with our writer, plus the action blocks and sounds of the movies found under
+// each SWF_DIR (read there; only the seeds go to DIR).
+// Usage: fuzz_seeds DIR [SWF_DIR...] (creates DIR/<fuzzer> for each fuzzer).
 #include "fuzz_common.h"
 
 #include "fixtures/movie_builder.h"
+#include "store/container.h"
 
 #include <filesystem>
 #include <fstream>
@@ -132,14 +135,45 @@ fixtures::MovieBuilder kitchenSink(int version) {
 
 } // namespace
 
+// fuzz_sound's input: format, rate, size and channels in one byte, the sample count, SoundInfo
+// choices, then the data.
+std::vector<std::uint8_t> soundSeed(const sf::DefineSound &s, std::uint8_t infoFlags) {
+    std::vector<std::uint8_t> seed = {static_cast<std::uint8_t>((s.format << 4) | ((s.rate & 3) << 2) |
+                                                                (s.is16Bit ? 2 : 0) | (s.stereo ? 1 : 0))};
+    for (int i = 0; i < 4; ++i)
+        seed.push_back(static_cast<std::uint8_t>(s.sampleCount >> (8 * i)));
+    seed.insert(seed.end(), {infoFlags, 2, 9});
+    seed.insert(seed.end(), s.data.begin(), s.data.end());
+    return seed;
+}
+
+// Action blocks (DoAction, DoInitAction, clip events) and sounds of a parsed movie, sprites included.
+void harvest(const std::vector<sf::Tag> &tags, const fs::path &actions, const fs::path &sounds, int &n) {
+    for (const auto &tag : tags) {
+        if (const auto *d = std::get_if<sf::DoAction>(&tag)) {
+            if (!d->actions.empty())
+                save(actions, "harvest-" + std::to_string(n++), d->actions);
+        } else if (const auto *s = std::get_if<sf::DefineSound>(&tag)) {
+            std::vector<std::uint8_t> seed = soundSeed(*s, 0);
+            if (seed.size() > 65536)
+                seed.resize(65536);
+            save(sounds, "harvest-" + std::to_string(n++), seed);
+        } else if (const auto *sp = std::get_if<sf::DefineSprite>(&tag)) {
+            harvest(sp->tags, actions, sounds, n);
+        }
+    }
+}
+
 int main(int argc, char **argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: fuzz_seeds DIR\n");
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: fuzz_seeds DIR [SWF_DIR...]\n");
         return 2;
     }
     fs::path root = argv[1];
     fs::path movies = root / "fuzz_movie", records = root / "fuzz_records", actions = root / "fuzz_actions";
-    for (const auto &d : {movies, records, actions})
+    fs::path engine = root / "fuzz_engine", avm1 = root / "fuzz_avm1", sounds = root / "fuzz_sound",
+             containers = root / "fuzz_container";
+    for (const auto &d : {movies, records, actions, engine, avm1, sounds, containers})
         fs::create_directories(d);
     int n = 0;
     for (int version : {4, 5, 6, 7, 8}) {
@@ -162,7 +196,42 @@ int main(int argc, char **argv) {
         }
     }
     int k = 0;
-    for (const auto &a : kActions)
-        save(actions, "actions-" + std::to_string(k++), a);
+    for (const auto &a : kActions) {
+        save(actions, "actions-" + std::to_string(k), a);
+        save(avm1, "actions-" + std::to_string(k++), a);
+    }
+    for (int version : {5, 6, 8}) {
+        auto builder = kitchenSink(version);
+        save(engine, "movie-v" + std::to_string(version), builder.bytes(true));
+        auto container = store::wrapMovie(builder.bytes(true));
+        if (container.ok())
+            save(containers, "container-v" + std::to_string(version), container.container);
+        save(containers, "movie-v" + std::to_string(version), builder.bytes(false));
+    }
+    std::vector<std::uint8_t> pcm(2000);
+    for (std::size_t i = 0; i < pcm.size(); ++i)
+        pcm[i] = static_cast<std::uint8_t>(i * 7);
+    save(sounds, "pcm8", soundSeed({1, 0, 1, false, false, 2000, pcm}, 1 | 2 | 4 | 8));
+    save(sounds, "pcm16-stereo", soundSeed({1, 3, 3, true, true, 500, pcm}, 16));
+    save(sounds, "adpcm", soundSeed({1, 1, 1, true, false, 8000, pcm}, 1));
+    save(sounds, "mp3", soundSeed({1, 2, 2, true, false, 1152, {0x00, 0x00, 0xFF, 0xFB, 0x90, 0x00}}, 0));
+    // Movies of other authors: their scripts and sounds seed the engine's fuzzers.
+    int harvested = 0;
+    for (int i = 2; i < argc; ++i) {
+        std::error_code ec;
+        for (auto it = fs::recursive_directory_iterator(argv[i], ec);
+             !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+            if (it->path().extension() != ".swf" || !it->is_regular_file())
+                continue;
+            std::ifstream in(it->path(), std::ios::binary);
+            std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                            std::istreambuf_iterator<char>());
+            sf::ParseOptions options;
+            options.lenient = true;
+            auto movie = sf::parseMovie(bytes, options);
+            if (movie)
+                harvest(movie->tags, avm1, sounds, harvested);
+        }
+    }
     return 0;
 }

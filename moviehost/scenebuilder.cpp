@@ -283,7 +283,7 @@ bool convert(DisplayObject &object, const swf::render::Library &library, Display
             item.editText = swf::render::EditTextState::initial(*c->editText);
         else
             item.editText.definition = scriptFieldRecord(field);
-        item.editText.text = field.text();
+        item.editText.text = field.shownText();
         item.editText.html = field.html;
         item.editText.border = field.border;
         item.editText.background = field.background;

@@ -1,5 +1,6 @@
 #include "moviehost/tshockwaveflash.h"
 
+#include "platform/application.h"
 #include "platform/exceptions.h"
 #include "platform/files.h"
 #include "platform/messages.h"
@@ -57,7 +58,7 @@ TShockwaveFlash::TShockwaveFlash(QWidget *parent, std::unique_ptr<moviehost::Mov
     setAttribute(Qt::WA_OpaquePaintEvent);
     setCursor(Qt::ArrowCursor);
     m_clock.setTimerType(Qt::PreciseTimer);
-    connect(&m_clock, &QTimer::timeout, this, &TShockwaveFlash::tick);
+    platform::ConnectGuarded(&m_clock, &QTimer::timeout, this, [this] { tick(); });
 }
 
 TShockwaveFlash::~TShockwaveFlash()

@@ -38,23 +38,56 @@ QString defaultBase()
     return QDir::homePath() + QStringLiteral("/.cache/tovaly");
 }
 
-// Makes `path` a directory of ours with mode 0700, or refuses it.
-void ensurePrivateDir(const QString &path)
-{
-    const QByteArray p = QFile::encodeName(path);
-    if (::mkdir(p.constData(), 0700) != 0 && errno != EEXIST)
-        throw EFCreateError(QStringLiteral("无法创建私有目录“%1”：%2").arg(path, sysReason(errno)));
+// Makes `name` (under the directory `atFd`, or a path) a directory of ours with mode 0700, or
+// refuses it; checked and changed through the descriptor it returns, so that nothing can be swapped
+// in between.
+int openPrivateDir(int atFd, const QString &name, const QString &shown) {
+    const QByteArray p = QFile::encodeName(name);
+    if (::mkdirat(atFd, p.constData(), 0700) != 0 && errno != EEXIST)
+        throw EFCreateError(QStringLiteral("无法创建私有目录“%1”：%2").arg(shown, sysReason(errno)));
+    const int fd =
+        ::openat(atFd, p.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int err = errno;
+        struct stat st {};
+        if (::fstatat(atFd, p.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+            throw EFCreateError(QStringLiteral("拒绝使用私有目录“%1”：它是一个符号链接").arg(shown));
+        if (err == ENOTDIR)
+            throw EFCreateError(QStringLiteral("拒绝使用私有目录“%1”：它不是目录").arg(shown));
+        throw EFCreateError(QStringLiteral("无法访问私有目录“%1”：%2").arg(shown, sysReason(err)));
+    }
     struct stat st {};
-    if (::lstat(p.constData(), &st) != 0)
-        throw EFCreateError(QStringLiteral("无法访问私有目录“%1”：%2").arg(path, sysReason(errno)));
-    if (S_ISLNK(st.st_mode))
-        throw EFCreateError(QStringLiteral("拒绝使用私有目录“%1”：它是一个符号链接").arg(path));
-    if (!S_ISDIR(st.st_mode))
-        throw EFCreateError(QStringLiteral("拒绝使用私有目录“%1”：它不是目录").arg(path));
-    if (st.st_uid != ::geteuid())
-        throw EFCreateError(QStringLiteral("拒绝使用私有目录“%1”：它不属于当前用户").arg(path));
-    if ((st.st_mode & 07777) != 0700 && ::chmod(p.constData(), 0700) != 0)
-        throw EFCreateError(QStringLiteral("无法设置私有目录“%1”的权限：%2").arg(path, sysReason(errno)));
+    QString refusal;
+    if (::fstat(fd, &st) != 0)
+        refusal = QStringLiteral("无法访问私有目录“%1”：%2").arg(shown, sysReason(errno));
+    else if (!S_ISDIR(st.st_mode))
+        refusal = QStringLiteral("拒绝使用私有目录“%1”：它不是目录").arg(shown);
+    else if (st.st_uid != ::geteuid())
+        refusal = QStringLiteral("拒绝使用私有目录“%1”：它不属于当前用户").arg(shown);
+    else if ((st.st_mode & 07777) != 0700 && ::fchmod(fd, 0700) != 0)
+        refusal = QStringLiteral("无法设置私有目录“%1”的权限：%2").arg(shown, sysReason(errno));
+    if (!refusal.isEmpty()) {
+        ::close(fd);
+        throw EFCreateError(refusal);
+    }
+    return fd;
+}
+
+// A lock file of ours, held; -1 when the slot is taken by another reader or its lock file is not
+// a plain file of ours (a symlink or a FIFO planted there): the caller tries the next slot.
+int takeLock(int baseFd, const QString &name) {
+    const QByteArray p = QFile::encodeName(name);
+    const int fd =
+        ::openat(baseFd, p.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+        ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 const Slot &slot()
@@ -64,34 +97,26 @@ const Slot &slot()
     const QString base = g_baseOverride.isEmpty() ? defaultBase() : g_baseOverride;
     // The parent of the base (e.g. ~/.cache) may not exist yet.
     QDir().mkpath(QFileInfo(base).path());
-    ensurePrivateDir(base);
+    const int baseFd = openPrivateDir(AT_FDCWD, base, base);
     for (int k = 0; k < 64; ++k) {
         const QString name = k == 0 ? QStringLiteral("c") : QStringLiteral("c-%1").arg(k);
-        const QByteArray lockPath = QFile::encodeName(base + u'/' + name + QStringLiteral(".lock"));
-        const int lockFd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        const int lockFd = takeLock(baseFd, name + QStringLiteral(".lock"));
         if (lockFd < 0)
-            throw EFCreateError(QStringLiteral("无法创建锁文件“%1”：%2")
-                                    .arg(QFile::decodeName(lockPath), sysReason(errno)));
-        if (::flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
-            ::close(lockFd); // another reader of this user holds the slot
             continue;
-        }
         const QString dir = base + u'/' + name;
+        int dirFd = -1;
         try {
-            ensurePrivateDir(dir);
+            dirFd = openPrivateDir(baseFd, name, dir);
         } catch (...) {
             ::close(lockFd);
+            ::close(baseFd);
             throw;
         }
-        const int dirFd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (dirFd < 0) {
-            const int err = errno;
-            ::close(lockFd);
-            throw EFCreateError(QStringLiteral("无法打开私有目录“%1”：%2").arg(dir, sysReason(err)));
-        }
+        ::close(baseFd);
         g_slot = {dir, dirFd, lockFd};
         return g_slot;
     }
+    ::close(baseFd);
     throw EFCreateError(QStringLiteral("无法在“%1”中取得私有目录：同时运行的阅读器太多").arg(base));
 }
 
@@ -133,7 +158,9 @@ QString MapDrivePath(const QString &drivePath) { return slot().dir + u'/' + requ
 QByteArray ReadWholeFile(const QString &drivePath)
 {
     const QString name = requireName(drivePath, false);
-    const int fd = ::openat(slot().dirFd, QFile::encodeName(name).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    // Non-blocking: a FIFO planted under the name must not hang the reader on open.
+    const int fd = ::openat(slot().dirFd, QFile::encodeName(name).constData(),
+                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         throw EFOpenError(QStringLiteral("无法打开文件“%1”：%2").arg(drivePath, sysReason(errno)));
     struct stat st {};
@@ -165,9 +192,14 @@ void WriteWholeFile(const QString &drivePath, const QByteArray &data)
 {
     const QString name = requireName(drivePath, true);
     const int fd = ::openat(slot().dirFd, QFile::encodeName(name).constData(),
-                            O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+                            O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
     if (fd < 0)
         throw EFCreateError(QStringLiteral("无法创建文件“%1”：%2").arg(drivePath, sysReason(errno)));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::ftruncate(fd, 0) != 0) {
+        ::close(fd);
+        throw EFCreateError(QStringLiteral("无法创建文件“%1”：不是普通文件").arg(drivePath));
+    }
     const char *p = data.constData();
     qsizetype left = data.size();
     while (left > 0) {

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything with ASan and UBSan and runs every test; then fuzzes the format library briefly.
+# Builds everything with ASan and UBSan and runs every test; then fuzzes the format library and the
+# engine briefly.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/deps.sh
@@ -22,7 +23,9 @@ trap 'kill $xvfb_pid 2>/dev/null || true' EXIT
 for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
 export TOVALY_XVFB_DISPLAY="$display"
 
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
+# A movie asking for an impossible allocation must meet bad_alloc (the engine stops its scripts),
+# not an abort of the sanitizer.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:allocator_may_return_null=1"
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 ctest --preset asan -j"$jobs"

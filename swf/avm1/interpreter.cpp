@@ -16,6 +16,8 @@ using fmt::ActionCode;
 
 namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr const char *kSlowScript =
+    "A script in this movie is causing the player to run slowly; its scripts are disabled.";
 
 bool levelNumber(std::string_view s, int &n) {
     if (s.size() <= 6 || !iequals(s.substr(0, 6), "_level")) return false;
@@ -586,13 +588,89 @@ bool Interpreter::budgetExceeded() {
     if ((m_tickActions & 0xFFF) == 0) {
         double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_tickStart).count();
         if (s > m_limits.secondsPerTick) return true;
+        if (m_heap.count() > m_limits.maxObjects)
+            stopScripts("This movie made more than " + std::to_string(m_limits.maxObjects) +
+                        " objects; its scripts are stopped.");
     }
+    return false;
+}
+
+bool Interpreter::charge(std::size_t units) {
+    if (m_disabled)
+        return false;
+    m_nativeWork += units;
+    // The clock is read about every 64k units of work, a few milliseconds at most.
+    if (m_nativeWork >= (1u << 16)) {
+        m_nativeWork = 0;
+        double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_tickStart).count();
+        if (s > m_limits.secondsPerTick)
+            stopScripts(kSlowScript);
+    }
+    return !m_disabled;
+}
+
+bool Interpreter::allowString(std::size_t length) {
+    if (length <= m_limits.maxStringLength)
+        return true;
+    stopScripts("A string in this movie exceeded " + std::to_string(m_limits.maxStringLength) +
+                " characters; its scripts are stopped.");
+    return false;
+}
+
+bool Interpreter::allowArray(std::size_t length) {
+    if (length <= m_limits.maxArrayLength)
+        return true;
+    stopScripts("An array in this movie exceeded " + std::to_string(m_limits.maxArrayLength) +
+                " elements; its scripts are stopped.");
     return false;
 }
 
 void Interpreter::abortScripts(std::string_view why) {
     m_host.log(why);
     m_pending = Pending::Abort;
+}
+
+void Interpreter::stopScripts(std::string_view why) {
+    if (!m_disabled)
+        m_host.scriptsStopped(why);
+    m_disabled = true;
+    m_pending = Pending::Abort;
+}
+
+void Interpreter::recover(std::string_view why) {
+    m_depth = 0;
+    m_current = nullptr;
+    m_stack.clear();
+    m_version = m_movieVersion;
+    stopScripts(why);
+    m_pending = Pending::None;
+    m_thrown = Value();
+}
+
+bool Interpreter::enterLevel() {
+    // The native stack a level takes depends on the path (getters, conversions, blocks) and the
+    // build (sanitizers triple it): the levels also stop when the scripts' stack passes its share.
+    const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+    if (m_depth == 0)
+        m_stackTop = here;
+    if (m_depth >= m_limits.maxRecursion ||
+        (m_stackTop > here && m_stackTop - here > m_limits.maxNativeStack)) {
+        abortScripts("256 levels of recursion were exceeded in one action list.");
+        return false;
+    }
+    ++m_depth;
+    return true;
+}
+
+// Arguments beyond the stack would be undefined; not materialising them keeps a count of 2^30 cheap.
+std::vector<Value> Interpreter::popArgs(const Value &count) {
+    std::size_t n = static_cast<std::size_t>(std::max(0, toInt32(count)));
+    n = std::min(n, m_stack.size());
+    std::vector<Value> args;
+    args.reserve(n);
+    for (std::size_t i = 0; i < n; ++i)
+        args.push_back(pop());
+    return args;
 }
 
 void Interpreter::collectGarbage(const std::function<void(Heap &)> &markRoots) {
@@ -653,11 +731,8 @@ Value ScriptFunction::call(Interpreter &vm, const Value &thisv, Args args) {
 Value Interpreter::call(const Value &fn, const Value &thisv, Args args) {
     Object *f = fn.object();
     if (!f || !f->isFunction() || m_disabled || m_pending != Pending::None) return Value();
-    if (m_depth >= m_limits.maxRecursion) {
-        abortScripts("256 levels of recursion were exceeded in one action list.");
+    if (!enterLevel())
         return Value();
-    }
-    ++m_depth;
     Value r = static_cast<FunctionObject *>(f)->call(*this, thisv, args);
     --m_depth;
     return r;
@@ -705,11 +780,8 @@ Value Interpreter::construct(const Value &ctor, Args args) {
 
 // A script function called one level deeper, as a method of `home`.
 Value Interpreter::callNested(ScriptFunction &fn, const Value &thisv, Args args, Object *home) {
-    if (m_depth >= m_limits.maxRecursion) {
-        abortScripts("256 levels of recursion were exceeded in one action list.");
+    if (!enterLevel())
         return Value();
-    }
-    ++m_depth;
     Value r = callScript(fn, thisv, args, home);
     --m_depth;
     return r;
@@ -825,6 +897,10 @@ Value Interpreter::callScript(ScriptFunction &fn, const Value &thisv, Args args,
 
 void Interpreter::runCode(const Code &code, StageObject *clip) {
     if (m_disabled || !code.bytes || !clip) return;
+    // A frame's code run from a script (Call, a goto) is one more level of that script.
+    const bool nested = m_current != nullptr;
+    if (nested && !enterLevel())
+        return;
     Activation act;
     act.bytes = code.bytes;
     act.version = code.version;
@@ -852,6 +928,8 @@ void Interpreter::runCode(const Code &code, StageObject *clip) {
     if (m_stack.size() > stackBase) m_stack.resize(stackBase);
     m_current = savedCurrent;
     m_version = savedVersion;
+    if (nested)
+        --m_depth;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -869,6 +947,10 @@ void Interpreter::push(Value v) {
         abortScripts("stack overflow in an action list");
         return;
     }
+    // Every string a script builds passes the stack; one past the cap stops the movie before it doubles
+    // again.
+    if (v.isString() && !allowString(v.string().size()))
+        return;
     m_stack.push_back(std::move(v));
 }
 
@@ -945,10 +1027,11 @@ Interpreter::Flow Interpreter::execBlock(Activation &act, std::uint32_t begin, s
     while (pc < end) {
         if (m_pending != Pending::None) return m_pending == Pending::Abort ? Flow::Abort : Flow::Throw;
         if (budgetExceeded()) {
-            m_disabled = true;
-            abortScripts("A script in this movie is causing the player to run slowly; its scripts are disabled.");
+            stopScripts(kSlowScript);
             return Flow::Abort;
         }
+        if (m_disabled)
+            return Flow::Abort;
         if (auto err = fmt::decodeAction(code, pc, a)) {
             m_host.log("malformed action at offset " + std::to_string(err->offset) + ": " + err->what);
             return Flow::Next;
@@ -978,9 +1061,7 @@ std::optional<Interpreter::Flow> Interpreter::execCall(Activation &act, const fm
         switch (static_cast<ActionCode>(a.code)) {
         case ActionCode::CallFunction: {
             Value nameV = pop();
-            int n = std::max(0, toInt32(pop()));
-            std::vector<Value> args;
-            for (int i = 0; i < n; ++i) args.push_back(pop());
+            std::vector<Value> args = popArgs(pop());
             // A function found in the scope chain runs with the object it was found on as `this`
             // (a function's own locals included); otherwise with the current target.
             Value fn;
@@ -1005,9 +1086,7 @@ std::optional<Interpreter::Flow> Interpreter::execCall(Activation &act, const fm
         }
         case ActionCode::NewObject: {
             std::string name = toString(pop());
-            int n = std::max(0, toInt32(pop()));
-            std::vector<Value> args;
-            for (int i = 0; i < n; ++i) args.push_back(pop());
+            std::vector<Value> args = popArgs(pop());
             Value ctor = getVarPath(act, name);
             push(construct(ctor, args));
             break;
@@ -1016,9 +1095,7 @@ std::optional<Interpreter::Flow> Interpreter::execCall(Activation &act, const fm
         case ActionCode::NewMethod: {
             Value nameV = pop();
             Value obj = pop();
-            int n = std::max(0, toInt32(pop()));
-            std::vector<Value> args;
-            for (int i = 0; i < n; ++i) args.push_back(pop());
+            std::vector<Value> args = popArgs(pop());
             std::string name = nameV.isUndefined() ? std::string() : toString(nameV);
             if (a.code == 0x53) {
                 Value ctor = name.empty() ? obj : getMember(obj, name);
@@ -1151,14 +1228,14 @@ std::optional<Interpreter::Flow> Interpreter::stepAction(Activation &act, const 
                 int len = static_cast<int>(s.size());
                 int start = std::max(index, 1) - 1;
                 if (start > len) start = len;
-                int n = (count < 0 || start + count > len) ? len - start : count;
+                int n = (count < 0 || count > len - start) ? len - start : count;
                 push(Value(s.substr(start, n)));
             } else {
                 std::u16string u = toUtf16(s);
                 int len = static_cast<int>(u.size());
                 int start = std::max(index, 1) - 1;
                 if (start > len) start = len;
-                int n = (count < 0 || start + count > len) ? len - start : count;
+                int n = (count < 0 || count > len - start) ? len - start : count;
                 push(Value(fromUtf16(u.substr(start, n))));
             }
             break;
@@ -1358,16 +1435,15 @@ std::optional<Interpreter::Flow> Interpreter::stepAction(Activation &act, const 
             break;
         }
         case ActionCode::InitArray: {
-            int n = std::max(0, toInt32(pop()));
-            std::vector<Value> el;
-            for (int i = 0; i < n && i < (1 << 20); ++i) el.push_back(pop());
+            std::vector<Value> el = popArgs(pop());
             push(Value(static_cast<Object *>(newArray(std::move(el)))));
             break;
         }
         case ActionCode::InitObject: {
-            int n = std::max(0, toInt32(pop()));
+            std::size_t n = static_cast<std::size_t>(std::max(0, toInt32(pop())));
+            n = std::min(n, (m_stack.size() + 1) / 2);
             Object *o = newObject();
-            for (int i = 0; i < n && i < (1 << 20); ++i) {
+            for (std::size_t i = 0; i < n; ++i) {
                 Value v = pop();
                 std::string name = toString(pop());
                 setMember(Value(o), name, v);
@@ -1702,9 +1778,12 @@ std::optional<Interpreter::Flow> Interpreter::stepAction(Activation &act, const 
             Object *o = obj.object();
             if (!o && !obj.isNullish()) o = toObject(obj);
             if (o && act.scope.size() < 64) {
+                if (!enterLevel())
+                    return Flow::Abort;
                 act.scope.push_back(o);
                 Flow fl = execBlock(act, next, bodyEnd, ret);
                 act.scope.pop_back();
+                --m_depth;
                 if (fl != Flow::Next) return fl;
             }
             next = bodyEnd;
@@ -1716,6 +1795,12 @@ std::optional<Interpreter::Flow> Interpreter::stepAction(Activation &act, const 
             std::uint32_t tryEnd = std::min<std::uint32_t>(next + op->trySize, end);
             std::uint32_t catchEnd = std::min<std::uint32_t>(tryEnd + op->catchSize, end);
             std::uint32_t finallyEnd = std::min<std::uint32_t>(catchEnd + op->finallySize, end);
+            if (!enterLevel())
+                return Flow::Abort;
+            struct Leave {
+                int &depth;
+                ~Leave() { --depth; }
+            } leave{m_depth};
             Flow fl = execBlock(act, next, tryEnd, ret);
             if (fl == Flow::Throw && op->hasCatch) {
                 Value ex = m_thrown;

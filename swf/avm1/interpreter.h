@@ -25,9 +25,16 @@ namespace swf::avm1 {
 struct Limits {
     std::uint64_t actionsPerTick = 200'000'000; // hard cap besides the clock
     double secondsPerTick = 1.5;                // an endless loop is stopped after this
+    // Calls, frame calls, try and with blocks, clips placed inside clips: the player's 256 levels.
     int maxRecursion = 256;
+    // Bytes of native stack the nested levels of scripts may take, whatever their count.
+    std::size_t maxNativeStack = std::size_t(3) << 20;
     std::size_t maxStack = 1 << 20;
     std::size_t maxObjects = 4'000'000;
+    // No legitimate movie builds a string this long; doubling one would take the machine's memory.
+    std::size_t maxStringLength = std::size_t(1) << 26;
+    // Natives that would grow an array past this stop the movie (index writes stop at kMaxLength).
+    std::size_t maxArrayLength = ArrayObject::kMaxLength;
 };
 
 // What the interpreter asks of the player that runs it.
@@ -54,6 +61,8 @@ public:
     // receiver.onData with the text, or with undefined when the load failed. False when the host
     // loads nothing.
     virtual bool loadData(Interpreter &, Object * /*receiver*/, std::string_view /*url*/) { return false; }
+    // The movie's scripts were stopped for good (a limit, a time or memory budget); once per movie.
+    virtual void scriptsStopped(std::string_view why) { log(why); }
     // Queues a function call for the end of the current action list (setInterval etc. run later).
 };
 
@@ -144,7 +153,18 @@ public:
     void beginTick();
     bool disabled() const { return m_disabled; }
     void setDisabled(bool d) { m_disabled = d; }
+    // Stops the movie's scripts for good and tells the host why, once.
+    void stopScripts(std::string_view why);
+    // After a failure escaped a script (out of memory) the interpreter's frames are gone: forget
+    // them and stop the movie's scripts.
+    void recover(std::string_view why);
     std::uint64_t actionCount() const { return m_totalActions; }
+    // Natives charge their work (elements moved, compared, characters copied) to the same time
+    // budget as actions; false once the movie's scripts are stopped, and the native returns early.
+    bool charge(std::size_t units);
+    // Growth caps of the memory budget: false, with the movie's scripts stopped, past the cap.
+    bool allowString(std::size_t length);
+    bool allowArray(std::size_t length);
 
     // Frees unreachable objects; the player marks its own roots (display list, queues).
     void collectGarbage(const std::function<void(Heap &)> &markRoots);
@@ -188,6 +208,9 @@ private:
     void doGoto(Activation &act, const Value &frame, bool play, int bias);
     std::string decodeStr(const std::string &raw, int version);
     void abortScripts(std::string_view why);
+    // One more script level (call, frame call, block); false, with the action list aborted, past the limit.
+    bool enterLevel();
+    std::vector<Value> popArgs(const Value &count);
     Object *makeSuper(Object *thisObj, Object *home);
     Value callSuper(Object *superObj, std::string_view name, Args args);
     Value callAccessor(Object *fn, const Value &thisv, Args args, Object *home);
@@ -209,6 +232,8 @@ private:
     bool m_disabled = false;
     int m_depth = 0;
     std::uint64_t m_tickActions = 0;
+    std::uint64_t m_nativeWork = 0;
+    std::uintptr_t m_stackTop = 0; // frame address of the outermost level
     std::uint64_t m_totalActions = 0;
     std::chrono::steady_clock::time_point m_tickStart;
     std::mt19937 m_rng{12345};

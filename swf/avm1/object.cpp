@@ -188,7 +188,6 @@ bool isLength(std::string_view name) {
             return false;
     return true;
 }
-constexpr std::size_t kMaxArrayLength = 1u << 24;
 } // namespace
 
 bool ArrayObject::getSpecial(Interpreter &, std::string_view name, Value &out) {
@@ -210,7 +209,7 @@ bool ArrayObject::getSpecial(Interpreter &, std::string_view name, Value &out) {
 bool ArrayObject::setSpecial(Interpreter &vm, std::string_view name, const Value &v) {
     std::size_t i;
     if (arrayIndex(name, i)) {
-        if (i >= kMaxArrayLength)
+        if (i >= ArrayObject::kMaxLength)
             return false;
         if (i >= elements.size())
             elements.resize(i + 1, Value::hole());
@@ -219,7 +218,7 @@ bool ArrayObject::setSpecial(Interpreter &vm, std::string_view name, const Value
     }
     if (isLength(name)) {
         double n = vm.toNumber(v);
-        if (n >= 0 && n < kMaxArrayLength)
+        if (n >= 0 && n < ArrayObject::kMaxLength)
             elements.resize(static_cast<std::size_t>(n), Value::hole());
         return true;
     }

@@ -200,6 +200,9 @@ public:
     bool removeSpecial(std::string_view name) override;
     void markChildren(Heap &heap) override;
 
+    // No array grows past this many elements (index writes and `length =` beyond it are ignored;
+    // natives that would grow past it stop the movie's scripts).
+    static constexpr std::size_t kMaxLength = std::size_t(1) << 24;
     std::vector<Value> elements;
 };
 

@@ -101,16 +101,16 @@ void Player::installDisplayClasses() {
     });
     vm.setMethod(mc, "getDepth", [](Interpreter &vm, const Value &t, Args) {
         DisplayObject *d = thisDisplay(vm, t);
-        return d ? Value(d->depth() - 16384) : Value();
+        return d ? Value(depthToScript(d->depth())) : Value();
     });
     vm.setMethod(mc, "getNextHighestDepth", [](Interpreter &vm, const Value &t, Args) {
         MovieClip *c = thisClip(vm, t);
-        return c ? Value(c->nextHighestDepth() - 16384) : Value();
+        return c ? Value(depthToScript(c->nextHighestDepth())) : Value();
     });
     vm.setMethod(mc, "getInstanceAtDepth", [](Interpreter &vm, const Value &t, Args a) {
         MovieClip *c = thisClip(vm, t);
         if (!c) return Value();
-        DisplayObject *d = c->childAt(vm.toInt32(arg(a, 0)) + 16384);
+        DisplayObject *d = c->childAt(depthFromScript(vm.toInt32(arg(a, 0))));
         return d && (d->isTimeline() || d->isTextField()) ? Value(static_cast<Object *>(d)) : Value();
     });
     vm.setMethod(mc, "swapDepths", [](Interpreter &vm, const Value &t, Args a) {
@@ -124,7 +124,7 @@ void Player::installDisplayClasses() {
             if (!o || o->parent() != p) return Value();
             other = o->depth();
         } else {
-            other = vm.toInt32(target) + 16384;
+            other = depthFromScript(vm.toInt32(target));
         }
         d->scriptTransformed = true;
         p->swapChildren(d->depth(), other);
@@ -140,7 +140,7 @@ void Player::installDisplayClasses() {
         std::string name = vm.toString(arg(a, 0));
         int depth = vm.toInt32(arg(a, 1));
         player->cloneSprite(vm, c, name, depth);
-        DisplayObject *copy = c->parent()->childAt(depth + 16384);
+        DisplayObject *copy = c->parent()->childAt(depthFromScript(depth));
         if (copy) {
             if (Object *init = arg(a, 2).object()) {
                 std::vector<std::string> keys;
@@ -160,11 +160,12 @@ void Player::installDisplayClasses() {
         auto it = player->movie()->exports.find(linkage);
         if (it == player->movie()->exports.end()) return Value();
         const Character *ch = player->movie()->character(it->second);
-        if (!ch || ch->kind != CharacterKind::Sprite) return Value();
+        if (!ch || ch->kind != CharacterKind::Sprite || !c->canHold(ch))
+            return Value();
         auto *clip = dynamic_cast<MovieClip *>(player->instantiate(ch, ch->id));
         if (!clip) return Value();
         clip->m_name = vm.toString(arg(a, 1));
-        c->placeChild(clip, vm.toInt32(arg(a, 2)) + 16384);
+        c->placeChild(clip, depthFromScript(vm.toInt32(arg(a, 2))));
         player->registerClip(clip);
         if (Object *init = arg(a, 3).object()) {
             std::vector<std::string> keys;
@@ -182,10 +183,11 @@ void Player::installDisplayClasses() {
     });
     vm.setMethod(mc, "createEmptyMovieClip", [player](Interpreter &vm, const Value &t, Args a) {
         MovieClip *c = thisClip(vm, t);
-        if (!c) return Value();
+        if (!c || !c->canHold(nullptr))
+            return Value();
         MovieClip *clip = player->createEmptyClip();
         clip->m_name = vm.toString(arg(a, 0));
-        c->placeChild(clip, vm.toInt32(arg(a, 1)) + 16384);
+        c->placeChild(clip, depthFromScript(vm.toInt32(arg(a, 1))));
         player->registerClip(clip);
         clip->hasRunFrame = true;
         clip->m_currentFrame = 1;
@@ -193,14 +195,15 @@ void Player::installDisplayClasses() {
     });
     vm.setMethod(mc, "createTextField", [player](Interpreter &vm, const Value &t, Args a) {
         MovieClip *c = thisClip(vm, t);
-        if (!c) return Value();
+        if (!c || !c->canHold(nullptr))
+            return Value();
         auto *tf = vm.heap().make<EditText>(*player, nullptr, vm.protos().textField);
         tf->m_name = vm.toString(arg(a, 0));
         tf->m_transform.tx = std::round(vm.toNumber(arg(a, 2)) * 20);
         tf->m_transform.ty = std::round(vm.toNumber(arg(a, 3)) * 20);
         tf->width = std::round(vm.toNumber(arg(a, 4)) * 20);
         tf->height = std::round(vm.toNumber(arg(a, 5)) * 20);
-        c->placeChild(tf, vm.toInt32(arg(a, 1)) + 16384);
+        c->placeChild(tf, depthFromScript(vm.toInt32(arg(a, 1))));
         return Value(static_cast<Object *>(tf));
     });
     auto constant = [&](const char *name, Value v) {
@@ -382,7 +385,7 @@ void Player::installDisplayClasses() {
     });
     vm.setMethod(P.textField, "getDepth", [](Interpreter &vm, const Value &t, Args) {
         DisplayObject *d = thisDisplay(vm, t);
-        return d ? Value(d->depth() - 16384) : Value();
+        return d ? Value(depthToScript(d->depth())) : Value();
     });
     // The field keeps one format for all its text: what a TextFormat sets (null members change nothing).
     for (const char *name : {"setTextFormat", "setNewTextFormat"})
@@ -419,7 +422,7 @@ void Player::installDisplayClasses() {
     vm.defineClass("Button", P.button, [](Interpreter &, const Value &t, Args) { return t; });
     vm.setMethod(P.button, "getDepth", [](Interpreter &vm, const Value &t, Args) {
         DisplayObject *d = thisDisplay(vm, t);
-        return d ? Value(d->depth() - 16384) : Value();
+        return d ? Value(depthToScript(d->depth())) : Value();
     });
 
     // TextSnapshot: the static text of a clip; one made by `new` holds no text. Its methods are

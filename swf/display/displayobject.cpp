@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace swf::display {
 
@@ -677,6 +678,25 @@ void MovieClip::localBounds(double &x0, double &y0, double &x1, double &y1) cons
     }
 }
 
+int depthFromScript(std::int32_t scriptDepth) {
+    return static_cast<int>(std::min<std::int64_t>(std::int64_t(scriptDepth) + 16384, INT32_MAX));
+}
+
+double depthToScript(int depth) {
+    return double(depth) - 16384;
+}
+
+bool MovieClip::canHold(const Character *c) const {
+    int level = 0;
+    for (const MovieClip *p = this; p; p = p->parent()) {
+        if (++level >= kMaxClipNesting)
+            return false;
+        if (c && c->kind != CharacterKind::Shape && p->character() == c)
+            return false;
+    }
+    return true;
+}
+
 void MovieClip::placeChild(DisplayObject *child, int depth) {
     auto it = m_children.find(depth);
     if (it != m_children.end() && it->second != child) removeChildAt(depth);
@@ -732,9 +752,10 @@ void MovieClip::swapChildren(int depthA, int depthB) {
 }
 
 int MovieClip::nextHighestDepth() const {
-    int d = 16384;
-    for (const auto &[depth, c] : m_children) d = std::max(d, depth + 1);
-    return d;
+    std::int64_t d = 16384;
+    for (const auto &[depth, c] : m_children)
+        d = std::max<std::int64_t>(d, std::int64_t(depth) + 1);
+    return static_cast<int>(std::min<std::int64_t>(d, INT32_MAX));
 }
 
 DisplayObject *MovieClip::applyPlace(const PlaceCommand &cmd, int frame, std::vector<MovieClip *> &created) {
@@ -771,7 +792,8 @@ DisplayObject *MovieClip::applyPlace(const PlaceCommand &cmd, int frame, std::ve
     if (cmd.move || existing) return nullptr;
     if (!cmd.characterId) return nullptr;
     const Character *c = movieDef()->character(*cmd.characterId);
-    if (!c) return nullptr;
+    if (!c || !canHold(c))
+        return nullptr;
     DisplayObject *o = m_player.instantiate(c, *cmd.characterId);
     if (!o) return nullptr;
     applyProps(o, true);
@@ -863,6 +885,9 @@ void MovieClip::gotoFrameInternal(int frame) {
     if (!m_timeline) return;
     frame = std::clamp(frame, 1, playFrames());
     if (frame == m_currentFrame) return;
+    // Gotos across long timelines in a loop are native work of the script that asks for them.
+    if (avm1::Interpreter *vm = m_player.vm())
+        vm->charge(std::size_t(std::abs(frame - m_currentFrame)) * 16);
     std::vector<MovieClip *> created;
     if (frame > m_currentFrame) {
         // Placements that a later frame of the jump removes again are never made.
@@ -1093,7 +1118,8 @@ void Button::enterFirstFrame() {
     for (const format::ButtonRecord &r : m_character->button->records) {
         if (!r.stateUp || childAt(r.depth)) continue;
         const Character *c = movieDef()->character(r.characterId);
-        if (!c || c->kind == CharacterKind::Button) continue;
+        if (!c || c->kind == CharacterKind::Button || !canHold(c))
+            continue;
         DisplayObject *o = m_player.instantiate(c, r.characterId);
         if (!o) continue;
         o->m_transform = Transform::fromFormat(r.matrix);

@@ -23,6 +23,12 @@ struct Transform {
     void map(double x, double y, double &ox, double &oy) const;
 };
 
+// Scripts count depths from 16384 below the file's; wide arithmetic keeps any int32 a script gives in range.
+int depthFromScript(std::int32_t scriptDepth);
+double depthToScript(int depth);
+// Clips inside clips: no legitimate movie nests this deep, and every walk of the display list recurses.
+constexpr int kMaxClipNesting = 256;
+
 enum class DisplayKind : std::uint8_t { Shape, MorphShape, Bitmap, StaticText, EditText, Button, MovieClip, Video };
 
 class DisplayObject : public avm1::StageObject {
@@ -111,8 +117,10 @@ public:
     bool setSpecial(avm1::Interpreter &vm, std::string_view name, const avm1::Value &v) override;
     bool hasSpecial(std::string_view name) const override;
 
-    // The text shown now (from the bound variable when there is one).
+    // The text shown now (from the bound variable when there is one); may run script.
     std::string text();
+    // The text as last taken from the variable, for drawing: reading it runs no script.
+    const std::string &shownText() const { return m_text; }
     void setText(const std::string &t);
     const std::string &variable() const { return m_variable; }
     // A simple layout measure: the widest line's advance in pixels, and the horizontal scroll
@@ -182,6 +190,9 @@ public:
 
     // Display list edits.
     void placeChild(DisplayObject *child, int depth);
+    // False when a child of character `c` (nullptr: an empty clip) would nest too deep or place a
+    // sprite inside itself (directly or through a chain); such a placement is skipped.
+    bool canHold(const Character *c) const;
     DisplayObject *childAt(int depth) const;
     void removeChildAt(int depth); // queues unload events
     void swapChildren(int depthA, int depthB);

@@ -5,11 +5,40 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
+#include <stdexcept>
 
 namespace swf::display {
 
 using avm1::Value;
 namespace clipevent = format::clipevent;
+
+template <class F> bool Player::guarded(F &&f) {
+    std::string why;
+    m_logLines = 0;
+    struct DroppedNote {
+        Player &p;
+        ~DroppedNote() { p.noteDroppedLogLines(); }
+    } note{*this};
+    try {
+        f();
+        return true;
+    } catch (const std::bad_alloc &) {
+        why = "the movie ran out of memory";
+    } catch (const std::length_error &) {
+        why = "the movie asked for more memory than there is";
+    } catch (const std::exception &e) {
+        why = std::string("an internal failure: ") + e.what();
+    } catch (...) {
+        why = "an internal failure";
+    }
+    m_high.clear();
+    m_normal.clear();
+    m_draining = false;
+    if (m_vm)
+        m_vm->recover("Scripts stopped: " + why + ".");
+    return false;
+}
 
 Player::Player() : m_start(std::chrono::steady_clock::now()) {}
 
@@ -43,14 +72,26 @@ bool Player::load(std::span<const std::uint8_t> bytes, std::string &error) {
     }
     format::ParseOptions options;
     options.lenient = true;
-    auto parsed = format::parseMovie(bytes, options);
-    if (!parsed) {
-        error = "cannot read the movie: " + parsed.error().what + " at byte " + std::to_string(parsed.error().offset);
+    std::optional<format::ParseResult<format::Movie>> parsed;
+    std::shared_ptr<MovieDef> def;
+    try {
+        parsed = format::parseMovie(bytes, options);
+        if (*parsed)
+            def = buildMovie(**parsed);
+    } catch (const std::bad_alloc &) {
+        error = "the movie needs more memory than there is";
+        return false;
+    } catch (const std::length_error &) {
+        error = "the movie needs more memory than there is";
         return false;
     }
-    auto def = buildMovie(*parsed);
+    if (!*parsed) {
+        error = "cannot read the movie: " + parsed->error().what + " at byte " +
+                std::to_string(parsed->error().offset);
+        return false;
+    }
     unload();
-    m_parsed = std::make_unique<format::Movie>(std::move(*parsed));
+    m_parsed = std::make_unique<format::Movie>(std::move(**parsed));
     m_movie = def;
     m_background = def->background.value_or(format::Rgba{255, 255, 255, 255});
     m_backgroundChosen = def->background.has_value();
@@ -69,9 +110,12 @@ bool Player::load(std::span<const std::uint8_t> bytes, std::string &error) {
     root->m_name = "";
     m_root = root;
     registerClip(root);
-    m_vm->beginTick();
-    root->enterFirstFrame();
-    runQueue();
+    guarded([&] {
+        m_vm->beginTick();
+        root->enterFirstFrame();
+        runQueue();
+        refreshBoundText(root);
+    });
     m_changed = true;
     return true;
 }
@@ -81,31 +125,51 @@ bool Player::load(std::span<const std::uint8_t> bytes, std::string &error) {
 
 std::optional<std::string> Player::getVariable(std::string_view path) {
     if (!m_root) return std::nullopt;
-    m_vm->beginTick();
-    Value v = m_vm->getVariable(path, m_root);
-    return m_vm->toString(v);
+    std::string text;
+    guarded([&] {
+        m_vm->beginTick();
+        text = m_vm->toString(m_vm->getVariable(path, m_root));
+    });
+    return text;
 }
 
 bool Player::setVariable(std::string_view path, std::string_view value) {
     if (!m_root) return false;
-    return m_vm->setVariable(path, Value(std::string(value)), m_root);
+    bool ok = false;
+    guarded([&] {
+        ok = m_vm->setVariable(path, Value(std::string(value)), m_root);
+        refreshBoundText(m_root);
+    });
+    return ok;
 }
 
 bool Player::gotoFrame(std::string_view target, int frame) {
     if (!m_root) return false;
-    avm1::StageObject *t = (target.empty() || target == "/") ? m_root : m_vm->resolveTarget(target, m_root);
-    if (!t || !t->isTimeline()) return false;
-    m_vm->beginTick();
-    t->gotoFrame(*m_vm, frame + 1, false);
-    runQueue();
-    return true;
+    bool found = false;
+    guarded([&] {
+        avm1::StageObject *t =
+            (target.empty() || target == "/") ? m_root : m_vm->resolveTarget(target, m_root);
+        if (!t || !t->isTimeline())
+            return;
+        found = true;
+        m_vm->beginTick();
+        t->gotoFrame(*m_vm, frame + 1, false);
+        runQueue();
+        refreshBoundText(m_root);
+    });
+    return found;
 }
 
 std::optional<std::string> Player::getProperty(std::string_view target, int index) {
     if (!m_root || index < 0 || index > 21) return std::nullopt;
-    avm1::StageObject *t = (target.empty() || target == "/") ? m_root : m_vm->resolveTarget(target, m_root);
-    if (!t) return std::nullopt;
-    return m_vm->toString(t->getProperty(*m_vm, index));
+    std::optional<std::string> text;
+    guarded([&] {
+        avm1::StageObject *t =
+            (target.empty() || target == "/") ? m_root : m_vm->resolveTarget(target, m_root);
+        if (t)
+            text = m_vm->toString(t->getProperty(*m_vm, index));
+    });
+    return text;
 }
 
 bool Player::takeChanged() {
@@ -119,6 +183,10 @@ bool Player::takeChanged() {
 
 void Player::advance() {
     if (!m_root || m_halted) return;
+    guarded([this] { advanceUnguarded(); });
+}
+
+void Player::advanceUnguarded() {
     ++m_ticks;
     m_vm->beginTick();
     m_vm->clearGlobalRegisters();
@@ -135,6 +203,26 @@ void Player::advance() {
     m_execution.erase(std::remove_if(m_execution.begin(), m_execution.end(), [](MovieClip *c) { return c->removed(); }),
                       m_execution.end());
     if (m_vm->heap().count() > 20000 && (m_ticks % 16) == 0) collect();
+    refreshBoundText(m_root);
+}
+
+void Player::refreshBoundText(MovieClip *clip) {
+    if (!clip || m_vm->disabled())
+        return;
+    // A variable's conversion may run script that changes the list being walked.
+    std::vector<DisplayObject *> children;
+    for (const auto &[depth, child] : clip->children())
+        children.push_back(child);
+    for (DisplayObject *child : children) {
+        if (child->removed())
+            continue;
+        if (auto *field = dynamic_cast<EditText *>(child)) {
+            if (!field->variable().empty())
+                field->text();
+        } else if (auto *sub = dynamic_cast<MovieClip *>(child)) {
+            refreshBoundText(sub);
+        }
+    }
 }
 
 void Player::queueCode(MovieClip *clip, const avm1::Code &code, Priority p) {
@@ -275,6 +363,12 @@ void Player::detachUnloaded(DisplayObject *object) {
 }
 
 int Player::addInterval(Value fn, Value thisv, std::string method, double ms, std::vector<Value> args, bool once) {
+    // A movie that starts intervals in a loop would run them all each tick; past the cap none starts.
+    constexpr std::size_t kMaxIntervals = 10000;
+    if (m_intervals.size() >= kMaxIntervals) {
+        log("setInterval ignored: 10000 intervals are running");
+        return 0;
+    }
     Interval iv{m_nextInterval++, fn, thisv, std::move(method), std::max(ms, 1.0), timerMs() + std::max(ms, 1.0),
                 std::move(args), once};
     m_intervals.push_back(std::move(iv));
@@ -292,8 +386,11 @@ void Player::runIntervals() {
     for (const Interval &iv : m_intervals)
         if (iv.nextMs <= now) due.push_back(iv.id);
     for (int id : due) {
-        auto it = std::find_if(m_intervals.begin(), m_intervals.end(), [id](const Interval &i) { return i.id == id; });
-        if (it == m_intervals.end()) continue;
+        // Ids grow with each interval, so the list stays sorted by id.
+        auto it = std::lower_bound(m_intervals.begin(), m_intervals.end(), id,
+                                   [](const Interval &i, int v) { return i.id < v; });
+        if (it == m_intervals.end() || it->id != id)
+            continue;
         it->nextMs = now + it->periodMs;
         Interval iv = *it;
         if (iv.once) m_intervals.erase(it);
@@ -332,8 +429,40 @@ void Player::trace(std::string_view text) {
     if (m_traceHandler) m_traceHandler(std::string(text));
 }
 
+namespace {
+// A movie can log in a loop (ignored URLs, script errors): lines are cut short and at most so many
+// reach the host per call of the engine's face (a tick, a goto, a query).
+constexpr std::size_t kMaxLogLine = 300;
+constexpr int kLogLinesPerCall = 50;
+} // namespace
+
+void Player::emitLog(std::string_view text) {
+    if (!m_logHandler)
+        return;
+    if (text.size() <= kMaxLogLine) {
+        m_logHandler(std::string(text));
+        return;
+    }
+    m_logHandler(std::string(text.substr(0, kMaxLogLine)) + "... (" + std::to_string(text.size()) +
+                 " characters)");
+}
+
 void Player::log(std::string_view text) {
-    if (m_logHandler) m_logHandler(std::string(text));
+    if (++m_logLines <= kLogLinesPerCall)
+        emitLog(text);
+}
+
+void Player::noteDroppedLogLines() {
+    if (m_logLines > kLogLinesPerCall)
+        emitLog(std::to_string(m_logLines - kLogLinesPerCall) +
+                " more log lines of this movie were dropped.");
+    m_logLines = 0;
+}
+
+void Player::scriptsStopped(std::string_view why) {
+    emitLog(why);
+    if (m_stopHandler)
+        m_stopHandler(std::string(why));
 }
 
 avm1::StageObject *Player::levelClip(int level) {
@@ -397,7 +526,8 @@ MovieClip *Player::createEmptyClip() {
 
 void Player::cloneSprite(avm1::Interpreter &, avm1::StageObject *source, std::string_view name, int depth) {
     auto *src = dynamic_cast<MovieClip *>(static_cast<avm1::Object *>(source));
-    if (!src || !src->parent()) return;
+    if (!src || !src->parent() || !src->parent()->canHold(src->character()))
+        return;
     MovieClip *parent = src->parent();
     MovieClip *copy = src->character() ? dynamic_cast<MovieClip *>(instantiate(src->character(), src->characterId()))
                                        : createEmptyClip();
@@ -412,7 +542,7 @@ void Player::cloneSprite(avm1::Interpreter &, avm1::StageObject *source, std::st
     copy->drawing = src->drawing;
     copy->m_name = std::string(name);
     copy->placement = DisplayObject::Placement{};
-    parent->placeChild(copy, depth + 16384);
+    parent->placeChild(copy, depthFromScript(depth));
     registerClip(copy);
     std::vector<MovieClip *> created{copy};
     runCreatedFirstFrames(created);
@@ -421,7 +551,7 @@ void Player::cloneSprite(avm1::Interpreter &, avm1::StageObject *source, std::st
 void Player::removeSprite(avm1::Interpreter &, avm1::StageObject *clip) {
     auto *o = dynamic_cast<DisplayObject *>(static_cast<avm1::Object *>(clip));
     if (!o || !o->parent() || o->removed()) return;
-    int d = o->depth() - 16384;
+    double d = depthToScript(o->depth());
     if (d < 0 || d > 1048575) return;
     o->parent()->removeChildAt(o->depth());
 }

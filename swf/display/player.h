@@ -63,6 +63,9 @@ public:
     // trace() lines and engine log lines (ignored network calls, script errors, limits).
     void setTraceHandler(std::function<void(const std::string &)> h) { m_traceHandler = std::move(h); }
     void setLogHandler(std::function<void(const std::string &)> h) { m_logHandler = std::move(h); }
+    // Told once per movie, besides the log, when the engine stops the movie's scripts (a limit,
+    // a budget, a failure inside a script); the movie keeps playing its timeline.
+    void setStopHandler(std::function<void(const std::string &)> h) { m_stopHandler = std::move(h); }
     avm1::Interpreter *vm() { return m_vm.get(); }
     // The sound layer; nullptr plays silently. The sink must outlive the Player or be reset.
     void setSoundSink(SoundSink *sink) { m_sound = sink; }
@@ -100,6 +103,7 @@ public:
     bool loadData(avm1::Interpreter &vm, avm1::Object *receiver, std::string_view url) override;
     void requestUrl(avm1::Interpreter &vm, avm1::StageObject *base, std::string_view url,
                     std::string_view target, std::uint8_t flags) override;
+    void scriptsStopped(std::string_view why) override;
 
     // Used by display objects.
     enum class Priority { High, Normal };
@@ -147,6 +151,13 @@ public:
     void clearInterval(int id);
 
 private:
+    // The error boundary: whatever escapes `f` (out of memory, a failure inside a native) stops
+    // the movie's scripts with one log line; false then.
+    template <class F> bool guarded(F &&f);
+    void advanceUnguarded();
+    // Bound text fields take their variables' values here, inside the guard, so that drawing
+    // runs no script.
+    void refreshBoundText(MovieClip *clip);
     struct QueueItem {
         MovieClip *clip = nullptr;
         DisplayObject *object = nullptr;
@@ -204,7 +215,10 @@ private:
     bool m_halted = false;
     std::uint64_t m_ticks = 0;
     std::chrono::steady_clock::time_point m_start;
-    std::function<void(const std::string &)> m_traceHandler, m_logHandler;
+    std::function<void(const std::string &)> m_traceHandler, m_logHandler, m_stopHandler;
+    void emitLog(std::string_view text);
+    void noteDroppedLogLines();
+    int m_logLines = 0;
     SoundSink *m_sound = nullptr;
     SoundTimeline m_nextSoundTimeline = 1;
     std::map<SoundTimeline, SoundSettings> m_soundSettings;

@@ -42,6 +42,9 @@ struct ParseOptions {
 
 // Limits that keep hostile input bounded.
 inline constexpr int kMaxSpriteNesting = 8;
+// Tags of one timeline: a tag record is a few hundred bytes, and a small compressed movie can hold
+// millions of two-byte tags. Far above any authored movie.
+inline constexpr std::size_t kMaxTagsPerTimeline = std::size_t(1) << 19;
 
 ParseResult<Movie> parseMovie(std::span<const std::uint8_t> file, const ParseOptions &options = {});
 std::vector<std::uint8_t> writeMovie(const Movie &movie, bool compress);

@@ -1365,7 +1365,7 @@ ParseResult<std::vector<Tag>> parseTags(std::span<const std::uint8_t> data, cons
                 break;
             pos += len;
         }
-        tags.reserve(n);
+        tags.reserve(std::min(n, kMaxTagsPerTimeline + 1));
     }
     auto warn = [&](std::string what, int code, std::size_t offset) {
         if (warnings)
@@ -1377,6 +1377,14 @@ ParseResult<std::vector<Tag>> parseTags(std::span<const std::uint8_t> data, cons
             break;
         }
         std::size_t start = r.absPos();
+        if (tags.size() >= kMaxTagsPerTimeline) {
+            const std::string what =
+                "more than " + std::to_string(kMaxTagsPerTimeline) + " tags in one timeline";
+            if (!context.lenient)
+                return ParseError{what, kNoTag, start};
+            warn(what + "; the rest is ignored", kNoTag, start);
+            break;
+        }
         if (r.remaining() < 2)
             return ParseError{"truncated tag header", kNoTag, start};
         std::uint16_t h = r.u16();

@@ -4,6 +4,10 @@
 
 #include "swf/format/bitmaps.h"
 
+#include <QBuffer>
+#include <QByteArray>
+#include <QImageReader>
+
 #include <algorithm>
 
 namespace swf::render::detail {
@@ -13,8 +17,9 @@ using namespace swf::format;
 
 constexpr std::size_t kMaxPixels = std::size_t(8192) * 8192;
 
+// Only the reader of the format the bytes declare may see them: letting Qt guess would hand an SVG
+// document (which names files) or any other plug-in's format to a decoder.
 QImage readImage(std::span<const std::uint8_t> data) {
-    QImage img;
     const char *kind = nullptr;
     switch (detectImageKind(data)) {
     case ImageKind::Png:
@@ -27,8 +32,17 @@ QImage readImage(std::span<const std::uint8_t> data) {
         kind = "JPEG";
         break;
     }
-    if (!img.loadFromData(data.data(), int(std::min<std::size_t>(data.size(), INT32_MAX)), kind))
-        img.loadFromData(data.data(), int(std::min<std::size_t>(data.size(), INT32_MAX)));
+    QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data.data()),
+                                               qsizetype(std::min<std::size_t>(data.size(), INT32_MAX)));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, kind);
+    reader.setAutoDetectImageFormat(false);
+    reader.setDecideFormatFromContent(false);
+    const QSize size = reader.size();
+    if (size.isValid() && std::size_t(size.width()) * std::size_t(size.height()) > kMaxPixels)
+        return {};
+    QImage img = reader.read();
     if (img.isNull())
         return img;
     // PNG and GIF are not premultiplied in the file; Qt premultiplies on conversion.

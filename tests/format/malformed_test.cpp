@@ -185,6 +185,32 @@ TEST(FormatMalformed, HugeDeclaredSizesDoNotAllocate) {
     EXPECT_FALSE(sf::decodeLossless(big).ok());
 }
 
+TEST(FormatMalformed, MillionsOfTinyTagsAreCutAtTheTagCap) {
+    // A CWS of a few kilobytes holding 1.2 million ShowFrame tags.
+    Bytes body = {0x00, 0x00, 0x0C, 0x01, 0x00};
+    for (int i = 0; i < 1200000; ++i)
+        body.insert(body.end(), {0x40, 0x00});
+    Bytes z = sf::deflateZlib(body);
+    Bytes cws = {'C', 'W', 'S', 6};
+    const std::uint32_t length = static_cast<std::uint32_t>(body.size() + 8);
+    for (int i = 0; i < 4; ++i)
+        cws.push_back(static_cast<std::uint8_t>(length >> (8 * i)));
+    cws.insert(cws.end(), z.begin(), z.end());
+    ASSERT_LT(cws.size(), 16384u);
+    sf::ParseOptions lenient;
+    lenient.lenient = true;
+    auto m = sf::parseMovie(cws, lenient);
+    ASSERT_TRUE(m.ok());
+    EXPECT_EQ(m->tags.size(), sf::kMaxTagsPerTimeline);
+    bool warned = false;
+    for (const auto &w : m->warnings)
+        warned = warned || w.what.find("tags in one timeline") != std::string::npos;
+    EXPECT_TRUE(warned);
+    auto strict = sf::parseMovie(cws);
+    ASSERT_FALSE(strict.ok());
+    EXPECT_NE(strict.error().what.find("tags in one timeline"), std::string::npos);
+}
+
 TEST(FormatMalformed, RandomBytesInEveryTagNeverCrash) {
     // Deterministic noise in each known tag code's body, strict and lenient.
     std::uint32_t seed = 12345;

@@ -87,6 +87,27 @@ TEST_F(DriveTest, PlantedSymlinksAreNeverFollowed)
     EXPECT_EQ(f.readAll(), QByteArray("secret"));
 }
 
+TEST_F(DriveTest, PlantedFifosAndLockLinksNeitherBlockNorAreUsed) {
+    // A FIFO under a file's name is refused at once instead of blocking open() for a writer.
+    WriteWholeFile("c://probe", "p");
+    const QByteArray fifo = QFile::encodeName(DriveRootDirectory() + "/mtemp.qev");
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    EXPECT_THROW(ReadWholeFile("c://mtemp.qev"), EFOpenError);
+    EXPECT_THROW(WriteWholeFile("c://mtemp.qev", "x"), EFCreateError);
+
+    // A lock file that is a symlink (or a FIFO) is no slot of ours: the next slot is taken.
+    const QString base = m_tmp.path() + "/planted";
+    QDir().mkpath(base);
+    ::chmod(QFile::encodeName(base).constData(), 0700);
+    const QString victim = m_tmp.path() + "/victim.lock";
+    ASSERT_EQ(
+        ::symlink(QFile::encodeName(victim).constData(), QFile::encodeName(base + "/c.lock").constData()), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(base + "/c-1.lock").constData(), 0600), 0);
+    SetDriveBaseForTests(base);
+    EXPECT_EQ(DriveRootDirectory(), base + "/c-2");
+    EXPECT_FALSE(QFile::exists(victim));
+}
+
 TEST_F(DriveTest, ForeignOwnedDirectoryIsRefused)
 {
     if (::geteuid() != 0)

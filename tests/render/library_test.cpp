@@ -84,6 +84,35 @@ TEST(Library, BadDefinitionsDrawNothing) {
             ASSERT_EQ(img.pixel(x, y), qRgb(255, 255, 255)) << x << "," << y;
 }
 
+TEST(Library, ImageBytesAreDecodedOnlyInTheFormatTheTagDeclares) {
+    // An SVG document (which may name files to draw) in every JPEG tag: no plug-in but the
+    // declared format's may read it, so nothing is drawn.
+    const std::string svg = "<?xml version=\"1.0\"?><svg xmlns=\"http://www.w3.org/2000/svg\" "
+                            "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"200\" height=\"200\">"
+                            "<rect width=\"200\" height=\"200\" fill=\"red\"/>"
+                            "<image xlink:href=\"file:///etc/hostname\" width=\"10\" height=\"10\"/></svg>";
+    const std::vector<std::uint8_t> bytes(svg.begin(), svg.end());
+    swf::render::Library lib;
+    lib.add(DefineBitsJpeg2{2, bytes});
+    lib.add(DefineBitsJpeg3{3, bytes, {}});
+    lib.add(JpegTables{{0xFF, 0xD8, 0xFF, 0xD9}});
+    lib.add(DefineBits{4, bytes});
+    swf::render::Scene scene;
+    scene.library = &lib;
+    scene.frameSize = {0, 4000, 0, 4000};
+    for (std::uint16_t id : {2, 3, 4}) {
+        EXPECT_TRUE(lib.bounds(id).isEmpty()) << id;
+        swf::render::DisplayItem item;
+        item.kind = ItemKind::Bitmap;
+        item.characterId = id;
+        scene.items.push_back(item);
+    }
+    const QImage img = swf::render::renderImage(scene, QSize(200, 200));
+    for (int y = 0; y < 200; y += 10)
+        for (int x = 0; x < 200; x += 10)
+            ASSERT_EQ(img.pixel(x, y), qRgb(255, 255, 255)) << x << "," << y;
+}
+
 TEST(Scene, ViewIsShowAllCentredOnBlack) {
     swf::render::Library lib;
     swf::render::Scene scene;

@@ -173,6 +173,8 @@ int main(int argc, char **argv) {
         });
     if (std::getenv("SWFPLAY_LOG"))
         player.setLogHandler([](const std::string &line) { std::cerr << "log: " << line << '\n'; });
+    // Authors must learn that the engine stopped their scripts, with or without the log.
+    player.setStopHandler([](const std::string &why) { std::cerr << "swfplay: " << why << '\n'; });
     std::string error;
     // The first frame runs while loading.
     if (!player.load(bytes, error)) {

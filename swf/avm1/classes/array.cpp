@@ -2,6 +2,7 @@
 #include "swf/avm1/classes/members.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace swf::avm1 {
 
@@ -22,12 +23,15 @@ std::string lower(std::string s) {
     return s;
 }
 
+// Each element is copied before its conversion, which may run script that changes the array.
 std::string join(Interpreter &vm, ArrayObject *a, const std::string &sep) {
     std::string out;
     for (std::size_t i = 0; i < a->elements.size(); ++i) {
+        if (!vm.charge(1 + out.size() / 4096) || !vm.allowString(out.size()))
+            return {};
         if (i)
             out += sep;
-        const Value &v = a->elements[i];
+        const Value v = a->elements[i];
         if (!v.isNullish() || vm.version() >= 7)
             out += vm.toString(v);
         else if (v.isNull())
@@ -42,7 +46,7 @@ Value construct(Interpreter &vm, const Value &t, Args a) {
         arr = vm.newArray();
     if (a.size() == 1 && a[0].isNumber()) {
         double n = a[0].number();
-        if (n >= 0 && n < (1 << 24))
+        if (n >= 0 && n < ArrayObject::kMaxLength)
             arr->elements.resize(static_cast<std::size_t>(n), Value::hole());
     } else {
         arr->elements.assign(a.begin(), a.end());
@@ -54,10 +58,11 @@ Object *allocate(Interpreter &vm) {
     return vm.newArray();
 }
 
-Value push(Interpreter &, const Value &t, Args a) {
+Value push(Interpreter &vm, const Value &t, Args a) {
     ArrayObject *arr = asArray(t);
-    if (!arr)
+    if (!arr || !vm.allowArray(arr->elements.size() + a.size()))
         return Value();
+    vm.charge(a.size());
     for (const Value &v : a)
         arr->elements.push_back(v);
     return Value(static_cast<double>(arr->elements.size()));
@@ -72,18 +77,19 @@ Value pop(Interpreter &, const Value &t, Args) {
     return v;
 }
 
-Value shift(Interpreter &, const Value &t, Args) {
+Value shift(Interpreter &vm, const Value &t, Args) {
     ArrayObject *arr = asArray(t);
-    if (!arr || arr->elements.empty())
+    if (!arr || arr->elements.empty() || !vm.charge(arr->elements.size()))
         return Value();
     Value v = arr->elements.front();
     arr->elements.erase(arr->elements.begin());
     return v;
 }
 
-Value unshift(Interpreter &, const Value &t, Args a) {
+Value unshift(Interpreter &vm, const Value &t, Args a) {
     ArrayObject *arr = asArray(t);
-    if (!arr)
+    if (!arr || !vm.allowArray(arr->elements.size() + a.size()) ||
+        !vm.charge(arr->elements.size() + a.size()))
         return Value();
     arr->elements.insert(arr->elements.begin(), a.begin(), a.end());
     return Value(static_cast<double>(arr->elements.size()));
@@ -104,15 +110,20 @@ Value toString(Interpreter &vm, const Value &t, Args) {
     return Value(join(vm, arr, ","));
 }
 
-Value reverse(Interpreter &, const Value &t, Args) {
+Value reverse(Interpreter &vm, const Value &t, Args) {
     ArrayObject *arr = asArray(t);
-    if (arr)
+    if (arr && vm.charge(arr->elements.size()))
         std::reverse(arr->elements.begin(), arr->elements.end());
     return t;
 }
 
 Value concat(Interpreter &vm, const Value &t, Args a) {
     ArrayObject *arr = asArray(t);
+    std::size_t total = arr ? arr->elements.size() : 0;
+    for (const Value &v : a)
+        total += asArray(v) ? asArray(v)->elements.size() : 1;
+    if (!vm.allowArray(total) || !vm.charge(total))
+        return Value();
     ArrayObject *r = vm.newArray(arr ? arr->elements : std::vector<Value>{});
     for (const Value &v : a) {
         if (ArrayObject *o = asArray(v))
@@ -127,9 +138,13 @@ Value slice(Interpreter &vm, const Value &t, Args a) {
     ArrayObject *arr = asArray(t);
     if (!arr)
         return Value();
-    int len = static_cast<int>(arr->elements.size());
+    // The conversions may run script that changes the array: its length is read after them.
     int s = a.size() > 0 ? vm.toInt32(a[0]) : 0;
-    int e = a.size() > 1 && !a[1].isUndefined() ? vm.toInt32(a[1]) : len;
+    std::optional<int> end;
+    if (a.size() > 1 && !a[1].isUndefined())
+        end = vm.toInt32(a[1]);
+    int len = static_cast<int>(arr->elements.size());
+    int e = end.value_or(len);
     if (s < 0)
         s = std::max(0, len + s);
     if (e < 0)
@@ -137,6 +152,7 @@ Value slice(Interpreter &vm, const Value &t, Args a) {
     s = std::min(s, len);
     e = std::min(e, len);
     std::vector<Value> out;
+    vm.charge(std::size_t(std::max(0, e - s)));
     for (int i = s; i < e; ++i)
         out.push_back(arr->elements[i]);
     return Value(static_cast<Object *>(vm.newArray(std::move(out))));
@@ -146,12 +162,19 @@ Value splice(Interpreter &vm, const Value &t, Args a) {
     ArrayObject *arr = asArray(t);
     if (!arr || a.empty())
         return Value();
-    int len = static_cast<int>(arr->elements.size());
+    // The conversions may run script that changes the array: its length is read after them.
     int s = vm.toInt32(a[0]);
+    std::optional<int> count;
+    if (a.size() > 1)
+        count = vm.toInt32(a[1]);
+    int len = static_cast<int>(arr->elements.size());
     if (s < 0)
         s = std::max(0, len + s);
     s = std::min(s, len);
-    int n = a.size() > 1 ? std::clamp(vm.toInt32(a[1]), 0, len - s) : len - s;
+    int n = count ? std::clamp(*count, 0, len - s) : len - s;
+    const std::size_t added = a.size() > 2 ? a.size() - 2 : 0;
+    if (!vm.allowArray(arr->elements.size() - n + added) || !vm.charge(arr->elements.size() + added))
+        return Value();
     std::vector<Value> removed(arr->elements.begin() + s, arr->elements.begin() + s + n);
     arr->elements.erase(arr->elements.begin() + s, arr->elements.begin() + s + n);
     if (a.size() > 2)
@@ -159,17 +182,23 @@ Value splice(Interpreter &vm, const Value &t, Args a) {
     return Value(static_cast<Object *>(vm.newArray(std::move(removed))));
 }
 
+// Sorts a copy of the elements: comparators, getters and conversions may run script that empties
+// or replaces the array meanwhile. Each comparison is charged to the time budget; once the
+// movie's scripts stop, the rest of the sort compares nothing.
 Value sortElements(Interpreter &vm, ArrayObject *arr, Value cmp, int flags, const std::string *field) {
-    std::vector<std::size_t> idx(arr->elements.size());
+    const std::vector<Value> items = arr->elements;
+    std::vector<std::size_t> idx(items.size());
     for (std::size_t i = 0; i < idx.size(); ++i)
         idx[i] = i;
     auto key = [&](std::size_t i) {
-        Value v = arr->elements[i];
+        Value v = items[i];
         if (field)
             v = vm.getMember(v, *field);
         return v;
     };
     auto less = [&](std::size_t x, std::size_t y) {
+        if (!vm.charge(1))
+            return false;
         Value a = key(x), b = key(y);
         bool r;
         if (cmp.isObject()) {
@@ -199,7 +228,7 @@ Value sortElements(Interpreter &vm, ArrayObject *arr, Value cmp, int flags, cons
     }
     std::vector<Value> sorted;
     for (std::size_t i : idx)
-        sorted.push_back(arr->elements[i]);
+        sorted.push_back(items[i]);
     arr->elements = std::move(sorted);
     return Value(static_cast<Object *>(arr));
 }

@@ -7,12 +7,12 @@ namespace swf::avm1 {
 
 namespace {
 
-// `this` of String methods as text.
+// `this` of String methods as text; every method's work is proportional to it, charged here.
 std::string thisString(Interpreter &vm, const Value &thisv) {
     Value p;
-    if (thisv.isObject() && thisv.object()->primitive(p))
-        return vm.toString(p);
-    return vm.toString(thisv);
+    std::string s = thisv.isObject() && thisv.object()->primitive(p) ? vm.toString(p) : vm.toString(thisv);
+    vm.charge(s.size() / 16);
+    return s;
 }
 
 Value construct(Interpreter &vm, const Value &t, Args a) {
@@ -62,8 +62,11 @@ Value charCodeAt(Interpreter &vm, const Value &t, Args a) {
 
 Value concat(Interpreter &vm, const Value &t, Args a) {
     std::string s = thisString(vm, t);
-    for (const Value &v : a)
+    for (const Value &v : a) {
         s += vm.toString(v);
+        if (!vm.allowString(s.size()))
+            return Value();
+    }
     return Value(s);
 }
 
@@ -142,6 +145,8 @@ Value split(Interpreter &vm, const Value &t, Args a) {
         return Value(static_cast<Object *>(r));
     }
     std::u16string u = toUtf16(s), d = toUtf16(vm.toString(a[0]));
+    if (d.empty() && !vm.allowArray(u.size()))
+        return Value();
     if (d.empty()) {
         for (char16_t c : u)
             r->elements.push_back(Value(fromUtf16(std::u16string(1, c))));
@@ -155,6 +160,8 @@ Value split(Interpreter &vm, const Value &t, Args a) {
             }
             r->elements.push_back(Value(fromUtf16(u.substr(p, q - p))));
             p = q + d.size();
+            if (!vm.allowArray(r->elements.size()))
+                return Value();
         }
     }
     // A limit below 0 keeps nothing; the empty string splits into itself whatever the limit.
