@@ -5,9 +5,7 @@
 #include "platform/application.h"
 #include "player/pages.h"
 
-#if TOVALY_HAVE_CATALOG
 #include "catalog/catalogtree.h"
-#endif
 
 #include <QHash>
 #include <optional>
@@ -267,11 +265,7 @@ void apply(QWidget *w, const Control &c) {
         if (auto *pages = qobject_cast<TPageControl *>(w->parentWidget()))
             pages->AddSheet(sheet);
     } else if (auto *tree = qobject_cast<TTreeView *>(w)) {
-#if TOVALY_HAVE_CATALOG
         catalog::setUpTreeView1(*tree);
-#else
-        (void)tree;
-#endif
     }
 
     if (auto *control = qobject_cast<TControl *>(w)) {

@@ -1,4 +1,3 @@
-#if defined(TOVALY_HAVE_SWF_DISPLAY) && defined(TOVALY_HAVE_SWF_RENDER)
 #include "moviehost/scenebuilder.h"
 
 #include <algorithm>
@@ -345,4 +344,3 @@ swf::render::Scene BuildScene(const swf::display::Player &player, const swf::ren
 
 } // namespace moviehost
 
-#endif

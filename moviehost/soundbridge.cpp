@@ -1,4 +1,3 @@
-#if defined(TOVALY_HAVE_SWF_DISPLAY) && defined(TOVALY_HAVE_SWF_SOUND)
 #include "moviehost/soundbridge.h"
 
 namespace moviehost {
@@ -97,4 +96,3 @@ void SoundBridge::setTransform(sd::SoundTimeline owner, const sd::SoundMatrix &m
 }
 
 } // namespace moviehost
-#endif

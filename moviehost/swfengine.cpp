@@ -1,14 +1,11 @@
 // The SWF engine behind the movie player control.
-#if defined(TOVALY_HAVE_SWF_DISPLAY) && defined(TOVALY_HAVE_SWF_RENDER)
 #include "moviehost/movieengine.h"
 #include "moviehost/scenebuilder.h"
 
 #include "swf/display/player.h"
 #include "swf/render/renderer.h"
-#if defined(TOVALY_HAVE_SWF_SOUND)
 #include "moviehost/soundbridge.h"
 #include "swf/sound/player.h"
-#endif
 
 #include <QDebug>
 #include <QImage>
@@ -26,7 +23,6 @@ public:
     {
         m_player.setTraceHandler([](const std::string &) {});
         m_player.setLogHandler([](const std::string &line) { qDebug().noquote() << "movie:" << QString::fromStdString(line); });
-#if defined(TOVALY_HAVE_SWF_SOUND)
         // The audio output opens with the first sound; without a device sound is decoded and
         // dropped in step with the clock.
         m_soundSink = std::make_unique<SoundBridge>([this] {
@@ -36,7 +32,6 @@ public:
             return m_sound.get();
         });
         m_player.setSoundSink(m_soundSink.get());
-#endif
     }
 
     bool load(const QByteArray &bytes, QString &error) override
@@ -98,9 +93,7 @@ public:
     }
     bool needsRepaint() const override { return m_dirty; }
     void stopSounds() override { m_player.stopSounds(); }
-#if defined(TOVALY_HAVE_SWF_SOUND)
     bool soundPlaying() const override { return m_sound && !m_sound->idle(); }
-#endif
     // The picture is kept as an image at the device's pixel ratio and drawn again as long as the
     // scene, the size and the settings stay the same (exposes and still frames cost a copy).
     void paint(QPainter &painter, const QRectF &viewport, const QColor &background) override
@@ -156,11 +149,9 @@ private:
         m_dirty = true;
     }
 
-#if defined(TOVALY_HAVE_SWF_SOUND)
     // Declared before the player, which tells the sink when its movie goes.
     std::unique_ptr<swf::sound::SoundPlayer> m_sound;
     std::unique_ptr<SoundBridge> m_soundSink;
-#endif
     swf::display::Player m_player;
     std::unique_ptr<swf::render::Library> m_library;
     swf::render::Scene m_scene; // what the movie shows now
@@ -177,4 +168,3 @@ std::unique_ptr<MovieEngine> CreateDefaultEngine() { return std::make_unique<Swf
 
 } // namespace moviehost
 
-#endif

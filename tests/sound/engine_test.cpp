@@ -8,9 +8,7 @@
 #include "moviehost/tshockwaveflash.h"
 #include "swf/display/player.h"
 #include "swf/sound/player.h"
-#if defined(TOVALY_HAVE_LESSONC)
 #include "tools/lessonc/compiler.h"
-#endif
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -389,7 +387,6 @@ TEST(EngineSoundTest, SoundObjectsPlayTheMoviesSounds) {
     EXPECT_EQ(e.takeTraces(), std::vector<std::string>{"complete"});
 }
 
-#if defined(TOVALY_HAVE_LESSONC)
 TEST(EngineSoundTest, LessonPageNarrationStreamsWithThePage) {
     QTemporaryDir dir;
     const auto mp3 = testData("tone22k_mono.mp3"); // 440 Hz at half scale, 1 s
@@ -452,4 +449,3 @@ TEST(EngineSoundTest, LessonPageNarrationStreamsWithThePage) {
     EXPECT_TRUE(e.mixer.idle());
     EXPECT_EQ(loudFrames(e.mixer.render(4410), 0), 0u);
 }
-#endif
