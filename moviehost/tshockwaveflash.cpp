@@ -58,7 +58,7 @@ TShockwaveFlash::TShockwaveFlash(QWidget *parent, std::unique_ptr<moviehost::Mov
     setAttribute(Qt::WA_OpaquePaintEvent);
     setCursor(Qt::ArrowCursor);
     m_clock.setTimerType(Qt::PreciseTimer);
-    platform::ConnectGuarded(&m_clock, &QTimer::timeout, this, [this] { tick(); });
+    platform::ConnectGuarded(&m_clock, &QTimer::timeout, this, [this](auto &&...) { tick(); });
 }
 
 TShockwaveFlash::~TShockwaveFlash()

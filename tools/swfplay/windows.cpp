@@ -2,6 +2,7 @@
 
 #include "platform/messages.h"
 #include "tools/swfplay/lessonpreview.h"
+#include "tools/swfplay/moviesession.h"
 #include "tools/swfplay/playerwindow.h"
 
 #include <QApplication>
