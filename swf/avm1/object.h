@@ -131,6 +131,8 @@ private:
 };
 
 using Args = std::span<const Value>;
+// The i-th argument, undefined when the call passed fewer.
+inline Value arg(Args a, std::size_t i) { return i < a.size() ? a[i] : Value(); }
 
 class FunctionObject : public Object {
 public:

@@ -13,7 +13,7 @@ using avm1::Value;
 
 namespace {
 
-Value arg(Args a, std::size_t i) { return i < a.size() ? a[i] : Value(); }
+using avm1::arg;
 
 // A value of an init object as the copy takes it: whatever version hides the name.
 Value initValue(Interpreter &vm, Object *init, const std::string &name) {

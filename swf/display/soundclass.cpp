@@ -17,7 +17,7 @@ using avm1::Value;
 
 namespace {
 
-Value arg(Args a, std::size_t i) { return i < a.size() ? a[i] : Value(); }
+using avm1::arg;
 
 using avm1::iequals;
 class SoundObject : public Object {

@@ -145,12 +145,7 @@ Value slice(Interpreter &vm, const Value &t, Args a) {
         end = vm.toInt32(a[1]);
     int len = static_cast<int>(arr->elements.size());
     int e = end.value_or(len);
-    if (s < 0)
-        s = std::max(0, len + s);
-    if (e < 0)
-        e = std::max(0, len + e);
-    s = std::min(s, len);
-    e = std::min(e, len);
+    clampSliceRange(s, e, len);
     std::vector<Value> out;
     vm.charge(std::size_t(std::max(0, e - s)));
     for (int i = s; i < e; ++i)

@@ -3,6 +3,7 @@
 
 #include "swf/avm1/interpreter.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <span>
@@ -50,8 +51,14 @@ constexpr Member boolean(std::string_view name, bool v, std::uint16_t flags = kD
 // set with the version flag that hides it from earlier movies; one from SWF 5 is absent before.
 void defineMembers(Interpreter &vm, Object *target, std::span<const Member> members);
 
-inline Value arg(Args a, std::size_t i) {
-    return i < a.size() ? a[i] : Value();
+// slice(start, end) of a sequence of `len`: negative ends count from the back; both end up in 0..len.
+inline void clampSliceRange(int &start, int &end, int len) {
+    if (start < 0)
+        start = std::max(0, len + start);
+    if (end < 0)
+        end = std::max(0, len + end);
+    start = std::min(start, len);
+    end = std::min(end, len);
 }
 
 inline ArrayObject *asArray(const Value &v) {

@@ -102,12 +102,7 @@ Value slice(Interpreter &vm, const Value &t, Args a) {
     int len = static_cast<int>(u.size());
     int s = a.size() > 0 ? vm.toInt32(a[0]) : 0;
     int e = a.size() > 1 && !a[1].isUndefined() ? vm.toInt32(a[1]) : len;
-    if (s < 0)
-        s = std::max(0, len + s);
-    if (e < 0)
-        e = std::max(0, len + e);
-    s = std::min(s, len);
-    e = std::min(e, len);
+    clampSliceRange(s, e, len);
     if (e <= s)
         return Value("");
     return Value(fromUtf16(u.substr(s, e - s)));
