@@ -2,7 +2,7 @@
 # Installs the Debian packages the build, the reader and the tests need. Safe to run again.
 set -euo pipefail
 pkgs=(
-  build-essential cmake ninja-build pkg-config ccache git clang
+  build-essential cmake ninja-build pkg-config ccache git clang clang-format
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libqt6opengl6-dev libgl-dev
   qt6-qpa-plugins libqt6svg6
   zlib1g-dev libmpg123-dev libfreetype-dev

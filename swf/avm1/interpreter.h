@@ -6,6 +6,7 @@
 #include "swf/avm1/stage.h"
 #include "swf/avm1/value.h"
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -35,6 +36,8 @@ struct Limits {
     std::size_t maxStringLength = std::size_t(1) << 26;
     // Natives that would grow an array past this stop the movie (index writes stop at kMaxLength).
     std::size_t maxArrayLength = ArrayObject::kMaxLength;
+    // Code kept decoded, for all the movie's blocks together; beyond it code is read as it runs.
+    std::size_t maxDecodedBytes = std::size_t(256) << 20;
 };
 
 // What the interpreter asks of the player that runs it.
@@ -65,6 +68,8 @@ public:
     virtual void scriptsStopped(std::string_view why) { log(why); }
     // Queues a function call for the end of the current action list (setInterval etc. run later).
 };
+
+class ActivationObject;
 
 struct Prototypes {
     Object *object = nullptr;
@@ -178,6 +183,8 @@ public:
     struct Activation;
     Value callScript(ScriptFunction &fn, const Value &thisv, Args args, Object *home);
     Value callNested(ScriptFunction &fn, const Value &thisv, Args args, Object *home);
+    // The `arguments` array of a call.
+    ArrayObject *makeArguments(Args args, Object *callee, Object *caller);
     int callDepth() const { return m_depth; }
 
 private:
@@ -187,11 +194,99 @@ private:
     StageObject *propertyTarget(Activation &act, const Value &tv);
     Flow execBlock(Activation &act, std::uint32_t begin, std::uint32_t end, Value &ret);
     Flow execute(Activation &act, std::uint32_t begin, std::uint32_t end, Value &ret);
-    // One action; split in two so that a nested call keeps a small native frame per level.
-    [[gnu::noinline]] std::optional<Flow> execCall(Activation &act, const swf::format::Action &a);
-    [[gnu::noinline]] std::optional<Flow> stepAction(Activation &act, const swf::format::Action &a,
-                                                     std::uint32_t begin, std::uint32_t end,
-                                                     std::uint32_t &next, Value &ret);
+    struct Step;
+    using Dispatch = std::array<std::optional<Flow> (Interpreter::*)(Step &), 256>;
+    static const Dispatch &dispatch();
+    // The opcodes, one method each (ops.cpp); a method returns a flow to leave the block.
+    std::optional<Flow> opAdd(Step &st);
+    std::optional<Flow> opAdd2(Step &st);
+    std::optional<Flow> opAnd(Step &st);
+    std::optional<Flow> opAsciiToChar(Step &st);
+    std::optional<Flow> opBitAnd(Step &st);
+    std::optional<Flow> opBitLShift(Step &st);
+    std::optional<Flow> opBitOr(Step &st);
+    std::optional<Flow> opBitRShift(Step &st);
+    std::optional<Flow> opBitURShift(Step &st);
+    std::optional<Flow> opBitXor(Step &st);
+    std::optional<Flow> opCall(Step &st);
+    std::optional<Flow> opCallFunction(Step &st);
+    std::optional<Flow> opCallMethod(Step &st);
+    std::optional<Flow> opCastOp(Step &st);
+    std::optional<Flow> opCharToAscii(Step &st);
+    std::optional<Flow> opCloneSprite(Step &st);
+    std::optional<Flow> opConstantPool(Step &st);
+    std::optional<Flow> opDecrement(Step &st);
+    std::optional<Flow> opDefineFunction(Step &st);
+    std::optional<Flow> opDefineLocal(Step &st);
+    std::optional<Flow> opDefineLocal2(Step &st);
+    std::optional<Flow> opDelete(Step &st);
+    std::optional<Flow> opDelete2(Step &st);
+    std::optional<Flow> opDivide(Step &st);
+    std::optional<Flow> opEnd(Step &st);
+    std::optional<Flow> opEnumerate(Step &st);
+    std::optional<Flow> opEquals(Step &st);
+    std::optional<Flow> opEquals2(Step &st);
+    std::optional<Flow> opExtends(Step &st);
+    std::optional<Flow> opGetMember(Step &st);
+    std::optional<Flow> opGetProperty(Step &st);
+    std::optional<Flow> opGetTime(Step &st);
+    std::optional<Flow> opGetURL(Step &st);
+    std::optional<Flow> opGetURL2(Step &st);
+    std::optional<Flow> opGetVariable(Step &st);
+    std::optional<Flow> opGoToLabel(Step &st);
+    std::optional<Flow> opGotoFrame(Step &st);
+    std::optional<Flow> opGotoFrame2(Step &st);
+    std::optional<Flow> opImplementsOp(Step &st);
+    std::optional<Flow> opIncrement(Step &st);
+    std::optional<Flow> opInitArray(Step &st);
+    std::optional<Flow> opInitObject(Step &st);
+    std::optional<Flow> opInstanceOf(Step &st);
+    std::optional<Flow> opJump(Step &st);
+    std::optional<Flow> opLess(Step &st);
+    std::optional<Flow> opLess2(Step &st);
+    std::optional<Flow> opMBCharToAscii(Step &st);
+    std::optional<Flow> opModulo(Step &st);
+    std::optional<Flow> opMultiply(Step &st);
+    std::optional<Flow> opNewObject(Step &st);
+    std::optional<Flow> opNextFrame(Step &st);
+    std::optional<Flow> opNot(Step &st);
+    std::optional<Flow> opOr(Step &st);
+    std::optional<Flow> opPlay(Step &st);
+    std::optional<Flow> opPop(Step &st);
+    std::optional<Flow> opPreviousFrame(Step &st);
+    std::optional<Flow> opPush(Step &st);
+    std::optional<Flow> opPushDuplicate(Step &st);
+    std::optional<Flow> opRandomNumber(Step &st);
+    std::optional<Flow> opRemoveSprite(Step &st);
+    std::optional<Flow> opReturn(Step &st);
+    std::optional<Flow> opSetMember(Step &st);
+    std::optional<Flow> opSetProperty(Step &st);
+    std::optional<Flow> opSetTarget2(Step &st);
+    std::optional<Flow> opSetVariable(Step &st);
+    std::optional<Flow> opStackSwap(Step &st);
+    std::optional<Flow> opStartDrag(Step &st);
+    std::optional<Flow> opStop(Step &st);
+    std::optional<Flow> opStopSounds(Step &st);
+    std::optional<Flow> opStoreRegister(Step &st);
+    std::optional<Flow> opStrictEquals(Step &st);
+    std::optional<Flow> opStringAdd(Step &st);
+    std::optional<Flow> opStringEquals(Step &st);
+    std::optional<Flow> opStringExtract(Step &st);
+    std::optional<Flow> opStringGreater(Step &st);
+    std::optional<Flow> opStringLength(Step &st);
+    std::optional<Flow> opStringLess(Step &st);
+    std::optional<Flow> opSubtract(Step &st);
+    std::optional<Flow> opTargetPath(Step &st);
+    std::optional<Flow> opThrow(Step &st);
+    std::optional<Flow> opToInteger(Step &st);
+    std::optional<Flow> opToNumber(Step &st);
+    std::optional<Flow> opToString(Step &st);
+    std::optional<Flow> opToggleQuality(Step &st);
+    std::optional<Flow> opTrace(Step &st);
+    std::optional<Flow> opTry(Step &st);
+    std::optional<Flow> opTypeOf(Step &st);
+    std::optional<Flow> opWaitForFrame(Step &st);
+    std::optional<Flow> opWith(Step &st);
     Value pop();
     void setMemberUnwatched(Object *o, std::string_view name, const Value &v);
     // Calls fn, found as obj[name], with this = obj.
@@ -215,6 +310,8 @@ private:
     Value callSuper(Object *superObj, std::string_view name, Args args);
     Value callAccessor(Object *fn, const Value &thisv, Args args, Object *home);
     bool budgetExceeded();
+    ActivationObject *takeActivation();
+    void releaseActivation(ActivationObject *o);
     void installBuiltins();
     void addFunctionMembers(Object *f);
 
@@ -235,9 +332,11 @@ private:
     std::uint64_t m_nativeWork = 0;
     std::uintptr_t m_stackTop = 0; // frame address of the outermost level
     std::uint64_t m_totalActions = 0;
+    std::size_t m_decodedBytes = 0;
     std::chrono::steady_clock::time_point m_tickStart;
     std::mt19937 m_rng{12345};
     Activation *m_current = nullptr;
+    std::vector<ActivationObject *> m_spareActivations;
 };
 
 void installBuiltins(Interpreter &vm);

@@ -26,18 +26,49 @@ void Object::setProto(Object *p) {
     m_hasProtoSlot = true;
 }
 
+std::int64_t Object::slotOf(std::string_view name) const {
+    if (m_index.empty()) {
+        // Most objects hold a handful of names: comparing them costs less than hashing one.
+        for (std::size_t i = 0; i < m_slots.size(); ++i)
+            if (m_caseSensitive ? m_slots[i].name == name : namesEqual(m_slots[i].name, name))
+                return static_cast<std::int64_t>(i);
+        return -1;
+    }
+    // ASCII names are folded on the stack; others take the full case rule.
+    char buf[64];
+    std::string folded;
+    std::string_view k = name;
+    if (!m_caseSensitive) {
+        bool ascii = name.size() <= sizeof buf;
+        for (std::size_t i = 0; ascii && i < name.size(); ++i) {
+            char c = name[i];
+            if (static_cast<unsigned char>(c) >= 0x80)
+                ascii = false;
+            buf[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+        }
+        if (ascii) {
+            k = std::string_view(buf, name.size());
+        } else {
+            folded = foldCase(name);
+            k = folded;
+        }
+    }
+    auto it = m_index.find(k);
+    return it == m_index.end() ? -1 : static_cast<std::int64_t>(it->second);
+}
+
 Property *Object::findOwn(std::string_view name) {
     if (isProtoName(name))
         return m_hasProtoSlot ? &m_protoSlot : nullptr;
-    auto it = m_index.find(key(name));
-    return it == m_index.end() ? nullptr : &m_slots[it->second].prop;
+    std::int64_t i = slotOf(name);
+    return i < 0 ? nullptr : &m_slots[static_cast<std::size_t>(i)].prop;
 }
 
 const Property *Object::findOwn(std::string_view name) const {
     if (isProtoName(name))
         return m_hasProtoSlot ? &m_protoSlot : nullptr;
-    auto it = m_index.find(key(name));
-    return it == m_index.end() ? nullptr : &m_slots[it->second].prop;
+    std::int64_t i = slotOf(name);
+    return i < 0 ? nullptr : &m_slots[static_cast<std::size_t>(i)].prop;
 }
 
 Property &Object::setOwn(std::string_view name, Value v, std::uint16_t flags) {
@@ -49,15 +80,17 @@ Property &Object::setOwn(std::string_view name, Value v, std::uint16_t flags) {
         m_protoSlot.value = std::move(v);
         return m_protoSlot;
     }
-    std::string k = key(name);
-    auto it = m_index.find(k);
-    if (it != m_index.end()) {
-        Property &p = m_slots[it->second].prop;
+    std::int64_t i = slotOf(name);
+    if (i >= 0) {
+        Property &p = m_slots[static_cast<std::size_t>(i)].prop;
         p.value = std::move(v);
         return p;
     }
-    m_index.emplace(std::move(k), static_cast<std::uint32_t>(m_slots.size()));
     m_slots.push_back(Slot{std::string(name), Property{std::move(v), nullptr, nullptr, flags}});
+    if (!m_index.empty())
+        m_index.emplace(key(name), static_cast<std::uint32_t>(m_slots.size() - 1));
+    else if (m_slots.size() > kScanSlots)
+        rebuildIndex();
     return m_slots.back().prop;
 }
 
@@ -70,14 +103,27 @@ bool Object::removeOwn(std::string_view name) {
         m_protoSlot = Property{};
         return true;
     }
-    auto it = m_index.find(key(name));
-    if (it == m_index.end())
+    std::int64_t i = slotOf(name);
+    if (i < 0)
         return false;
-    if (m_slots[it->second].prop.flags & kDontDelete)
+    if (m_slots[static_cast<std::size_t>(i)].prop.flags & kDontDelete)
         return false;
-    m_slots.erase(m_slots.begin() + it->second);
-    rebuildIndex();
+    m_slots.erase(m_slots.begin() + i);
+    if (m_slots.size() > kScanSlots)
+        rebuildIndex();
+    else
+        m_index.clear();
     return true;
+}
+
+void Object::clearOwn() {
+    m_slots.clear();
+    m_index.clear();
+    m_watches.reset();
+    m_proto = nullptr;
+    m_protoSlot = Property{};
+    m_hasProtoSlot = false;
+    nativeTag = 0;
 }
 
 void Object::rebuildIndex() {

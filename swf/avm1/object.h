@@ -15,6 +15,7 @@
 namespace swf::avm1 {
 
 class Heap;
+class Program;
 class Interpreter;
 class StageObject;
 
@@ -75,6 +76,9 @@ public:
     std::size_t ownCount() const { return m_slots.size(); }
     // Finds a property on this object or its prototypes (guards against cycles).
     Property *findProperty(std::string_view name, Object **holder = nullptr);
+    // Forgets every own property (the storage is kept for reuse).
+    void clearOwn();
+    void reserveOwn(std::size_t n) { m_slots.reserve(n); }
 
     // Hooks for objects with virtual members (clips, text fields, arrays, strings).
     // get: return true when handled. set: return true when handled (no plain property is written).
@@ -87,6 +91,7 @@ public:
 
     virtual std::string_view className() const { return "Object"; }
     virtual bool isFunction() const { return false; }
+    virtual bool isSuper() const { return false; }
     virtual StageObject *asStage() { return nullptr; }
     // The wrapped primitive of Number/String/Boolean objects and the time of Dates.
     virtual bool primitive(Value &) const { return false; }
@@ -116,7 +121,9 @@ private:
         std::string name;
         Property prop;
     };
+    static constexpr std::size_t kScanSlots = 8; // beyond this many names an index is kept
     std::string key(std::string_view name) const;
+    std::int64_t slotOf(std::string_view name) const;
     void rebuildIndex();
 
     Object *m_proto;
@@ -125,14 +132,20 @@ private:
     bool m_hasProtoSlot = false;
     std::unique_ptr<std::vector<Watch>> m_watches;
     std::vector<Slot> m_slots;
-    std::unordered_map<std::string, std::uint32_t> m_index;
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+    };
+    std::unordered_map<std::string, std::uint32_t, NameHash, std::equal_to<>> m_index;
     bool m_caseSensitive = false;
     bool m_marked = false;
 };
 
 using Args = std::span<const Value>;
 // The i-th argument, undefined when the call passed fewer.
-inline Value arg(Args a, std::size_t i) { return i < a.size() ? a[i] : Value(); }
+inline Value arg(Args a, std::size_t i) {
+    return i < a.size() ? a[i] : Value();
+}
 
 class FunctionObject : public Object {
 public:
@@ -161,7 +174,7 @@ private:
 
 // Action bytes of one code block with the version of the file they came from.
 struct Code {
-    std::shared_ptr<const std::vector<std::uint8_t>> bytes;
+    std::shared_ptr<Program> program;
     int version = 6;
     std::string_view name; // for logs ("frame 3 of pages", "onClipEvent(load)")
 };
@@ -176,10 +189,10 @@ public:
     Value call(Interpreter &vm, const Value &thisv, Args args) override;
     void markChildren(Heap &heap) override;
 
-    std::shared_ptr<const std::vector<std::uint8_t>> bytes;
+    std::shared_ptr<Program> program;
     std::uint32_t begin = 0, end = 0;
     int version = 6;
-    std::shared_ptr<std::vector<Value>> constants;
+    std::shared_ptr<const std::vector<Value>> constants;
     std::string name;
     std::vector<Param> params;
     bool isFunction2 = false;

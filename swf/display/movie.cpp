@@ -1,6 +1,7 @@
 #include "swf/display/movie.h"
 
 #include "swf/avm1/names.h"
+#include "swf/avm1/program.h"
 
 #include <algorithm>
 #include <type_traits>
@@ -21,7 +22,7 @@ std::string lower(std::string s) {
 
 avm1::Code makeCode(const std::vector<std::uint8_t> &bytes, int version) {
     avm1::Code c;
-    c.bytes = std::make_shared<const std::vector<std::uint8_t>>(bytes);
+    c.program = std::make_shared<avm1::Program>(bytes, version);
     c.version = version;
     return c;
 }

@@ -1,0 +1,1153 @@
+// The opcodes of the interpreter, one method each, and the loop that runs a block of code.
+#include "swf/avm1/exec.h"
+#include "swf/avm1/names.h"
+#include "swf/format/actions.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace swf::avm1 {
+
+namespace fmt = swf::format;
+using fmt::ActionCode;
+
+const Interpreter::Dispatch &Interpreter::dispatch() {
+    static const Dispatch table = [] {
+        Dispatch t{};
+        t[std::size_t(ActionCode::CallFunction)] = &Interpreter::opCallFunction;
+        t[std::size_t(ActionCode::NewObject)] = &Interpreter::opNewObject;
+        t[std::size_t(ActionCode::CallMethod)] = &Interpreter::opCallMethod;
+        t[std::size_t(ActionCode::NewMethod)] = &Interpreter::opCallMethod;
+        t[std::size_t(ActionCode::End)] = &Interpreter::opEnd;
+        t[std::size_t(ActionCode::NextFrame)] = &Interpreter::opNextFrame;
+        t[std::size_t(ActionCode::PreviousFrame)] = &Interpreter::opPreviousFrame;
+        t[std::size_t(ActionCode::Play)] = &Interpreter::opPlay;
+        t[std::size_t(ActionCode::Stop)] = &Interpreter::opStop;
+        t[std::size_t(ActionCode::StopSounds)] = &Interpreter::opStopSounds;
+        t[std::size_t(ActionCode::ToggleQuality)] = &Interpreter::opToggleQuality;
+        t[std::size_t(ActionCode::EndDrag)] = &Interpreter::opToggleQuality;
+        t[std::size_t(ActionCode::Add)] = &Interpreter::opAdd;
+        t[std::size_t(ActionCode::Subtract)] = &Interpreter::opSubtract;
+        t[std::size_t(ActionCode::Multiply)] = &Interpreter::opMultiply;
+        t[std::size_t(ActionCode::Divide)] = &Interpreter::opDivide;
+        t[std::size_t(ActionCode::Equals)] = &Interpreter::opEquals;
+        t[std::size_t(ActionCode::Less)] = &Interpreter::opLess;
+        t[std::size_t(ActionCode::And)] = &Interpreter::opAnd;
+        t[std::size_t(ActionCode::Or)] = &Interpreter::opOr;
+        t[std::size_t(ActionCode::Not)] = &Interpreter::opNot;
+        t[std::size_t(ActionCode::StringEquals)] = &Interpreter::opStringEquals;
+        t[std::size_t(ActionCode::StringLess)] = &Interpreter::opStringLess;
+        t[std::size_t(ActionCode::StringGreater)] = &Interpreter::opStringGreater;
+        t[std::size_t(ActionCode::StringLength)] = &Interpreter::opStringLength;
+        t[std::size_t(ActionCode::MBStringLength)] = &Interpreter::opStringLength;
+        t[std::size_t(ActionCode::StringExtract)] = &Interpreter::opStringExtract;
+        t[std::size_t(ActionCode::MBStringExtract)] = &Interpreter::opStringExtract;
+        t[std::size_t(ActionCode::Pop)] = &Interpreter::opPop;
+        t[std::size_t(ActionCode::ToInteger)] = &Interpreter::opToInteger;
+        t[std::size_t(ActionCode::GetVariable)] = &Interpreter::opGetVariable;
+        t[std::size_t(ActionCode::SetVariable)] = &Interpreter::opSetVariable;
+        t[std::size_t(ActionCode::SetTarget2)] = &Interpreter::opSetTarget2;
+        t[std::size_t(ActionCode::SetTarget)] = &Interpreter::opSetTarget2;
+        t[std::size_t(ActionCode::StringAdd)] = &Interpreter::opStringAdd;
+        t[std::size_t(ActionCode::GetProperty)] = &Interpreter::opGetProperty;
+        t[std::size_t(ActionCode::SetProperty)] = &Interpreter::opSetProperty;
+        t[std::size_t(ActionCode::CloneSprite)] = &Interpreter::opCloneSprite;
+        t[std::size_t(ActionCode::RemoveSprite)] = &Interpreter::opRemoveSprite;
+        t[std::size_t(ActionCode::Trace)] = &Interpreter::opTrace;
+        t[std::size_t(ActionCode::StartDrag)] = &Interpreter::opStartDrag;
+        t[std::size_t(ActionCode::Throw)] = &Interpreter::opThrow;
+        t[std::size_t(ActionCode::CastOp)] = &Interpreter::opCastOp;
+        t[std::size_t(ActionCode::ImplementsOp)] = &Interpreter::opImplementsOp;
+        t[std::size_t(ActionCode::RandomNumber)] = &Interpreter::opRandomNumber;
+        t[std::size_t(ActionCode::CharToAscii)] = &Interpreter::opCharToAscii;
+        t[std::size_t(ActionCode::MBCharToAscii)] = &Interpreter::opMBCharToAscii;
+        t[std::size_t(ActionCode::AsciiToChar)] = &Interpreter::opAsciiToChar;
+        t[std::size_t(ActionCode::MBAsciiToChar)] = &Interpreter::opAsciiToChar;
+        t[std::size_t(ActionCode::GetTime)] = &Interpreter::opGetTime;
+        t[std::size_t(ActionCode::Delete)] = &Interpreter::opDelete;
+        t[std::size_t(ActionCode::Delete2)] = &Interpreter::opDelete2;
+        t[std::size_t(ActionCode::DefineLocal)] = &Interpreter::opDefineLocal;
+        t[std::size_t(ActionCode::DefineLocal2)] = &Interpreter::opDefineLocal2;
+        t[std::size_t(ActionCode::Return)] = &Interpreter::opReturn;
+        t[std::size_t(ActionCode::Modulo)] = &Interpreter::opModulo;
+        t[std::size_t(ActionCode::InitArray)] = &Interpreter::opInitArray;
+        t[std::size_t(ActionCode::InitObject)] = &Interpreter::opInitObject;
+        t[std::size_t(ActionCode::TypeOf)] = &Interpreter::opTypeOf;
+        t[std::size_t(ActionCode::TargetPath)] = &Interpreter::opTargetPath;
+        t[std::size_t(ActionCode::Enumerate)] = &Interpreter::opEnumerate;
+        t[std::size_t(ActionCode::Enumerate2)] = &Interpreter::opEnumerate;
+        t[std::size_t(ActionCode::Add2)] = &Interpreter::opAdd2;
+        t[std::size_t(ActionCode::Less2)] = &Interpreter::opLess2;
+        t[std::size_t(ActionCode::Greater)] = &Interpreter::opLess2;
+        t[std::size_t(ActionCode::Equals2)] = &Interpreter::opEquals2;
+        t[std::size_t(ActionCode::StrictEquals)] = &Interpreter::opStrictEquals;
+        t[std::size_t(ActionCode::ToNumber)] = &Interpreter::opToNumber;
+        t[std::size_t(ActionCode::ToString)] = &Interpreter::opToString;
+        t[std::size_t(ActionCode::PushDuplicate)] = &Interpreter::opPushDuplicate;
+        t[std::size_t(ActionCode::StackSwap)] = &Interpreter::opStackSwap;
+        t[std::size_t(ActionCode::GetMember)] = &Interpreter::opGetMember;
+        t[std::size_t(ActionCode::SetMember)] = &Interpreter::opSetMember;
+        t[std::size_t(ActionCode::Increment)] = &Interpreter::opIncrement;
+        t[std::size_t(ActionCode::Decrement)] = &Interpreter::opDecrement;
+        t[std::size_t(ActionCode::InstanceOf)] = &Interpreter::opInstanceOf;
+        t[std::size_t(ActionCode::BitAnd)] = &Interpreter::opBitAnd;
+        t[std::size_t(ActionCode::BitOr)] = &Interpreter::opBitOr;
+        t[std::size_t(ActionCode::BitXor)] = &Interpreter::opBitXor;
+        t[std::size_t(ActionCode::BitLShift)] = &Interpreter::opBitLShift;
+        t[std::size_t(ActionCode::BitRShift)] = &Interpreter::opBitRShift;
+        t[std::size_t(ActionCode::BitURShift)] = &Interpreter::opBitURShift;
+        t[std::size_t(ActionCode::Extends)] = &Interpreter::opExtends;
+        t[std::size_t(ActionCode::GotoFrame)] = &Interpreter::opGotoFrame;
+        t[std::size_t(ActionCode::GetURL)] = &Interpreter::opGetURL;
+        t[std::size_t(ActionCode::GetURL2)] = &Interpreter::opGetURL2;
+        t[std::size_t(ActionCode::StoreRegister)] = &Interpreter::opStoreRegister;
+        t[std::size_t(ActionCode::ConstantPool)] = &Interpreter::opConstantPool;
+        t[std::size_t(ActionCode::WaitForFrame)] = &Interpreter::opWaitForFrame;
+        t[std::size_t(ActionCode::WaitForFrame2)] = &Interpreter::opWaitForFrame;
+        t[std::size_t(ActionCode::GoToLabel)] = &Interpreter::opGoToLabel;
+        t[std::size_t(ActionCode::GotoFrame2)] = &Interpreter::opGotoFrame2;
+        t[std::size_t(ActionCode::Call)] = &Interpreter::opCall;
+        t[std::size_t(ActionCode::Push)] = &Interpreter::opPush;
+        t[std::size_t(ActionCode::Jump)] = &Interpreter::opJump;
+        t[std::size_t(ActionCode::If)] = &Interpreter::opJump;
+        t[std::size_t(ActionCode::DefineFunction)] = &Interpreter::opDefineFunction;
+        t[std::size_t(ActionCode::DefineFunction2)] = &Interpreter::opDefineFunction;
+        t[std::size_t(ActionCode::With)] = &Interpreter::opWith;
+        t[std::size_t(ActionCode::Try)] = &Interpreter::opTry;
+        return t;
+    }();
+    return table;
+}
+
+Interpreter::Flow Interpreter::execBlock(Activation &act, std::uint32_t begin, std::uint32_t end,
+                                         Value &ret) {
+    Program &program = *act.program;
+    if (!program.decoded())
+        m_decodedBytes +=
+            program.decode(m_decodedBytes < m_limits.maxDecodedBytes ? m_limits.maxDecodedBytes : 0);
+    const std::vector<std::uint8_t> &bytes = program.bytes();
+    if (end > bytes.size())
+        end = static_cast<std::uint32_t>(bytes.size());
+    std::span<const std::uint8_t> code(bytes.data(), end);
+    const Dispatch &table = dispatch();
+    std::uint32_t pc = begin;
+    std::size_t index = program.find(pc);
+    fmt::Action scratch;
+    while (pc < end) {
+        if (m_pending != Pending::None)
+            return m_pending == Pending::Abort ? Flow::Abort : Flow::Throw;
+        if (budgetExceeded()) {
+            stopScripts(kSlowScript);
+            return Flow::Abort;
+        }
+        if (m_disabled)
+            return Flow::Abort;
+        const Program::Op *op = index != Program::npos ? &program.op(index) : nullptr;
+        // A record that runs past its block (or one a jump reached in the middle) is read here.
+        if (op && op->action.next() > end)
+            op = nullptr;
+        if (!op) {
+            if (auto err = fmt::decodeAction(code, pc, scratch)) {
+                m_host.log("malformed action at offset " + std::to_string(err->offset) + ": " + err->what);
+                return Flow::Next;
+            }
+        }
+        const fmt::Action &a = op ? op->action : scratch;
+        std::uint32_t next = a.next();
+        if (auto h = table[a.code]) {
+            Step step{act, a, op, begin, end, next, ret};
+            if (std::optional<Flow> f = (this->*h)(step))
+                return *f;
+            if (m_pending != Pending::None)
+                return m_pending == Pending::Abort ? Flow::Abort : Flow::Throw;
+        } // unknown actions are skipped
+        index = index != Program::npos ? program.after(index, next) : program.find(next);
+        pc = next;
+    }
+    return Flow::Next;
+}
+
+std::optional<Interpreter::Flow> Interpreter::opCallFunction(Step &st) {
+    Activation &act = st.act;
+    Value nameV = pop();
+    std::vector<Value> args = popArgs(pop());
+    // A function found in the scope chain runs with the object it was found on as `this`
+    // (a function's own locals included); otherwise with the current target.
+    Value fn;
+    Object *holder = nullptr;
+    if (nameV.isObject()) {
+        fn = nameV;
+    } else {
+        std::string name = toString(nameV);
+        if (name.find_first_of(":./") == std::string::npos)
+            fn = lookupVariable(act, name, &holder);
+        else
+            fn = getVarPath(act, name);
+    }
+    if (SuperObject *sup = asSuper(fn)) {
+        push(callSuper(sup, {}, args)); // super(...)
+        return std::nullopt;
+    }
+    StageObject *t = act.target ? act.target : act.baseClip;
+    if (holder && holder == act.locals && act.fn)
+        act.localsEscaped = true; // `this` of the call
+    Value thisv = holder ? Value(holder) : t ? Value(static_cast<Object *>(t)) : Value();
+    push(call(fn, thisv, args));
+    return std::nullopt;
+}
+
+std::optional<Interpreter::Flow> Interpreter::opNewObject(Step &st) {
+    Activation &act = st.act;
+    std::string name = toString(pop());
+    std::vector<Value> args = popArgs(pop());
+    Value ctor = getVarPath(act, name);
+    push(construct(ctor, args));
+    return std::nullopt;
+}
+
+std::optional<Interpreter::Flow> Interpreter::opCallMethod(Step &st) {
+    const fmt::Action &a = st.a;
+    Value nameV = pop();
+    Value obj = pop();
+    std::vector<Value> args = popArgs(pop());
+    std::string name = nameV.isUndefined() ? std::string() : toString(nameV);
+    if (a.code == 0x53) {
+        Value ctor = name.empty() ? obj : getMember(obj, name);
+        push(construct(ctor, args));
+        return std::nullopt;
+    }
+    if (SuperObject *sup = asSuper(obj)) {
+        push(callSuper(sup, name, args));
+        return std::nullopt;
+    }
+    if (name.empty()) {
+        push(call(obj, Value(), args));
+    } else {
+        push(callMethod(obj, name, args));
+    }
+    return std::nullopt;
+}
+
+std::optional<Interpreter::Flow> Interpreter::opEnd(Step &) {
+    return Flow::Next;
+}
+
+std::optional<Interpreter::Flow> Interpreter::opNextFrame(Step &st) {
+    Activation &act = st.act;
+    if (act.target)
+        act.target->nextFrame();
+    return std::nullopt;
+}
+
+std::optional<Interpreter::Flow> Interpreter::opPreviousFrame(Step &st) {
+    Activation &act = st.act;
+    if (act.target)
+        act.target->prevFrame();
+    return std::nullopt;
+}
+
+std::optional<Interpreter::Flow> Interpreter::opPlay(Step &st) {
+    Activation &act = st.act;
+    if (act.target)
+        act.target->play();
+    return std::nullopt;
+}
+
+std::optional<Interpreter::Flow> Interpreter::opStop(Step &st) {
+    Activation &act = st.act;
+    if (act.target)
+        act.target->stop();
+    return std::nullopt;
+}
+
+std::optional<Interpreter::Flow> Interpreter::opStopSounds(Step &) {
+    m_host.stopSounds();
+    return std::nullopt;
+}
+
+std::optional<Interpreter::Flow> Interpreter::opToggleQuality(Step &) {
+    return std::nullopt;
+}
+
+std::optional<Interpreter::Flow> Interpreter::opAdd(Step &) {
+    Value bv = pop(), xv = pop();
+    double x = toNumber(xv), b = toNumber(bv);
+    push(Value(x + b));
+    return std::nullopt;
+}
+
+std::optional<Interpreter::Flow> Interpreter::opSubtract(Step &) {
+    Value bv = pop(), xv = pop();
+    double x = toNumber(xv), b = toNumber(bv);
+    push(Value(x - b));
+    return std::nullopt;
+}
+
+std::optional<Interpreter::Flow> Interpreter::opMultiply(Step &) {
+    Value bv = pop(), xv = pop();
+    double x = toNumber(xv), b = toNumber(bv);
+    push(Value(x * b));
+    return std::nullopt;
+}
+
+std::optional<Interpreter::Flow> Interpreter::opDivide(Step &st) {
+    const int ver = st.act.version;
+    Value bv = pop(), xv = pop();
+    double x = toNumber(xv), b = toNumber(bv);
+    if (b == 0 && ver <= 4)
+        push(Value("#ERROR#"));
+    else
+        push(Value(x / b));
+    return std::nullopt;
+}
+
+// Converts the top operand first, unlike Add.
+std::optional<Interpreter::Flow> Interpreter::opEquals(Step &) {
+    double b = toNumber(pop()), x = toNumber(pop());
+    push(Value(x == b));
+    return std::nullopt;
+}
+
+std::optional<Interpreter::Flow> Interpreter::opLess(Step &) {
+    Value bv = pop(), xv = pop();
+    double x = toNumber(xv), b = toNumber(bv);
+    push(Value(x < b));
+    return std::nullopt;
+}
+
+std::optional<Interpreter::Flow> Interpreter::opAnd(Step &) {
+    bool b = toBoolean(pop()), x = toBoolean(pop());
+    push(Value(x && b));
+    return std::nullopt;
+}
+
+std::optional<Interpreter::Flow> Interpreter::opOr(Step &) {
+    bool b = toBoolean(pop()), x = toBoolean(pop());
+    push(Value(x || b));
+    return std::nullopt;
+}
+
+std::optional<Interpreter::Flow> Interpreter::opNot(Step &) {
+    bool x = toBoolean(pop());
+    push(Value(!x));
+    return std::nullopt;
+}
+
+std::optional<Interpreter::Flow> Interpreter::opStringEquals(Step &) {
+    std::string b = toString(pop()), x = toString(pop());
+    push(Value(x == b));
+    return std::nullopt;
+}
+
+std::optional<Interpreter::Flow> Interpreter::opStringLess(Step &) {
+    std::string b = toString(pop()), x = toString(pop());
+    push(Value(x < b));
+    return std::nullopt;
+}
+
+std::optional<Interpreter::Flow> Interpreter::opStringGreater(Step &) {
+    std::string b = toString(pop()), x = toString(pop());
+    push(Value(x > b));
+    return std::nullopt;
+}
+
+std::optional<Interpreter::Flow> Interpreter::opStringLength(Step &st) {
+    const fmt::Action &a = st.a;
+    const int ver = st.act.version;
+    std::string s = toString(pop());
+    std::size_t n = a.code == 0x14 ? stringLength(s, ver) : toUtf16(s).size();
+    push(Value(static_cast<double>(n)));
+    return std::nullopt;
+}
+
+std::optional<Interpreter::Flow> Interpreter::opStringExtract(Step &st) {
+    const fmt::Action &a = st.a;
+    const int ver = st.act.version;
+    int count = toInt32(pop());
+    int index = toInt32(pop());
+    std::string s = toString(pop());
+    bool bytesMode = a.code == 0x15 && ver <= 5;
+    if (bytesMode) {
+        int len = static_cast<int>(s.size());
+        int start = std::max(index, 1) - 1;
+        if (start > len)
+            start = len;
+        int n = (count < 0 || count > len - start) ? len - start : count;
+        push(Value(s.substr(start, n)));
+    } else {
+        std::u16string u = toUtf16(s);
+        int len = static_cast<int>(u.size());
+        int start = std::max(index, 1) - 1;
+        if (start > len)
+            start = len;
+        int n = (count < 0 || count > len - start) ? len - start : count;
+        push(Value(fromUtf16(u.substr(start, n))));
+    }
+    return std::nullopt;
+}
+
+std::optional<Interpreter::Flow> Interpreter::opPop(Step &) {
+    pop();
+    return std::nullopt;
+}
+
+std::optional<Interpreter::Flow> Interpreter::opToInteger(Step &) {
+    push(Value(static_cast<double>(toInt32(pop()))));
+    return std::nullopt;
+}
+
+std::optional<Interpreter::Flow> Interpreter::opGetVariable(Step &st) {
+    Activation &act = st.act;
+    std::string name = toString(pop());
+    push(getVarPath(act, name));
+    return std::nullopt;
+}
+
+std::optional<Interpreter::Flow> Interpreter::opSetVariable(Step &st) {
+    Activation &act = st.act;
+    Value v = pop();
+    std::string name = toString(pop());
+    setVarPath(act, name, v);
+    return std::nullopt;
+}
+
+std::optional<Interpreter::Flow> Interpreter::opSetTarget2(Step &st) {
+    Activation &act = st.act;
+    const fmt::Action &a = st.a;
+    const int ver = st.act.version;
+    StageObject *t = nullptr;
+    bool reset = false;
+    if (a.code == 0x8B) {
+        auto *op = std::get_if<fmt::op::Text>(&a.operands);
+        std::string path = op ? decodeStr(op->text, ver) : std::string();
+        if (path.empty())
+            reset = true;
+        else
+            t = resolveTarget(path, act.baseClip);
+    } else {
+        Value v = pop();
+        if (v.isObject() && v.object()->asStage()) {
+            // A clip is found again by its path: a same-named clip at a lower depth wins.
+            if (StageObject *live = liveClip(v.object()->asStage()))
+                t = resolveTarget(live->dotPath(), act.baseClip);
+        } else if (v.isUndefined() && ver <= 6) {
+            reset = true;
+        } else {
+            std::string path = toString(v);
+            if (path.empty())
+                reset = true;
+            else
+                t = resolveTarget(path, act.baseClip);
+        }
+    }
+    if (reset)
+        t = act.baseClip;
+    if (!t && !reset)
+        m_host.log("Target not found");
+    act.target = t;
+    if (act.targetScope >= 0)
+        act.scope[act.targetScope] = t ? t : (act.baseClip ? act.baseClip->stageRoot() : nullptr);
+    return std::nullopt;
+}
+
+std::optional<Interpreter::Flow> Interpreter::opStringAdd(Step &) {
+    std::string b = toString(pop()), x = toString(pop());
+    push(Value(x + b));
+    return std::nullopt;
+}
+
+std::optional<Interpreter::Flow> Interpreter::opGetProperty(Step &st) {
+    Activation &act = st.act;
+    int index = toInt32(pop());
+    Value tv = pop();
+    StageObject *t = propertyTarget(act, tv);
+    push(t ? t->getProperty(*this, index) : Value());
+    return std::nullopt;
+}
+
+std::optional<Interpreter::Flow> Interpreter::opSetProperty(Step &st) {
+    Activation &act = st.act;
+    Value v = pop();
+    int index = toInt32(pop());
+    Value tv = pop();
+    StageObject *t = propertyTarget(act, tv);
+    if (t)
+        t->setProperty(*this, index, v);
+    return std::nullopt;
+}
+
+std::optional<Interpreter::Flow> Interpreter::opCloneSprite(Step &st) {
+    Activation &act = st.act;
+    int depth = toInt32(pop());
+    std::string name = toString(pop());
+    Value src = pop();
+    StageObject *s = src.isObject() && src.object()->asStage()
+                         ? src.object()->asStage()
+                         : resolveTarget(toString(src), act.target ? act.target : act.baseClip);
+    if (s)
+        m_host.cloneSprite(*this, s, name, depth);
+    return std::nullopt;
+}
+
+std::optional<Interpreter::Flow> Interpreter::opRemoveSprite(Step &st) {
+    Activation &act = st.act;
+    Value src = pop();
+    StageObject *s = src.isObject() && src.object()->asStage()
+                         ? src.object()->asStage()
+                         : resolveTarget(toString(src), act.target ? act.target : act.baseClip);
+    if (s)
+        m_host.removeSprite(*this, s);
+    return std::nullopt;
+}
+
+std::optional<Interpreter::Flow> Interpreter::opTrace(Step &) {
+    Value v = pop();
+    m_host.trace(v.isUndefined() ? std::string("undefined") : toString(v));
+    return std::nullopt;
+}
+
+std::optional<Interpreter::Flow> Interpreter::opStartDrag(Step &) {
+    pop();
+    pop();
+    if (toBoolean(pop())) {
+        pop();
+        pop();
+        pop();
+        pop();
+    }
+    return std::nullopt;
+}
+
+std::optional<Interpreter::Flow> Interpreter::opThrow(Step &) {
+    m_thrown = pop();
+    m_pending = Pending::Throw;
+    return Flow::Throw;
+}
+
+std::optional<Interpreter::Flow> Interpreter::opCastOp(Step &) {
+    Value obj = pop();
+    Value ctor = pop();
+    push(instanceOf(obj, ctor.object()) ? obj : Value::null());
+    return std::nullopt;
+}
+
+std::optional<Interpreter::Flow> Interpreter::opImplementsOp(Step &) {
+    pop();
+    int n = toInt32(pop());
+    for (int i = 0; i < n && !m_stack.empty(); ++i)
+        pop();
+    return std::nullopt;
+}
+
+std::optional<Interpreter::Flow> Interpreter::opRandomNumber(Step &) {
+    int max = toInt32(pop());
+    push(Value(max <= 0 ? 0.0 : static_cast<double>(m_rng() % static_cast<unsigned>(max))));
+    return std::nullopt;
+}
+
+std::optional<Interpreter::Flow> Interpreter::opCharToAscii(Step &st) {
+    const int ver = st.act.version;
+    std::string s = toString(pop());
+    if (s.empty()) {
+        push(Value(0));
+    } else if (ver <= 5) {
+        push(Value(static_cast<double>(static_cast<unsigned char>(s[0]))));
+    } else {
+        push(Value(static_cast<double>(toUtf16(s)[0])));
+    }
+    return std::nullopt;
+}
+
+std::optional<Interpreter::Flow> Interpreter::opMBCharToAscii(Step &) {
+    std::u16string u = toUtf16(toString(pop()));
+    push(Value(u.empty() ? 0.0 : static_cast<double>(u[0])));
+    return std::nullopt;
+}
+
+std::optional<Interpreter::Flow> Interpreter::opAsciiToChar(Step &) {
+    std::uint32_t c = toUint32(toNumber(pop())) & 0xFFFF;
+    push(c == 0 ? Value("") : Value(codePointToUtf8(c)));
+    return std::nullopt;
+}
+
+std::optional<Interpreter::Flow> Interpreter::opGetTime(Step &) {
+    push(Value(std::floor(m_host.timerMs())));
+    return std::nullopt;
+}
+
+std::optional<Interpreter::Flow> Interpreter::opDelete(Step &) {
+    std::string name = toString(pop());
+    Value obj = pop();
+    push(Value(deleteMember(obj.object(), name)));
+    return std::nullopt;
+}
+
+std::optional<Interpreter::Flow> Interpreter::opDelete2(Step &st) {
+    Activation &act = st.act;
+    std::string name = toString(pop());
+    bool done = false;
+    for (auto it = act.scope.rbegin(); it != act.scope.rend() && !done; ++it)
+        if (*it && hasProperty(*it, name)) {
+            push(Value(deleteMember(*it, name)));
+            done = true;
+        }
+    if (!done)
+        push(Value(false));
+    return std::nullopt;
+}
+
+std::optional<Interpreter::Flow> Interpreter::opDefineLocal(Step &st) {
+    Activation &act = st.act;
+    Value v = pop();
+    defineLocal(act, toString(pop()), v);
+    return std::nullopt;
+}
+
+std::optional<Interpreter::Flow> Interpreter::opDefineLocal2(Step &st) {
+    Activation &act = st.act;
+    std::string name = toString(pop());
+    if (act.locals == act.baseClip && name.find_first_of(":./") != std::string::npos) {
+        std::string_view path, var;
+        Object *o = act.target;
+        if (splitVariablePath(name, path, var) && !path.empty())
+            o = resolvePathIn(&act, path, act.target ? act.target : act.baseClip);
+        if (o && !hasProperty(o, var))
+            setMember(Value(o), var, Value());
+    } else if (act.locals && !act.locals->findOwn(name) && !act.locals->hasSpecial(name)) {
+        setMember(Value(act.locals), name, Value());
+    }
+    return std::nullopt;
+}
+
+std::optional<Interpreter::Flow> Interpreter::opReturn(Step &st) {
+    Value &ret = st.ret;
+    ret = pop();
+    return Flow::Return;
+}
+
+std::optional<Interpreter::Flow> Interpreter::opModulo(Step &) {
+    Value bv = pop(), xv = pop();
+    double x = toNumber(xv), b = toNumber(bv);
+    push(Value(std::fmod(x, b)));
+    return std::nullopt;
+}
+
+std::optional<Interpreter::Flow> Interpreter::opInitArray(Step &) {
+    std::vector<Value> el = popArgs(pop());
+    push(Value(static_cast<Object *>(newArray(std::move(el)))));
+    return std::nullopt;
+}
+
+std::optional<Interpreter::Flow> Interpreter::opInitObject(Step &) {
+    std::size_t n = static_cast<std::size_t>(std::max(0, toInt32(pop())));
+    n = std::min(n, (m_stack.size() + 1) / 2);
+    Object *o = newObject();
+    for (std::size_t i = 0; i < n; ++i) {
+        Value v = pop();
+        std::string name = toString(pop());
+        setMember(Value(o), name, v);
+    }
+    push(Value(o));
+    return std::nullopt;
+}
+
+std::optional<Interpreter::Flow> Interpreter::opTypeOf(Step &) {
+    Value v = pop();
+    const char *t = typeName(v.type());
+    if (v.isObject()) {
+        Object *o = v.object();
+        if (StageObject *s = o->asStage())
+            t = s->isTimeline() ? "movieclip" : "object";
+        else if (o->isFunction())
+            t = "function";
+    }
+    push(Value(t));
+    return std::nullopt;
+}
+
+std::optional<Interpreter::Flow> Interpreter::opTargetPath(Step &) {
+    Value v = pop();
+    if (v.isObject() && v.object()->asStage()) {
+        StageObject *s = liveClip(v.object()->asStage());
+        push(s ? Value(s->dotPath()) : Value());
+    } else {
+        push(Value());
+    }
+    return std::nullopt;
+}
+
+std::optional<Interpreter::Flow> Interpreter::opEnumerate(Step &st) {
+    Activation &act = st.act;
+    const fmt::Action &a = st.a;
+    Value v = pop();
+    Object *o = nullptr;
+    if (a.code == 0x46)
+        o = getVarPath(act, toString(v)).object();
+    else
+        o = v.object();
+    push(Value());
+    if (o) {
+        if (StageObject *s = o->asStage())
+            o = liveClip(s);
+        if (o)
+            for (auto &k : enumerate(o))
+                push(Value(k));
+    }
+    return std::nullopt;
+}
+
+std::optional<Interpreter::Flow> Interpreter::opAdd2(Step &st) {
+    const int ver = st.act.version;
+    Value b = pop(), x = pop();
+    bool dateB = b.isObject() && b.object()->className() == "Date";
+    bool dateX = x.isObject() && x.object()->className() == "Date";
+    Value px = toPrimitive(x, dateX && ver >= 6), pb = toPrimitive(b, dateB && ver >= 6);
+    if (px.isString() || pb.isString())
+        push(Value(toString(px) + toString(pb)));
+    else
+        push(Value(toNumber(px) + toNumber(pb)));
+    return std::nullopt;
+}
+
+std::optional<Interpreter::Flow> Interpreter::opLess2(Step &st) {
+    const fmt::Action &a = st.a;
+    Value b = pop(), x = pop();
+    if (a.code == 0x67)
+        std::swap(b, x);
+    // x < b
+    Value px = toPrimitive(x), pb = toPrimitive(b);
+    if (px.isString() && pb.isString()) {
+        push(Value(px.string() < pb.string()));
+    } else {
+        double nx = toNumber(px), nb = toNumber(pb);
+        if (std::isnan(nx) || std::isnan(nb))
+            push(Value());
+        else
+            push(Value(nx < nb));
+    }
+    return std::nullopt;
+}
+
+std::optional<Interpreter::Flow> Interpreter::opEquals2(Step &st) {
+    const int ver = st.act.version;
+    Value b = pop(), x = pop();
+    bool r;
+    if (x.isObject() && b.isObject() && ver >= 6) {
+        r = x.object() == b.object();
+    } else {
+        Value px = x.isObject() ? toPrimitive(x) : x;
+        Value pb = b.isObject() ? toPrimitive(b) : b;
+        if (px.isObject() && pb.isObject())
+            r = px.object() == pb.object();
+        else
+            r = looseEqualsPrimitive(px, pb, ver);
+    }
+    push(Value(r));
+    return std::nullopt;
+}
+
+std::optional<Interpreter::Flow> Interpreter::opStrictEquals(Step &) {
+    Value b = pop(), x = pop();
+    push(Value(strictEquals(x, b)));
+    return std::nullopt;
+}
+
+std::optional<Interpreter::Flow> Interpreter::opToNumber(Step &) {
+    push(Value(toNumber(pop())));
+    return std::nullopt;
+}
+
+std::optional<Interpreter::Flow> Interpreter::opToString(Step &) {
+    push(Value(toString(pop())));
+    return std::nullopt;
+}
+
+std::optional<Interpreter::Flow> Interpreter::opPushDuplicate(Step &) {
+    Value v = m_stack.empty() ? Value() : m_stack.back();
+    push(v);
+    return std::nullopt;
+}
+
+std::optional<Interpreter::Flow> Interpreter::opStackSwap(Step &) {
+    Value b = pop(), x = pop();
+    push(b);
+    push(x);
+    return std::nullopt;
+}
+
+std::optional<Interpreter::Flow> Interpreter::opGetMember(Step &) {
+    Value name = pop();
+    Value obj = pop();
+    push(getMember(obj, toString(name)));
+    return std::nullopt;
+}
+
+std::optional<Interpreter::Flow> Interpreter::opSetMember(Step &) {
+    Value v = pop();
+    Value name = pop();
+    Value obj = pop();
+    setMember(obj, toString(name), v);
+    return std::nullopt;
+}
+
+std::optional<Interpreter::Flow> Interpreter::opIncrement(Step &) {
+    push(Value(toNumber(pop()) + 1));
+    return std::nullopt;
+}
+
+std::optional<Interpreter::Flow> Interpreter::opDecrement(Step &) {
+    push(Value(toNumber(pop()) - 1));
+    return std::nullopt;
+}
+
+std::optional<Interpreter::Flow> Interpreter::opInstanceOf(Step &) {
+    Value ctor = pop();
+    Value obj = pop();
+    push(Value(instanceOf(obj, ctor.object())));
+    return std::nullopt;
+}
+
+std::optional<Interpreter::Flow> Interpreter::opBitAnd(Step &) {
+    std::int32_t b = toInt32(pop()), x = toInt32(pop());
+    push(Value(static_cast<double>(x & b)));
+    return std::nullopt;
+}
+
+std::optional<Interpreter::Flow> Interpreter::opBitOr(Step &) {
+    std::int32_t b = toInt32(pop()), x = toInt32(pop());
+    push(Value(static_cast<double>(x | b)));
+    return std::nullopt;
+}
+
+std::optional<Interpreter::Flow> Interpreter::opBitXor(Step &) {
+    std::int32_t b = toInt32(pop()), x = toInt32(pop());
+    push(Value(static_cast<double>(x ^ b)));
+    return std::nullopt;
+}
+
+std::optional<Interpreter::Flow> Interpreter::opBitLShift(Step &) {
+    std::int32_t b = toInt32(pop()), x = toInt32(pop());
+    push(Value(static_cast<double>(static_cast<std::int32_t>(static_cast<std::uint32_t>(x) << (b & 31)))));
+    return std::nullopt;
+}
+
+std::optional<Interpreter::Flow> Interpreter::opBitRShift(Step &) {
+    std::int32_t b = toInt32(pop()), x = toInt32(pop());
+    push(Value(static_cast<double>(x >> (b & 31))));
+    return std::nullopt;
+}
+
+std::optional<Interpreter::Flow> Interpreter::opBitURShift(Step &) {
+    std::int32_t b = toInt32(pop());
+    std::uint32_t x = toUint32(toNumber(pop()));
+    push(Value(static_cast<double>(x >> (b & 31))));
+    return std::nullopt;
+}
+
+std::optional<Interpreter::Flow> Interpreter::opExtends(Step &) {
+    Value super = pop();
+    Value sub = pop();
+    if (sub.isObject() && super.isObject()) {
+        Object *p = m_heap.make<Object>(getMember(super, "prototype").object());
+        p->setOwn("__constructor__", super, kDontEnum);
+        p->setOwn("constructor", super, kDontEnum);
+        setMember(sub, "prototype", Value(p));
+    }
+    return std::nullopt;
+}
+
+std::optional<Interpreter::Flow> Interpreter::opGotoFrame(Step &st) {
+    Activation &act = st.act;
+    const fmt::Action &a = st.a;
+    auto *op = std::get_if<fmt::op::GotoFrame>(&a.operands);
+    if (act.target && op)
+        act.target->gotoFrame(*this, op->frame + 1, false);
+    return std::nullopt;
+}
+
+std::optional<Interpreter::Flow> Interpreter::opGetURL(Step &st) {
+    Activation &act = st.act;
+    const fmt::Action &a = st.a;
+    const int ver = st.act.version;
+    auto *op = std::get_if<fmt::op::GetURL>(&a.operands);
+    if (op)
+        m_host.requestUrl(*this, act.target, decodeStr(op->url, ver), decodeStr(op->target, ver), 0);
+    return std::nullopt;
+}
+
+std::optional<Interpreter::Flow> Interpreter::opGetURL2(Step &st) {
+    Activation &act = st.act;
+    const fmt::Action &a = st.a;
+    Value target = pop();
+    Value url = pop();
+    auto *op = std::get_if<fmt::op::GetURL2>(&a.operands);
+    m_host.requestUrl(*this, act.target, toString(url), toString(target), op ? op->flags : 0);
+    return std::nullopt;
+}
+
+std::optional<Interpreter::Flow> Interpreter::opStoreRegister(Step &st) {
+    Activation &act = st.act;
+    const fmt::Action &a = st.a;
+    auto *op = std::get_if<fmt::op::StoreRegister>(&a.operands);
+    if (!op)
+        return std::nullopt;
+    Value v = m_stack.empty() ? Value() : m_stack.back();
+    if (act.regs && op->reg < act.regs->size())
+        (*act.regs)[op->reg] = v;
+    else if (op->reg < 4)
+        m_globalRegs[op->reg] = v;
+    return std::nullopt;
+}
+
+std::optional<Interpreter::Flow> Interpreter::opConstantPool(Step &st) {
+    if (st.op && st.op->pool) {
+        st.act.constants = st.op->pool;
+        return std::nullopt;
+    }
+    auto *op = std::get_if<fmt::op::ConstantPool>(&st.a.operands);
+    auto pool = std::make_shared<std::vector<Value>>();
+    if (op)
+        for (const std::string &str : op->strings)
+            pool->push_back(Value(decodeStr(str, st.act.version)));
+    st.act.constants = std::move(pool);
+    return std::nullopt;
+}
+
+std::optional<Interpreter::Flow> Interpreter::opWaitForFrame(Step &st) {
+    const fmt::Action &a = st.a;
+    // Every frame is loaded: never skip.
+    if (a.code == 0x8D)
+        pop();
+    return std::nullopt;
+}
+
+std::optional<Interpreter::Flow> Interpreter::opGoToLabel(Step &st) {
+    Activation &act = st.act;
+    const fmt::Action &a = st.a;
+    const int ver = st.act.version;
+    auto *op = std::get_if<fmt::op::Text>(&a.operands);
+    if (act.target && op)
+        act.target->gotoLabel(*this, decodeStr(op->text, ver), false);
+    return std::nullopt;
+}
+
+std::optional<Interpreter::Flow> Interpreter::opGotoFrame2(Step &st) {
+    Activation &act = st.act;
+    const fmt::Action &a = st.a;
+    auto *op = std::get_if<fmt::op::GotoFrame2>(&a.operands);
+    Value frame = pop();
+    if (op)
+        doGoto(act, frame, op->play, op->sceneBias ? *op->sceneBias : 0);
+    return std::nullopt;
+}
+
+std::optional<Interpreter::Flow> Interpreter::opCall(Step &st) {
+    Activation &act = st.act;
+    Value frame = pop();
+    std::string label;
+    StageObject *t = frameTarget(act, frame, label);
+    if (t)
+        t->callFrame(*this, label.empty() ? frame : Value(label));
+    return std::nullopt;
+}
+
+std::optional<Interpreter::Flow> Interpreter::opPush(Step &st) {
+    auto *op = std::get_if<fmt::op::Push>(&st.a.operands);
+    if (!op)
+        return std::nullopt;
+    const Activation &act = st.act;
+    const Value *kept = st.op ? act.program->values(*st.op) : nullptr;
+    if (kept && st.op->simplePush) {
+        for (std::uint32_t i = 0; i < st.op->valueCount; ++i)
+            push(kept[i]);
+        return std::nullopt;
+    }
+    for (std::size_t i = 0; i < op->values.size(); ++i) {
+        const fmt::PushValue &pv = op->values[i];
+        using T = fmt::PushValue::Type;
+        switch (pv.type) {
+        case T::Register:
+            if (act.regs && pv.index < act.regs->size())
+                push((*act.regs)[pv.index]);
+            else if (pv.index < 4)
+                push(m_globalRegs[pv.index]);
+            else
+                push(Value());
+            break;
+        case T::Constant8:
+        case T::Constant16:
+            if (act.constants && pv.index < act.constants->size())
+                push((*act.constants)[pv.index]);
+            else
+                push(Value());
+            break;
+        case T::String:
+            push(kept ? kept[i] : Value(decodeStr(pv.string, act.version)));
+            break;
+        case T::Float:
+        case T::Double:
+        case T::Integer:
+            push(Value(pv.number));
+            break;
+        case T::Null:
+            push(Value::null());
+            break;
+        case T::Undefined:
+            push(Value());
+            break;
+        case T::Boolean:
+            push(Value(pv.index != 0));
+            break;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<Interpreter::Flow> Interpreter::opJump(Step &st) {
+    const fmt::Action &a = st.a;
+    std::uint32_t &next = st.next;
+    const std::uint32_t begin = st.begin;
+    const std::uint32_t end = st.end;
+    auto *op = std::get_if<fmt::op::Branch>(&a.operands);
+    bool take = true;
+    if (a.code == 0x9D)
+        take = toBoolean(pop());
+    if (take && op) {
+        std::int64_t target = static_cast<std::int64_t>(next) + op->offset;
+        if (target < static_cast<std::int64_t>(begin) || target >= static_cast<std::int64_t>(end))
+            return Flow::Next;
+        next = static_cast<std::uint32_t>(target);
+    }
+    return std::nullopt;
+}
+
+std::optional<Interpreter::Flow> Interpreter::opDefineFunction(Step &st) {
+    Activation &act = st.act;
+    const fmt::Action &a = st.a;
+    const int ver = st.act.version;
+    std::uint32_t &next = st.next;
+    const std::uint32_t end = st.end;
+    ScriptFunction *f = m_heap.make<ScriptFunction>(m_protos.function);
+    std::uint32_t size = 0;
+    if (auto *op = std::get_if<fmt::op::DefineFunction>(&a.operands)) {
+        f->name = decodeStr(op->name, ver);
+        for (const auto &p : op->params)
+            f->params.push_back({0, decodeStr(p, ver)});
+        size = op->codeSize;
+    } else if (auto *op2 = std::get_if<fmt::op::DefineFunction2>(&a.operands)) {
+        f->name = decodeStr(op2->name, ver);
+        for (const auto &p : op2->params)
+            f->params.push_back({p.reg, decodeStr(p.name, ver)});
+        f->isFunction2 = true;
+        f->registerCount = op2->registerCount;
+        f->flags = op2->flags;
+        size = op2->codeSize;
+    }
+    f->program = act.program;
+    f->begin = next;
+    f->end = std::min<std::uint32_t>(next + size, end);
+    f->version = ver;
+    f->constants = act.constants;
+    f->definingClip = act.target ? act.target : act.baseClip;
+    f->outerThis = thisVariable(act).object();
+    if (ver >= 6) {
+        f->scope = act.scope;
+        // The closure keeps this call's locals and those of the calls it is nested in.
+        for (Activation *c = &act; c; c = c->caller)
+            c->localsEscaped = true;
+    }
+    addFunctionMembers(f);
+    Object *proto = newObject();
+    proto->setOwn("constructor", Value(static_cast<Object *>(f)), kDontEnum | kDontDelete);
+    f->setOwn("prototype", Value(proto), kDontEnum | kDontDelete);
+    next = f->end;
+    if (f->name.empty())
+        push(Value(static_cast<Object *>(f)));
+    else
+        defineLocal(act, f->name, Value(static_cast<Object *>(f)));
+    return std::nullopt;
+}
+
+std::optional<Interpreter::Flow> Interpreter::opWith(Step &st) {
+    Activation &act = st.act;
+    const fmt::Action &a = st.a;
+    std::uint32_t &next = st.next;
+    Value &ret = st.ret;
+    const std::uint32_t end = st.end;
+    auto *op = std::get_if<fmt::op::With>(&a.operands);
+    Value obj = pop();
+    std::uint32_t bodyEnd = std::min<std::uint32_t>(next + (op ? op->size : 0), end);
+    Object *o = obj.object();
+    if (!o && !obj.isNullish())
+        o = toObject(obj);
+    if (o && act.scope.size() < 64) {
+        if (!enterLevel())
+            return Flow::Abort;
+        act.scope.push_back(o);
+        Flow fl = execBlock(act, next, bodyEnd, ret);
+        act.scope.pop_back();
+        --m_depth;
+        if (fl != Flow::Next)
+            return fl;
+    }
+    next = bodyEnd;
+    return std::nullopt;
+}
+
+std::optional<Interpreter::Flow> Interpreter::opTry(Step &st) {
+    Activation &act = st.act;
+    const fmt::Action &a = st.a;
+    const int ver = st.act.version;
+    std::uint32_t &next = st.next;
+    Value &ret = st.ret;
+    const std::uint32_t end = st.end;
+    auto *op = std::get_if<fmt::op::Try>(&a.operands);
+    if (!op)
+        return std::nullopt;
+    std::uint32_t tryEnd = std::min<std::uint32_t>(next + op->trySize, end);
+    std::uint32_t catchEnd = std::min<std::uint32_t>(tryEnd + op->catchSize, end);
+    std::uint32_t finallyEnd = std::min<std::uint32_t>(catchEnd + op->finallySize, end);
+    if (!enterLevel())
+        return Flow::Abort;
+    struct Leave {
+        int &depth;
+        ~Leave() { --depth; }
+    } leave{m_depth};
+    Flow fl = execBlock(act, next, tryEnd, ret);
+    if (fl == Flow::Throw && op->hasCatch) {
+        Value ex = m_thrown;
+        m_thrown = Value();
+        m_pending = Pending::None;
+        if (op->catchInRegister) {
+            if (act.regs && op->catchRegister < act.regs->size())
+                (*act.regs)[op->catchRegister] = ex;
+            else if (op->catchRegister < 4)
+                m_globalRegs[op->catchRegister] = ex;
+        } else if (act.locals) {
+            setMember(Value(act.locals), decodeStr(op->catchName, ver), ex);
+        }
+        fl = execBlock(act, tryEnd, catchEnd, ret);
+    }
+    if (op->hasFinally && fl != Flow::Abort) {
+        Pending savedPending = m_pending;
+        Value savedThrown = m_thrown;
+        Value savedRet = ret;
+        m_pending = Pending::None;
+        Value fret;
+        Flow ff = execBlock(act, catchEnd, finallyEnd, fret);
+        if (ff != Flow::Next) {
+            ret = fret;
+            return ff;
+        }
+        m_pending = savedPending;
+        m_thrown = savedThrown;
+        ret = savedRet;
+    }
+    if (fl != Flow::Next)
+        return fl;
+    next = finallyEnd;
+    return std::nullopt;
+}
+
+} // namespace swf::avm1
