@@ -73,6 +73,17 @@ std::string Interpreter::toString(const Value &v) {
             return live->dotPath();
         return "";
     }
+    if (SuperObject *sup = asSuper(o)) {
+        // A script toString above the method's home runs on `this`; the built-in ones name the
+        // kind of `this`.
+        Value fn = getMember(v, "toString");
+        Value r;
+        if (fn.isObject() && dynamic_cast<ScriptFunction *>(fn.object()))
+            r = callSuper(sup, "toString", {});
+        else
+            r = Value(sup->thisObj && sup->thisObj->isFunction() ? "[type Function]" : "[object Object]");
+        return r.isObject() ? "[type Object]" : avm1::toString(r, m_version);
+    }
     // A toString that is no function, or one that gives an object, leaves the type name.
     Value r;
     if (!callIfFunction(v, "toString", r) || r.isObject())
@@ -99,7 +110,7 @@ Value Interpreter::toPrimitive(const Value &v, bool preferString, bool stringFal
         if (preferString)
             return Value(live->dotPath());
     }
-    if (preferString)
+    if (preferString || o->isSuper())
         return Value(toString(v));
     // Before SWF 6 a function has no primitive value.
     if (m_version < 6 && o->isFunction())
@@ -514,6 +525,11 @@ void Interpreter::assignVariable(Activation &act, std::string_view name, const V
         if (s || o == m_global) {
             if (o == m_global)
                 break;
+            // Past the locals and with objects a variable is set on the current target, which
+            // SetTarget may have moved away from the clip of the scope chain.
+            if (act.fn && act.target && act.target != s)
+                if (StageObject *t = liveClip(act.target))
+                    o = t;
             setMember(Value(o), name, v);
             return;
         }
@@ -903,7 +919,7 @@ Value Interpreter::callScript(ScriptFunction &fn, const Value &thisv, Args args,
     };
     Object *superObj = nullptr;
     auto superValue = [&]() {
-        if (!superObj && home)
+        if (!superObj && home && fn.version >= 6)
             superObj = makeSuper(thisObj, home);
         return superObj ? Value(superObj) : Value();
     };
@@ -938,7 +954,7 @@ Value Interpreter::callScript(ScriptFunction &fn, const Value &thisv, Args args,
             locals->setOwn("this", thisObj ? Value(thisObj) : Value(), kDontEnum);
         if (!(fn.flags & F::SuppressArguments) && !(fn.flags & F::PreloadArguments))
             deferArguments();
-        if (!(fn.flags & F::SuppressSuper) && !(fn.flags & F::PreloadSuper) && home)
+        if (!(fn.flags & F::SuppressSuper) && !(fn.flags & F::PreloadSuper) && home && fn.version >= 6)
             locals->setOwn("super", superValue(), kDontEnum);
         for (std::size_t i = 0; i < fn.params.size(); ++i) {
             Value a = i < args.size() ? args[i] : Value();
@@ -951,7 +967,7 @@ Value Interpreter::callScript(ScriptFunction &fn, const Value &thisv, Args args,
     } else {
         locals->setOwn("this", thisObj ? Value(thisObj) : Value(), kDontEnum);
         deferArguments();
-        if (home)
+        if (home && fn.version >= 6)
             locals->setOwn("super", superValue(), kDontEnum);
         for (std::size_t i = 0; i < fn.params.size(); ++i)
             locals->setOwn(fn.params[i].name, i < args.size() ? args[i] : Value());
@@ -1109,6 +1125,8 @@ std::string Interpreter::decodeStr(const std::string &raw, int version) {
 
 Interpreter::Flow Interpreter::execute(Activation &act, std::uint32_t begin, std::uint32_t end, Value &ret) {
     Flow f = execBlock(act, begin, end, ret);
+    if (f == Flow::Jump)
+        f = Flow::Next; // out of the function or the frame's code: its end
     if (m_pending == Pending::Abort)
         return Flow::Abort;
     if (m_pending == Pending::Throw)

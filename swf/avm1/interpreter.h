@@ -189,7 +189,8 @@ public:
 
 private:
     enum class Pending { None, Throw, Abort };
-    enum class Flow { Next, Return, Throw, Abort };
+    // Jump: a branch left the block for m_jumpTarget.
+    enum class Flow { Next, Return, Throw, Abort, Jump };
 
     StageObject *propertyTarget(Activation &act, const Value &tv);
     Flow execBlock(Activation &act, std::uint32_t begin, std::uint32_t end, Value &ret);
@@ -197,6 +198,7 @@ private:
     struct Step;
     using Dispatch = std::array<std::optional<Flow> (Interpreter::*)(Step &), 256>;
     static const Dispatch &dispatch();
+    std::optional<Flow> jumpFromBlock(Step &st);
     // The opcodes, one method each (ops.cpp); a method returns a flow to leave the block.
     std::optional<Flow> opAdd(Step &st);
     std::optional<Flow> opAdd2(Step &st);
@@ -333,6 +335,7 @@ private:
     std::uintptr_t m_stackTop = 0; // frame address of the outermost level
     std::uint64_t m_totalActions = 0;
     std::size_t m_decodedBytes = 0;
+    std::int64_t m_jumpTarget = 0;
     std::chrono::steady_clock::time_point m_tickStart;
     std::mt19937 m_rng{12345};
     Activation *m_current = nullptr;

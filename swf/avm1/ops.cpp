@@ -600,7 +600,14 @@ std::optional<Interpreter::Flow> Interpreter::opDelete2(Step &st) {
 std::optional<Interpreter::Flow> Interpreter::opDefineLocal(Step &st) {
     Activation &act = st.act;
     Value v = pop();
-    defineLocal(act, toString(pop()), v);
+    std::string name = toString(pop());
+    // Timeline code has no locals: the variable goes to the current target.
+    if (!act.fn && act.target && act.target != act.baseClip &&
+        name.find_first_of(":./") == std::string::npos) {
+        setMember(Value(static_cast<Object *>(act.target)), name, v);
+        return std::nullopt;
+    }
+    defineLocal(act, name, v);
     return std::nullopt;
 }
 
@@ -1015,8 +1022,14 @@ std::optional<Interpreter::Flow> Interpreter::opJump(Step &st) {
         take = toBoolean(pop());
     if (take && op) {
         std::int64_t target = static_cast<std::int64_t>(next) + op->offset;
-        if (target < static_cast<std::int64_t>(begin) || target >= static_cast<std::int64_t>(end))
+        if (target == static_cast<std::int64_t>(end))
             return Flow::Next;
+        // Out of a With or Try block: the block is left (a finally block does not run) and the
+        // block around it goes on at the target.
+        if (target < static_cast<std::int64_t>(begin) || target > static_cast<std::int64_t>(end)) {
+            m_jumpTarget = target;
+            return Flow::Jump;
+        }
         next = static_cast<std::uint32_t>(target);
     }
     return std::nullopt;
@@ -1088,10 +1101,22 @@ std::optional<Interpreter::Flow> Interpreter::opWith(Step &st) {
         Flow fl = execBlock(act, next, bodyEnd, ret);
         act.scope.pop_back();
         --m_depth;
+        if (fl == Flow::Jump)
+            return jumpFromBlock(st);
         if (fl != Flow::Next)
             return fl;
     }
     next = bodyEnd;
+    return std::nullopt;
+}
+
+// A jump that left an inner block lands in this one, or leaves it too.
+std::optional<Interpreter::Flow> Interpreter::jumpFromBlock(Step &st) {
+    if (m_jumpTarget == st.end)
+        return Flow::Next;
+    if (m_jumpTarget < st.begin || m_jumpTarget > st.end)
+        return Flow::Jump;
+    st.next = static_cast<std::uint32_t>(m_jumpTarget);
     return std::nullopt;
 }
 
@@ -1105,9 +1130,13 @@ std::optional<Interpreter::Flow> Interpreter::opTry(Step &st) {
     auto *op = std::get_if<fmt::op::Try>(&a.operands);
     if (!op)
         return std::nullopt;
+    // Without the catch flag the finally block is read from the end of the try block, whatever
+    // the catch size says; the statement ends after all three sizes.
     std::uint32_t tryEnd = std::min<std::uint32_t>(next + op->trySize, end);
     std::uint32_t catchEnd = std::min<std::uint32_t>(tryEnd + op->catchSize, end);
-    std::uint32_t finallyEnd = std::min<std::uint32_t>(catchEnd + op->finallySize, end);
+    std::uint32_t finallyStart = op->hasCatch ? catchEnd : tryEnd;
+    std::uint32_t finallyEnd = std::min<std::uint32_t>(finallyStart + op->finallySize, end);
+    std::uint32_t statementEnd = std::min<std::uint32_t>(catchEnd + op->finallySize, end);
     if (!enterLevel())
         return Flow::Abort;
     struct Leave {
@@ -1115,6 +1144,8 @@ std::optional<Interpreter::Flow> Interpreter::opTry(Step &st) {
         ~Leave() { --depth; }
     } leave{m_depth};
     Flow fl = execBlock(act, next, tryEnd, ret);
+    if (fl == Flow::Jump)
+        return jumpFromBlock(st);
     if (fl == Flow::Throw && op->hasCatch) {
         Value ex = m_thrown;
         m_thrown = Value();
@@ -1128,6 +1159,8 @@ std::optional<Interpreter::Flow> Interpreter::opTry(Step &st) {
             setMember(Value(act.locals), decodeStr(op->catchName, ver), ex);
         }
         fl = execBlock(act, tryEnd, catchEnd, ret);
+        if (fl == Flow::Jump)
+            return jumpFromBlock(st);
     }
     if (op->hasFinally && fl != Flow::Abort) {
         Pending savedPending = m_pending;
@@ -1135,7 +1168,9 @@ std::optional<Interpreter::Flow> Interpreter::opTry(Step &st) {
         Value savedRet = ret;
         m_pending = Pending::None;
         Value fret;
-        Flow ff = execBlock(act, catchEnd, finallyEnd, fret);
+        Flow ff = execBlock(act, finallyStart, finallyEnd, fret);
+        if (ff == Flow::Jump)
+            return jumpFromBlock(st);
         if (ff != Flow::Next) {
             ret = fret;
             return ff;
@@ -1146,7 +1181,7 @@ std::optional<Interpreter::Flow> Interpreter::opTry(Step &st) {
     }
     if (fl != Flow::Next)
         return fl;
-    next = finallyEnd;
+    next = statementEnd;
     return std::nullopt;
 }
 

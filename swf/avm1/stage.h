@@ -45,18 +45,22 @@ public:
 
     StageObject *stageRoot() {
         StageObject *o = this;
-        while (StageObject *p = o->stageParent()) o = p;
+        while (StageObject *p = o->stageParent())
+            o = p;
         return o;
     }
     // "/a/b" ("/" for a root) and "_level0.a.b".
     std::string slashPath() {
-        if (!stageParent()) return "/";
+        if (!stageParent())
+            return "/";
         std::string p = stageParent()->slashPath();
-        if (p != "/") p += "/";
+        if (p != "/")
+            p += "/";
         return p + instanceName();
     }
     std::string dotPath() {
-        if (!stageParent()) return "_level" + std::to_string(level());
+        if (!stageParent())
+            return "_level" + std::to_string(level());
         return stageParent()->dotPath() + "." + instanceName();
     }
 };

@@ -186,4 +186,68 @@ TEST(Execution, MalformedRecordEndsTheBlock) {
     EXPECT_NE(m.logs.back().find("malformed action"), std::string::npos);
 }
 
+TEST(Execution, BlocksLeftByJumpsAndTheirFlags) {
+    const std::vector<Case> cases = {
+        {"a jump out of a catch block leaves the statement; its finally block does not run",
+         [](Avm1Assembler &a) {
+             a.beginTry("e", true);
+             a.push("x").op(Code::Throw);
+             a.catchPart();
+             a.jump("out");
+             a.finallyPart();
+             a.trace("finally");
+             a.endTry();
+             a.trace("after the statement");
+             a.label("out");
+             a.trace("out");
+         },
+         {"out"}},
+        {"a jump out of a with block leaves it",
+         [](Avm1Assembler &a) {
+             a.push("o").pushInt(0).op(Code::InitObject).op(Code::SetVariable);
+             get(a, "o").beginWith();
+             a.jump("out");
+             a.trace("inside");
+             a.endWith();
+             a.label("out");
+             a.trace("out");
+         },
+         {"out"}},
+        {"without the catch flag the finally block is read where the catch block starts",
+         [](Avm1Assembler &a) {
+             a.beginTry("e", false);
+             a.beginTry("", true);
+             a.push("try").op(Code::Throw);
+             a.catchPart();
+             a.push("catch").op(Code::Throw);
+             a.finallyPart();
+             a.push("finally").op(Code::Throw);
+             a.endTry();
+             a.catchPart();
+             get(a, "e").op(Code::Trace);
+             a.endTry();
+         },
+         {"catch"}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(run(c.version, c.script), c.traces) << c.what;
+}
+
+TEST(Execution, SuperPerVersion) {
+    // function foo() { trace(typeof super); trace(super); } o = new Object(); o.foo = foo; o.foo();
+    const Script script = [](Avm1Assembler &a) {
+        a.beginFunction("foo", {});
+        get(a, "super").op(Code::TypeOf).op(Code::Trace);
+        get(a, "super").op(Code::Trace);
+        a.endFunction();
+        a.push("o").pushInt(0).push("Object").op(Code::NewObject).op(Code::SetVariable);
+        get(a, "o").push("foo");
+        get(a, "foo").op(Code::SetMember);
+        a.pushInt(0);
+        get(a, "o").push("foo").op(Code::CallMethod).op(Code::Pop);
+    };
+    EXPECT_EQ(run(5, script), (std::vector<std::string>{"undefined", "undefined"}));
+    EXPECT_EQ(run(6, script), (std::vector<std::string>{"object", "[object Object]"}));
+}
+
 } // namespace
