@@ -962,7 +962,7 @@ std::string Interpreter::decodeStr(const std::string &raw, int version) {
             break;
         }
     if (ascii) return raw;
-    return fmt::decodeString(
+    return fmt::decodeScriptString(
         std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t *>(raw.data()), raw.size()), version);
 }
 
@@ -1223,21 +1223,12 @@ std::optional<Interpreter::Flow> Interpreter::stepAction(Activation &act, const 
             int count = toInt32(pop());
             int index = toInt32(pop());
             std::string s = toString(pop());
-            bool bytesMode = a.code == 0x15 && ver <= 5;
-            if (bytesMode) {
-                int len = static_cast<int>(s.size());
-                int start = std::max(index, 1) - 1;
-                if (start > len) start = len;
-                int n = (count < 0 || count > len - start) ? len - start : count;
-                push(Value(s.substr(start, n)));
-            } else {
-                std::u16string u = toUtf16(s);
-                int len = static_cast<int>(u.size());
-                int start = std::max(index, 1) - 1;
-                if (start > len) start = len;
-                int n = (count < 0 || count > len - start) ? len - start : count;
-                push(Value(fromUtf16(u.substr(start, n))));
-            }
+            std::u16string u = toUtf16(s);
+            int len = static_cast<int>(u.size());
+            int start = std::max(index, 1) - 1;
+            if (start > len) start = len;
+            int n = (count < 0 || count > len - start) ? len - start : count;
+            push(Value(fromUtf16(u.substr(start, n))));
             break;
         }
         case ActionCode::Pop:
@@ -1366,14 +1357,8 @@ std::optional<Interpreter::Flow> Interpreter::stepAction(Activation &act, const 
             break;
         }
         case ActionCode::CharToAscii: {
-            std::string s = toString(pop());
-            if (s.empty()) {
-                push(Value(0));
-            } else if (ver <= 5) {
-                push(Value(static_cast<double>(static_cast<unsigned char>(s[0]))));
-            } else {
-                push(Value(static_cast<double>(toUtf16(s)[0])));
-            }
+            std::u16string u = toUtf16(toString(pop()));
+            push(Value(u.empty() ? 0.0 : static_cast<double>(u[0])));
             break;
         }
         case ActionCode::MBCharToAscii: {
@@ -1383,8 +1368,7 @@ std::optional<Interpreter::Flow> Interpreter::stepAction(Activation &act, const 
         }
         case ActionCode::AsciiToChar:
         case ActionCode::MBAsciiToChar: {
-            std::uint32_t c = toUint32(toNumber(pop())) & 0xFFFF;
-            push(c == 0 ? Value("") : Value(codePointToUtf8(c)));
+            push(Value(charFromCode(toUint32(toNumber(pop())), ver, a.code == 0x37)));
             break;
         }
         case ActionCode::GetTime:

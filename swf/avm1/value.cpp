@@ -10,14 +10,21 @@ namespace swf::avm1 {
 namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 } // namespace
 
 std::string numberToString(double n) {
-    if (std::isnan(n)) return "NaN";
-    if (std::isinf(n)) return n > 0 ? "Infinity" : "-Infinity";
-    if (n == 0) return "0";
+    if (std::isnan(n))
+        return "NaN";
+    if (std::isinf(n))
+        return n > 0 ? "Infinity" : "-Infinity";
+    if (n == 0)
+        return "0";
     if (n == std::trunc(n) && std::fabs(n) < 2147483648.0) {
         char buf[32];
         std::snprintf(buf, sizeof buf, "%.0f", n);
@@ -28,15 +35,18 @@ std::string numberToString(double n) {
     // buf: [-]d.dddddddddddddde[+-]xx
     std::string s(buf);
     bool neg = s[0] == '-';
-    if (neg) s.erase(0, 1);
+    if (neg)
+        s.erase(0, 1);
     std::size_t e = s.find('e');
     int exp = std::atoi(s.c_str() + e + 1);
     std::string digits = s.substr(0, 1) + s.substr(2, e - 2);
-    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    while (digits.size() > 1 && digits.back() == '0')
+        digits.pop_back();
     std::string out = neg ? "-" : "";
     if (exp >= 15 || exp < -5) {
         out += digits[0];
-        if (digits.size() > 1) out += "." + digits.substr(1);
+        if (digits.size() > 1)
+            out += "." + digits.substr(1);
         out += exp > 0 ? "e+" : "e-";
         out += std::to_string(std::abs(exp));
     } else if (exp < 0) {
@@ -52,9 +62,12 @@ std::string numberToString(double n) {
 }
 
 std::string numberToRadixString(double n, int radix) {
-    if (radix == 10 || radix < 2 || radix > 36) return numberToString(n);
-    if (std::isnan(n)) return "NaN";
-    if (std::isinf(n)) return n > 0 ? "Infinity" : "-Infinity";
+    if (radix == 10 || radix < 2 || radix > 36)
+        return numberToString(n);
+    if (std::isnan(n))
+        return "NaN";
+    if (std::isinf(n))
+        return n > 0 ? "Infinity" : "-Infinity";
     std::int32_t v = toInt32(n);
     bool neg = v < 0;
     std::uint32_t u = neg ? std::uint32_t(0) - std::uint32_t(v) : std::uint32_t(v);
@@ -69,25 +82,33 @@ std::string numberToRadixString(double n, int radix) {
 
 double parseFloatPrefix(std::string_view s) {
     std::size_t i = 0;
-    while (i < s.size() && isSpace(s[i])) ++i;
+    while (i < s.size() && isSpace(s[i]))
+        ++i;
     std::size_t start = i;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+        ++i;
     std::size_t digitsStart = i;
-    while (i < s.size() && isDigit(s[i])) ++i;
+    while (i < s.size() && isDigit(s[i]))
+        ++i;
     bool any = i > digitsStart;
     if (i < s.size() && s[i] == '.') {
         ++i;
         std::size_t f = i;
-        while (i < s.size() && isDigit(s[i])) ++i;
+        while (i < s.size() && isDigit(s[i]))
+            ++i;
         any = any || i > f;
     }
-    if (!any) return kNaN;
+    if (!any)
+        return kNaN;
     if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
         std::size_t j = i + 1;
-        if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
+        if (j < s.size() && (s[j] == '+' || s[j] == '-'))
+            ++j;
         std::size_t k = j;
-        while (k < s.size() && isDigit(s[k])) ++k;
-        if (k > j) i = k;
+        while (k < s.size() && isDigit(s[k]))
+            ++k;
+        if (k > j)
+            i = k;
     }
     return std::strtod(std::string(s.substr(start, i - start)).c_str(), nullptr);
 }
@@ -98,9 +119,11 @@ double stringToNumber(std::string_view s, int version) {
         return std::isnan(d) ? 0 : d;
     }
     std::size_t i = 0;
-    while (i < s.size() && isSpace(s[i])) ++i;
+    while (i < s.size() && isSpace(s[i]))
+        ++i;
     std::string_view t = s.substr(i);
-    if (t.empty()) return kNaN;
+    if (t.empty())
+        return kNaN;
     if (version >= 6) {
         if (t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) {
             std::uint32_t v = 0;
@@ -130,35 +153,45 @@ double stringToNumber(std::string_view s, int version) {
         if (i == 0 && o.size() > 1 && o[0] == '0') {
             bool octal = true;
             for (char c : o)
-                if (c < '0' || c > '7') octal = false;
+                if (c < '0' || c > '7')
+                    octal = false;
             if (octal) {
                 std::uint32_t v = 0;
-                for (char c : o) v = v * 8 + (c - '0');
+                for (char c : o)
+                    v = v * 8 + (c - '0');
                 double r = static_cast<std::int32_t>(v);
                 return neg ? -r : r;
             }
         }
     }
     std::size_t k = 0;
-    if (k < t.size() && (t[k] == '+' || t[k] == '-')) ++k;
+    if (k < t.size() && (t[k] == '+' || t[k] == '-'))
+        ++k;
     std::size_t d0 = k;
-    while (k < t.size() && isDigit(t[k])) ++k;
+    while (k < t.size() && isDigit(t[k]))
+        ++k;
     bool any = k > d0;
     if (k < t.size() && t[k] == '.') {
         ++k;
         std::size_t f = k;
-        while (k < t.size() && isDigit(t[k])) ++k;
+        while (k < t.size() && isDigit(t[k]))
+            ++k;
         any = any || k > f;
     }
-    if (!any) return kNaN;
+    if (!any)
+        return kNaN;
     if (k < t.size() && (t[k] == 'e' || t[k] == 'E')) {
         ++k;
-        if (k < t.size() && (t[k] == '+' || t[k] == '-')) ++k;
+        if (k < t.size() && (t[k] == '+' || t[k] == '-'))
+            ++k;
         std::size_t e0 = k;
-        while (k < t.size() && isDigit(t[k])) ++k;
-        if (k == e0) return kNaN;
+        while (k < t.size() && isDigit(t[k]))
+            ++k;
+        if (k == e0)
+            return kNaN;
     }
-    if (k != t.size()) return kNaN;
+    if (k != t.size())
+        return kNaN;
     return std::strtod(std::string(t).c_str(), nullptr);
 }
 
@@ -186,7 +219,8 @@ std::string toString(const Value &v, int version) {
     case Type::Null:
         return "null";
     case Type::Boolean:
-        if (version <= 4) return v.boolean() ? "1" : "0";
+        if (version <= 4)
+            return v.boolean() ? "1" : "0";
         return v.boolean() ? "true" : "false";
     case Type::Number:
         return numberToString(v.number());
@@ -208,7 +242,8 @@ bool toBoolean(const Value &v, int version) {
     case Type::Number:
         return v.number() != 0 && !std::isnan(v.number());
     case Type::String: {
-        if (version >= 7) return !v.string().empty();
+        if (version >= 7)
+            return !v.string().empty();
         double d = stringToNumber(v.string(), version);
         return d != 0 && !std::isnan(d);
     }
@@ -218,13 +253,17 @@ bool toBoolean(const Value &v, int version) {
     return false;
 }
 
-std::int32_t toInt32(double n) { return static_cast<std::int32_t>(toUint32(n)); }
+std::int32_t toInt32(double n) {
+    return static_cast<std::int32_t>(toUint32(n));
+}
 
 std::uint32_t toUint32(double n) {
-    if (std::isnan(n) || std::isinf(n)) return 0;
+    if (std::isnan(n) || std::isinf(n))
+        return 0;
     double t = std::trunc(n);
     double m = std::fmod(t, 4294967296.0);
-    if (m < 0) m += 4294967296.0;
+    if (m < 0)
+        m += 4294967296.0;
     return static_cast<std::uint32_t>(m);
 }
 
@@ -239,7 +278,8 @@ bool looseEqualsPrimitive(const Value &a, const Value &b, int version) {
             return a.boolean() == b.boolean();
         case Type::Number:
             // Two numbers that are both NaN are equal; a NaN made from a string is not (below).
-            if (std::isnan(a.number()) && std::isnan(b.number())) return true;
+            if (std::isnan(a.number()) && std::isnan(b.number()))
+                return true;
             return a.number() == b.number();
         case Type::String:
             return a.string() == b.string();
@@ -247,17 +287,24 @@ bool looseEqualsPrimitive(const Value &a, const Value &b, int version) {
             return a.object() == b.object();
         }
     }
-    if (a.isNullish() && b.isNullish()) return true;
-    if (a.isNullish() || b.isNullish()) return false;
-    if (ta == Type::Boolean) return looseEqualsPrimitive(Value(a.boolean() ? 1.0 : 0.0), b, version);
-    if (tb == Type::Boolean) return looseEqualsPrimitive(a, Value(b.boolean() ? 1.0 : 0.0), version);
-    if (ta == Type::Number && tb == Type::String) return a.number() == stringToNumber(b.string(), version);
-    if (ta == Type::String && tb == Type::Number) return stringToNumber(a.string(), version) == b.number();
+    if (a.isNullish() && b.isNullish())
+        return true;
+    if (a.isNullish() || b.isNullish())
+        return false;
+    if (ta == Type::Boolean)
+        return looseEqualsPrimitive(Value(a.boolean() ? 1.0 : 0.0), b, version);
+    if (tb == Type::Boolean)
+        return looseEqualsPrimitive(a, Value(b.boolean() ? 1.0 : 0.0), version);
+    if (ta == Type::Number && tb == Type::String)
+        return a.number() == stringToNumber(b.string(), version);
+    if (ta == Type::String && tb == Type::Number)
+        return stringToNumber(a.string(), version) == b.number();
     return false;
 }
 
 bool strictEquals(const Value &a, const Value &b) {
-    if (a.type() != b.type()) return false;
+    if (a.type() != b.type())
+        return false;
     switch (a.type()) {
     case Type::Undefined:
     case Type::Null:
@@ -303,7 +350,8 @@ std::u16string toUtf16(std::string_view s) {
             out.push_back(0xFFFD);
             break;
         }
-        for (int k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+        for (int k = 1; k < n; ++k)
+            cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
         i += n;
         if (cp >= 0x10000) {
             cp -= 0x10000;
@@ -350,48 +398,83 @@ std::string fromUtf16(std::u16string_view s) {
     return out;
 }
 
-std::size_t stringLength(std::string_view s, int version) {
-    if (version <= 5) return s.size();
+std::size_t stringLength(std::string_view s, int) {
     std::size_t n = 0;
     for (std::size_t i = 0; i < s.size(); ++i) {
         unsigned char c = s[i];
-        if ((c & 0xC0) != 0x80) n += (c >= 0xF0) ? 2 : 1;
+        if ((c & 0xC0) != 0x80)
+            n += (c >= 0xF0) ? 2 : 1;
     }
     return n;
 }
 
+std::string charFromCode(std::uint32_t code, int version, bool multibyte) {
+    if (version >= 6) {
+        code &= 0xFFFF;
+        return code ? codePointToUtf8(code) : std::string();
+    }
+    std::string out;
+    if (multibyte && code > 0xFF) {
+        std::uint32_t high = (code >> 8) & 0xFF;
+        if (!high)
+            return out;
+        out = codePointToUtf8(high);
+    }
+    if (code & 0xFF)
+        out += codePointToUtf8(code & 0xFF);
+    return out;
+}
+
 std::uint32_t foldCase(std::uint32_t c) {
-    if (c < 0x80) return c >= 'A' && c <= 'Z' ? c + 32 : c;
+    if (c < 0x80)
+        return c >= 'A' && c <= 'Z' ? c + 32 : c;
     auto pair = [c](std::uint32_t first, std::uint32_t last, bool evenUpper) {
         return c >= first && c <= last && ((c % 2 == 0) == evenUpper);
     };
-    if ((c >= 0xC0 && c <= 0xDE && c != 0xD7)) return c + 32;
-    if (c < 0x100) return c;
-    if (c == 0x130) return 'i';
-    if (c == 0x178) return 0xFF;
+    if ((c >= 0xC0 && c <= 0xDE && c != 0xD7))
+        return c + 32;
+    if (c < 0x100)
+        return c;
+    if (c == 0x130)
+        return 'i';
+    if (c == 0x178)
+        return 0xFF;
     if (pair(0x100, 0x12F, true) || pair(0x132, 0x137, true) || pair(0x139, 0x148, false) ||
         pair(0x14A, 0x177, true) || pair(0x179, 0x17E, false))
         return c + 1;
     // Letters with three case forms (DŽ Dž dž ...) fold to the small one.
-    if (c >= 0x1C4 && c <= 0x1CB) return c - (c - 0x1C4) % 3 + 2;
-    if (c == 0x1F1 || c == 0x1F2) return 0x1F3;
+    if (c >= 0x1C4 && c <= 0x1CB)
+        return c - (c - 0x1C4) % 3 + 2;
+    if (c == 0x1F1 || c == 0x1F2)
+        return 0x1F3;
     if (pair(0x1CD, 0x1DC, false) || pair(0x1DE, 0x1EF, true) || pair(0x1F4, 0x1F5, true) ||
         pair(0x1F8, 0x21F, true) || pair(0x222, 0x233, true))
         return c + 1;
-    if (c == 0x386) return 0x3AC;
-    if (c >= 0x388 && c <= 0x38A) return c + 37;
-    if (c == 0x38C) return 0x3CC;
-    if (c == 0x38E || c == 0x38F) return c + 63;
-    if ((c >= 0x391 && c <= 0x3A1) || (c >= 0x3A3 && c <= 0x3AB)) return c + 32;
-    if (pair(0x3DA, 0x3EF, true)) return c + 1;
-    if (c >= 0x400 && c <= 0x40F) return c + 80;
-    if (c >= 0x410 && c <= 0x42F) return c + 32;
+    if (c == 0x386)
+        return 0x3AC;
+    if (c >= 0x388 && c <= 0x38A)
+        return c + 37;
+    if (c == 0x38C)
+        return 0x3CC;
+    if (c == 0x38E || c == 0x38F)
+        return c + 63;
+    if ((c >= 0x391 && c <= 0x3A1) || (c >= 0x3A3 && c <= 0x3AB))
+        return c + 32;
+    if (pair(0x3DA, 0x3EF, true))
+        return c + 1;
+    if (c >= 0x400 && c <= 0x40F)
+        return c + 80;
+    if (c >= 0x410 && c <= 0x42F)
+        return c + 32;
     if (pair(0x460, 0x481, true) || pair(0x48A, 0x4BF, true) || pair(0x4C1, 0x4CC, false) ||
         pair(0x4D0, 0x4F5, true) || pair(0x4F8, 0x4F9, true))
         return c + 1;
-    if (c >= 0x531 && c <= 0x556) return c + 48;
-    if (pair(0x1E00, 0x1E95, true) || pair(0x1EA0, 0x1EF9, true)) return c + 1;
-    if (c >= 0xFF21 && c <= 0xFF3A) return c + 32;
+    if (c >= 0x531 && c <= 0x556)
+        return c + 48;
+    if (pair(0x1E00, 0x1E95, true) || pair(0x1EA0, 0x1EF9, true))
+        return c + 1;
+    if (c >= 0xFF21 && c <= 0xFF3A)
+        return c + 32;
     return c;
 }
 
@@ -399,13 +482,17 @@ std::string foldCase(std::string_view name) {
     std::string out(name);
     bool ascii = true;
     for (char &ch : out) {
-        if (static_cast<unsigned char>(ch) >= 0x80) ascii = false;
-        else if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch + 32);
+        if (static_cast<unsigned char>(ch) >= 0x80)
+            ascii = false;
+        else if (ch >= 'A' && ch <= 'Z')
+            ch = static_cast<char>(ch + 32);
     }
-    if (ascii) return out;
+    if (ascii)
+        return out;
     std::u16string u = toUtf16(name);
     for (char16_t &ch : u)
-        if (ch < 0xD800 || ch >= 0xE000) ch = static_cast<char16_t>(foldCase(ch));
+        if (ch < 0xD800 || ch >= 0xE000)
+            ch = static_cast<char16_t>(foldCase(ch));
     return fromUtf16(u);
 }
 
@@ -419,11 +506,15 @@ bool namesEqual(std::string_view a, std::string_view b) {
                 ascii = false;
                 break;
             }
-            if (x >= 'A' && x <= 'Z') x += 32;
-            if (y >= 'A' && y <= 'Z') y += 32;
-            if (x != y) return false;
+            if (x >= 'A' && x <= 'Z')
+                x += 32;
+            if (y >= 'A' && y <= 'Z')
+                y += 32;
+            if (x != y)
+                return false;
         }
-        if (ascii) return true;
+        if (ascii)
+            return true;
     }
     return foldCase(a) == foldCase(b);
 }

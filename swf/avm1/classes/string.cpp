@@ -29,10 +29,16 @@ Object *allocate(Interpreter &vm) {
     return vm.heap().make<PrimitiveObject>(vm.protos().string, Value(""), "String");
 }
 
+// Code 0 ends the text.
 Value fromCharCode(Interpreter &vm, const Value &, Args a) {
     std::u16string u;
-    for (const Value &v : a)
-        u.push_back(static_cast<char16_t>(toUint32(vm.toNumber(v)) & 0xFFFF));
+    for (const Value &v : a) {
+        std::u16string c = toUtf16(charFromCode(toUint32(vm.toNumber(v)), vm.version(), true));
+        if (c.empty())
+            break;
+        u += c;
+    }
+    // Surrogate halves given one by one make one character.
     return Value(fromUtf16(u));
 }
 
@@ -55,6 +61,9 @@ Value charAt(Interpreter &vm, const Value &t, Args a) {
 Value charCodeAt(Interpreter &vm, const Value &t, Args a) {
     std::u16string u = toUtf16(thisString(vm, t));
     int i = vm.toInt32(arg(a, 0));
+    // SWF 5 reads the terminating zero past the end.
+    if (i >= static_cast<int>(u.size()) && vm.version() <= 5)
+        return Value(0);
     if (i < 0 || i >= static_cast<int>(u.size()))
         return Value(kNaN);
     return Value(static_cast<double>(u[i]));
@@ -113,6 +122,9 @@ Value substring(Interpreter &vm, const Value &t, Args a) {
     int len = static_cast<int>(u.size());
     int s = a.size() > 0 ? std::clamp(vm.toInt32(a[0]), 0, len) : 0;
     int e = a.size() > 1 && !a[1].isUndefined() ? std::clamp(vm.toInt32(a[1]), 0, len) : len;
+    // A start at the end gives nothing, whatever the end.
+    if (s >= len)
+        return Value("");
     if (s > e)
         std::swap(s, e);
     return Value(fromUtf16(u.substr(s, e - s)));
@@ -126,6 +138,12 @@ Value substr(Interpreter &vm, const Value &t, Args a) {
         s = std::max(0, len + s);
     s = std::min(s, len);
     int n = a.size() > 1 && !a[1].isUndefined() ? vm.toInt32(a[1]) : len - s;
+    // A negative count is counted back from the length, and reaching the end gives nothing.
+    if (n < 0) {
+        n += len;
+        if (s + n >= len)
+            n = 0;
+    }
     if (n < 0)
         n = 0;
     n = std::min(n, len - s);
@@ -140,6 +158,12 @@ Value split(Interpreter &vm, const Value &t, Args a) {
         return Value(static_cast<Object *>(r));
     }
     std::u16string u = toUtf16(s), d = toUtf16(vm.toString(a[0]));
+    // SWF 5 splits at single characters only; any other separator leaves the text whole.
+    if (vm.version() <= 5 && d.size() != 1) {
+        if (a.size() < 2 || a[1].isUndefined() || vm.toInt32(a[1]) > 0)
+            r->elements.push_back(Value(s));
+        return Value(static_cast<Object *>(r));
+    }
     if (d.empty() && !vm.allowArray(u.size()))
         return Value();
     if (d.empty()) {
