@@ -33,7 +33,7 @@ Object *allocate(Interpreter &vm) {
 Value fromCharCode(Interpreter &vm, const Value &, Args a) {
     std::u16string u;
     for (const Value &v : a) {
-        std::u16string c = toUtf16(charFromCode(toUint32(vm.toNumber(v)), vm.version(), true));
+        std::u16string c = toUtf16(charFromCode(toUint32(vm.toNumber(v)) & 0xFFFF, vm.version(), true));
         if (c.empty())
             break;
         u += c;
@@ -79,7 +79,10 @@ Value concat(Interpreter &vm, const Value &t, Args a) {
     return Value(s);
 }
 
+// Without arguments indexOf, lastIndexOf, substr and substring give undefined.
 Value indexOf(Interpreter &vm, const Value &t, Args a) {
+    if (a.empty())
+        return Value();
     std::u16string u = toUtf16(thisString(vm, t));
     std::u16string n = toUtf16(vm.toString(arg(a, 0)));
     int from = a.size() > 1 ? std::max(0, vm.toInt32(a[1])) : 0;
@@ -90,6 +93,8 @@ Value indexOf(Interpreter &vm, const Value &t, Args a) {
 }
 
 Value lastIndexOf(Interpreter &vm, const Value &t, Args a) {
+    if (a.empty())
+        return Value();
     std::u16string u = toUtf16(thisString(vm, t));
     std::u16string n = toUtf16(vm.toString(arg(a, 0)));
     std::size_t from = std::u16string::npos;
@@ -118,6 +123,8 @@ Value slice(Interpreter &vm, const Value &t, Args a) {
 }
 
 Value substring(Interpreter &vm, const Value &t, Args a) {
+    if (a.empty())
+        return Value();
     std::u16string u = toUtf16(thisString(vm, t));
     int len = static_cast<int>(u.size());
     int s = a.size() > 0 ? std::clamp(vm.toInt32(a[0]), 0, len) : 0;
@@ -131,6 +138,8 @@ Value substring(Interpreter &vm, const Value &t, Args a) {
 }
 
 Value substr(Interpreter &vm, const Value &t, Args a) {
+    if (a.empty())
+        return Value();
     std::u16string u = toUtf16(thisString(vm, t));
     int len = static_cast<int>(u.size());
     int s = a.size() > 0 ? vm.toInt32(a[0]) : 0;
@@ -153,11 +162,13 @@ Value substr(Interpreter &vm, const Value &t, Args a) {
 Value split(Interpreter &vm, const Value &t, Args a) {
     std::string s = thisString(vm, t);
     ArrayObject *r = vm.newArray();
-    if (a.empty() || a[0].isUndefined()) {
+    // Without a separator SWF 5 splits at commas; later versions keep the text whole.
+    const bool noSeparator = a.empty() || a[0].isUndefined();
+    if (noSeparator && vm.version() >= 6) {
         r->elements.push_back(Value(s));
         return Value(static_cast<Object *>(r));
     }
-    std::u16string u = toUtf16(s), d = toUtf16(vm.toString(a[0]));
+    std::u16string u = toUtf16(s), d = noSeparator ? u"," : toUtf16(vm.toString(a[0]));
     // SWF 5 splits at single characters only; any other separator leaves the text whole.
     if (vm.version() <= 5 && d.size() != 1) {
         if (a.size() < 2 || a[1].isUndefined() || vm.toInt32(a[1]) > 0)
@@ -183,10 +194,11 @@ Value split(Interpreter &vm, const Value &t, Args a) {
                 return Value();
         }
     }
-    // A limit below 0 keeps nothing; the empty string splits into itself whatever the limit.
+    // A limit below 0 keeps nothing; from SWF 6 the empty string splits into itself whatever the
+    // limit.
     if (a.size() > 1 && !a[1].isUndefined()) {
         int lim = std::max(0, vm.toInt32(a[1]));
-        if (!s.empty() && static_cast<std::size_t>(lim) < r->elements.size())
+        if ((!s.empty() || vm.version() <= 5) && static_cast<std::size_t>(lim) < r->elements.size())
             r->elements.resize(lim);
     }
     return Value(static_cast<Object *>(r));
