@@ -364,6 +364,9 @@ Value sortOn(Interpreter &vm, const Value &t, Args a) {
     return sortElements(vm, arr, Value(), flags, keys);
 }
 
+// Built-in methods can be neither listed nor deleted.
+constexpr std::uint16_t kNative = kDontEnum | kDontDelete;
+
 constexpr Member kStatics[] = {
     number("CASEINSENSITIVE", kCaseInsensitive, 0),
     number("DESCENDING", kDescending, 0),
@@ -373,10 +376,12 @@ constexpr Member kStatics[] = {
 };
 
 constexpr Member kPrototype[] = {
-    method("push", push),       method("pop", pop),         method("shift", shift),
-    method("unshift", unshift), method("join", joinMethod), method("toString", toString),
-    method("reverse", reverse), method("concat", concat),   method("slice", slice),
-    method("splice", splice),   method("sort", sort),       method("sortOn", sortOn),
+    method("push", push, kNative),       method("pop", pop, kNative),
+    method("shift", shift, kNative),     method("unshift", unshift, kNative),
+    method("join", joinMethod, kNative), method("toString", toString, kNative),
+    method("reverse", reverse, kNative), method("concat", concat, kNative),
+    method("slice", slice, kNative),     method("splice", splice, kNative),
+    method("sort", sort, kNative),       method("sortOn", sortOn, kNative),
 };
 
 } // namespace

@@ -220,16 +220,27 @@ Value toUpperCase(Interpreter &vm, const Value &t, Args) {
     return Value(fromUtf16(u));
 }
 
+// Built-in methods can be neither listed nor deleted.
+constexpr std::uint16_t kNative = kDontEnum | kDontDelete;
+
 constexpr Member kStatics[] = {
-    method("fromCharCode", fromCharCode),
+    method("fromCharCode", fromCharCode, kNative),
 };
 
 constexpr Member kPrototype[] = {
-    method("toString", toString),       method("valueOf", valueOf), method("charAt", charAt),
-    method("charCodeAt", charCodeAt),   method("concat", concat),   method("indexOf", indexOf),
-    method("lastIndexOf", lastIndexOf), method("slice", slice),     method("substring", substring),
-    method("substr", substr),           method("split", split),     method("toLowerCase", toLowerCase),
-    method("toUpperCase", toUpperCase),
+    method("toString", toString, kNative),
+    method("valueOf", valueOf, kNative),
+    method("charAt", charAt, kNative),
+    method("charCodeAt", charCodeAt, kNative),
+    method("concat", concat, kNative),
+    method("indexOf", indexOf, kNative),
+    method("lastIndexOf", lastIndexOf, kNative),
+    method("slice", slice, kNative),
+    method("substring", substring, kNative),
+    method("substr", substr, kNative),
+    method("split", split, kNative),
+    method("toLowerCase", toLowerCase, kNative),
+    method("toUpperCase", toUpperCase, kNative),
 };
 
 } // namespace
