@@ -125,7 +125,10 @@ double stringToNumber(std::string_view s, int version) {
     if (t.empty())
         return kNaN;
     if (version >= 6) {
+        // Hexadecimal only without leading white space (" 0x2" is no number).
         if (t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) {
+            if (i > 0)
+                return kNaN;
             std::uint32_t v = 0;
             bool negHex = t.size() > 3 && t[2] == '-';
             for (std::size_t k = negHex ? 3 : 2; k < t.size(); ++k) {
