@@ -9,8 +9,10 @@ namespace {
 
 // `this` of String methods as text; every method's work is proportional to it, charged here.
 std::string thisString(Interpreter &vm, const Value &thisv) {
+    // A String object gives its text; any other `this` its string form, which may call script.
     Value p;
-    std::string s = thisv.isObject() && thisv.object()->primitive(p) ? vm.toString(p) : vm.toString(thisv);
+    Object *o = thisv.object();
+    std::string s = o && o->className() == "String" && o->primitive(p) ? vm.toString(p) : vm.toString(thisv);
     vm.charge(s.size() / 16);
     return s;
 }
