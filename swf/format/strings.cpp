@@ -191,17 +191,33 @@ std::string decodeLatin1(std::span<const std::uint8_t> bytes) {
     return out;
 }
 
-std::string decodeScriptString(std::span<const std::uint8_t> bytes, int swfVersion) {
-    if (swfVersion < kUtf8Version)
-        return decodeLatin1(bytes);
-    // A script's text ends where the bytes stop being UTF-8.
-    std::size_t i = 0;
-    while (i < bytes.size())
-        if (std::size_t len = sequenceLength(bytes, i))
-            i += len;
-        else
+std::string decodeScriptUtf8(std::span<const std::uint8_t> bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size();) {
+        std::uint8_t c = bytes[i];
+        std::size_t want = c < 0x80 ? 1 : c < 0xC0 ? 0 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : c < 0xF8 ? 4 : 5;
+        if (want == 0) {
+            // A lone continuation byte stands for itself.
+            out += static_cast<char>(0xC2);
+            out += static_cast<char>(c);
+            ++i;
+        } else if (want == 5 || i + want > bytes.size()) {
             break;
-    return std::string(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(i));
+        } else if (std::size_t len = sequenceLength(bytes, i)) {
+            out.append(reinterpret_cast<const char *>(&bytes[i]), len);
+            i += len;
+        } else {
+            // A bad sequence takes the bytes its lead byte asks for, whatever they are.
+            out += kReplacement;
+            i += want;
+        }
+    }
+    return out;
+}
+
+std::string decodeScriptString(std::span<const std::uint8_t> bytes, int swfVersion) {
+    return swfVersion < kUtf8Version ? decodeLatin1(bytes) : decodeScriptUtf8(bytes);
 }
 
 std::string decodeString(std::span<const std::uint8_t> bytes, int swfVersion) {

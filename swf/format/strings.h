@@ -19,9 +19,12 @@ std::string decodeString(std::span<const std::uint8_t> bytes, int swfVersion);
 // UTF-8 to file bytes (no terminator). Characters the code page cannot represent become '?'.
 std::vector<std::uint8_t> encodeString(std::string_view utf8, int swfVersion);
 
-// The strings of scripts: as decodeString, except that from SWF 6 a script's text ends at the
-// first byte that is not UTF-8.
+// The strings of scripts: as decodeString, except that from SWF 6 they are read as the player
+// reads UTF-8: a byte that can start no character (0xF8 and up) or a character cut off by the end
+// ends the text, a lone continuation byte is the character of its value, and a bad sequence
+// becomes U+FFFD.
 std::string decodeScriptString(std::span<const std::uint8_t> bytes, int swfVersion);
+std::string decodeScriptUtf8(std::span<const std::uint8_t> bytes);
 
 std::string decodeLatin1(std::span<const std::uint8_t> bytes);
 std::vector<std::uint8_t> encodeLatin1(std::string_view utf8);

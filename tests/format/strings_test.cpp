@@ -44,9 +44,34 @@ TEST(FormatStrings, EncodeReplacesWhatTheCodePageCannotHold) {
     EXPECT_EQ(sf::encodeGbk("\xE4\xB8\xAD"), (Bytes{0xD6, 0xD0}));
 }
 
-TEST(FormatStrings, ScriptTextEndsAtInvalidUtf8) {
-    const Bytes bytes{'a', 0xFF, 'b'};
-    EXPECT_EQ(sf::decodeScriptString(bytes, 6), "a");
-    EXPECT_EQ(sf::decodeScriptString(bytes, 5), "a\xC3\xBF"
-                                                "b");
+TEST(FormatStrings, ScriptTextAsThePlayerReadsIt) {
+    struct Case {
+        const char *name;
+        Bytes bytes;
+        std::string swf6, swf5;
+    };
+    const std::vector<Case> cases = {
+        {"0xFF ends the text",
+         {'a', 0xFF, 'b'},
+         "a",
+         "a\xC3\xBF"
+         "b"},
+        {"a cut character ends the text", {'a', 0xC3}, "a", "a\xC3\x83"},
+        {"a lone continuation byte is its own character",
+         {0x80, 'b'},
+         "\xC2\x80"
+         "b",
+         "\xC2\x80"
+         "b"},
+        {"a bad sequence takes the bytes its lead asks for",
+         {0xC1, 'e', 'n'},
+         "\xEF\xBF\xBDn",
+         "\xC3\x81"
+         "en"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(sf::decodeScriptString(c.bytes, 6), c.swf6);
+        EXPECT_EQ(sf::decodeScriptString(c.bytes, 5), c.swf5);
+    }
 }
