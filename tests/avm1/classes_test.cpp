@@ -418,6 +418,15 @@ TEST(Classes, StringByVersion) {
         callMethod(a, "s", "split", 1, [](Avm1Assembler &b) { b.push(",,"); });
         a.push("length").op(Code::GetMember).op(Code::Trace);
     };
+    auto escapeByte = [](Avm1Assembler &a) {
+        a.push("\xE4").pushInt(1).push("escape").op(Code::CallFunction).op(Code::Trace);
+        a.push("%45").pushInt(1).push("unescape").op(Code::CallFunction).op(Code::Trace);
+    };
+    auto unescapeOf = [](const char *text) {
+        return [text](Avm1Assembler &a) {
+            a.push(text).pushInt(1).push("unescape").op(Code::CallFunction).op(Code::Trace);
+        };
+    };
     check({
         {"SWF 5 text has a character per byte, and reads 0 past its end", 5, umlaut, {"2", "195", "0"}},
         {"SWF 6 text is UTF-8", 6, umlaut, {"1", "228", "NaN"}},
@@ -430,6 +439,10 @@ TEST(Classes, StringByVersion) {
         {"a substr that reaches the end by a negative count is empty", 6, pieces("substr", 4, -2), {""}},
         {"substring swaps its ends", 6, pieces("substring", 4, 1), {"BCD"}},
         {"substring from the end is empty", 6, pieces("substring", 6, 2), {""}},
+        {"SWF 5 escapes the byte of each character", 5, escapeByte, {"%E4", "E"}},
+        {"SWF 6 text ends at a cut character", 6, escapeByte, {"", "E"}},
+        {"unescape drops a bad escape and reads '+' as a space", 6, unescapeOf("a%6+1+b"), {"a1 b"}},
+        {"unescape ends at a zero byte", 6, unescapeOf("a%00b"), {"a"}},
         {"SWF 5 splits at single characters only", 5, splitCount, {"1"}},
         {"SWF 6 splits at any separator", 6, splitCount, {"2"}},
     });
