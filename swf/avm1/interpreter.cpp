@@ -1593,7 +1593,11 @@ std::optional<Interpreter::Flow> Interpreter::stepAction(Activation &act, const 
         case ActionCode::BitURShift: {
             std::int32_t b = toInt32(pop());
             std::uint32_t x = toUint32(toNumber(pop()));
-            push(Value(static_cast<double>(x >> (b & 31))));
+            // A shift by nothing leaves the signed value.
+            if ((b & 31) == 0)
+                push(Value(static_cast<double>(static_cast<std::int32_t>(x))));
+            else
+                push(Value(static_cast<double>(x >> (b & 31))));
             break;
         }
         case ActionCode::Extends: {

@@ -473,3 +473,14 @@ TEST(Classes, DateFields) {
          {"Sat Jan 1 00:00:00 GMT+0000 2000"}},
     });
 }
+
+TEST(Classes, UnsignedShift) {
+    auto shift = [](int x, double n) {
+        return [x, n](Avm1Assembler &a) { a.pushInt(x).push(n).op(Code::BitURShift).op(Code::Trace); };
+    };
+    check({
+        {"a shift by one makes the value unsigned", 6, shift(-1, 1), {"2147483647"}},
+        {"a shift by nothing leaves the signed value", 6, shift(-1, 0), {"-1"}},
+        {"a count of 32 shifts by nothing", 5, shift(-2, 32), {"-2"}},
+    });
+}
