@@ -101,8 +101,10 @@ std::string Interpreter::toString(const Value &v) {
         if (StageObject *live = liveClip(s)) return live->dotPath();
         return "";
     }
-    // A toString that is no function, or one that gives an object, leaves the type name.
+    // A String object is its text: its toString is not called.
     Value r;
+    if (o->className() == "String" && o->primitive(r)) return avm1::toString(r, m_version);
+    // A toString that is no function, or one that gives an object, leaves the type name.
     if (!callIfFunction(v, "toString", r) || r.isObject())
         return o->isFunction() ? "[type Function]" : "[type Object]";
     return avm1::toString(r, m_version);

@@ -215,6 +215,17 @@ TEST(Classes, Conversions) {
              a.op(Code::Add2).op(Code::Trace);
          },
          {"_level0"}},
+        {"a String object is its text: its own toString is not called",
+         6,
+         [](Avm1Assembler &a) {
+             a.push("s").push("t").pushInt(1).push("String").op(Code::NewObject).op(Code::SetVariable);
+             get(a, "s");
+             a.push("toString").beginFunction("", {}).trace("toString called").push("x").op(Code::Return);
+             a.endFunction().op(Code::SetMember);
+             get(a, "s");
+             a.pushInt(1).op(Code::InitArray).op(Code::Trace);
+         },
+         {"t"}},
         {"an object valueOf gives is no number, and its string form is not tried",
          6,
          [](Avm1Assembler &a) {
