@@ -84,8 +84,11 @@ std::string Interpreter::toString(const Value &v) {
             r = Value(sup->thisObj && sup->thisObj->isFunction() ? "[type Function]" : "[object Object]");
         return r.isObject() ? "[type Object]" : avm1::toString(r, m_version);
     }
-    // A toString that is no function, or one that gives an object, leaves the type name.
+    // A String object is its text: its toString is not called.
     Value r;
+    if (o->className() == "String" && o->primitive(r))
+        return avm1::toString(r, m_version);
+    // A toString that is no function, or one that gives an object, leaves the type name.
     if (!callIfFunction(v, "toString", r) || r.isObject())
         return o->isFunction() ? "[type Function]" : "[type Object]";
     return avm1::toString(r, m_version);
@@ -372,10 +375,14 @@ Object *Interpreter::resolvePathIn(Activation *act, std::string_view path, Stage
             elem = path.substr(i, j - i);
             i = j;
         }
+        const bool slashNext = i < path.size() && path[i] == '/';
         if (i < path.size())
             ++i; // separator
-        if (elem.empty())
+        if (elem.empty()) {
+            if (slashNext && elem.data() != path.data())
+                return nullptr; // "//": an empty name between slashes names nothing
             continue;
+        }
         StageObject *s = cur->asStage();
         int lvl;
         if (elem == ".." || iequals(elem, "_parent")) {
@@ -439,6 +446,8 @@ bool splitVariablePath(std::string_view s, std::string_view &path, std::string_v
 Value Interpreter::getVarPath(Activation &act, std::string_view name) {
     std::string_view path, var;
     if (splitVariablePath(name, path, var)) {
+        if (path.empty() && name.front() == ':')
+            return Value(); // ":v" names no clip
         Object *o =
             path.empty() ? act.target : resolvePathIn(&act, path, act.target ? act.target : act.baseClip);
         if (!o)

@@ -361,29 +361,16 @@ std::optional<Interpreter::Flow> Interpreter::opStringLength(Step &st) {
     return std::nullopt;
 }
 
-std::optional<Interpreter::Flow> Interpreter::opStringExtract(Step &st) {
-    const fmt::Action &a = st.a;
-    const int ver = st.act.version;
+std::optional<Interpreter::Flow> Interpreter::opStringExtract(Step &) {
     int count = toInt32(pop());
     int index = toInt32(pop());
-    std::string s = toString(pop());
-    bool bytesMode = a.code == 0x15 && ver <= 5;
-    if (bytesMode) {
-        int len = static_cast<int>(s.size());
-        int start = std::max(index, 1) - 1;
-        if (start > len)
-            start = len;
-        int n = (count < 0 || count > len - start) ? len - start : count;
-        push(Value(s.substr(start, n)));
-    } else {
-        std::u16string u = toUtf16(s);
-        int len = static_cast<int>(u.size());
-        int start = std::max(index, 1) - 1;
-        if (start > len)
-            start = len;
-        int n = (count < 0 || count > len - start) ? len - start : count;
-        push(Value(fromUtf16(u.substr(start, n))));
-    }
+    std::u16string u = toUtf16(toString(pop()));
+    int len = static_cast<int>(u.size());
+    int start = std::max(index, 1) - 1;
+    if (start > len)
+        start = len;
+    int n = (count < 0 || count > len - start) ? len - start : count;
+    push(Value(fromUtf16(u.substr(start, n))));
     return std::nullopt;
 }
 
@@ -546,16 +533,9 @@ std::optional<Interpreter::Flow> Interpreter::opRandomNumber(Step &) {
     return std::nullopt;
 }
 
-std::optional<Interpreter::Flow> Interpreter::opCharToAscii(Step &st) {
-    const int ver = st.act.version;
-    std::string s = toString(pop());
-    if (s.empty()) {
-        push(Value(0));
-    } else if (ver <= 5) {
-        push(Value(static_cast<double>(static_cast<unsigned char>(s[0]))));
-    } else {
-        push(Value(static_cast<double>(toUtf16(s)[0])));
-    }
+std::optional<Interpreter::Flow> Interpreter::opCharToAscii(Step &) {
+    std::u16string u = toUtf16(toString(pop()));
+    push(Value(u.empty() ? 0.0 : static_cast<double>(u[0])));
     return std::nullopt;
 }
 
@@ -565,9 +545,8 @@ std::optional<Interpreter::Flow> Interpreter::opMBCharToAscii(Step &) {
     return std::nullopt;
 }
 
-std::optional<Interpreter::Flow> Interpreter::opAsciiToChar(Step &) {
-    std::uint32_t c = toUint32(toNumber(pop())) & 0xFFFF;
-    push(c == 0 ? Value("") : Value(codePointToUtf8(c)));
+std::optional<Interpreter::Flow> Interpreter::opAsciiToChar(Step &st) {
+    push(Value(charFromCode(toUint32(toNumber(pop())), st.act.version, st.a.code == 0x37)));
     return std::nullopt;
 }
 
@@ -848,7 +827,11 @@ std::optional<Interpreter::Flow> Interpreter::opBitRShift(Step &) {
 std::optional<Interpreter::Flow> Interpreter::opBitURShift(Step &) {
     std::int32_t b = toInt32(pop());
     std::uint32_t x = toUint32(toNumber(pop()));
-    push(Value(static_cast<double>(x >> (b & 31))));
+    // A shift by nothing leaves the signed value.
+    if ((b & 31) == 0)
+        push(Value(static_cast<double>(static_cast<std::int32_t>(x))));
+    else
+        push(Value(static_cast<double>(x >> (b & 31))));
     return std::nullopt;
 }
 

@@ -14,7 +14,7 @@ std::string decodeCodeString(const std::string &raw, int version) {
         std::all_of(raw.begin(), raw.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     if (ascii)
         return raw;
-    return fmt::decodeString(
+    return fmt::decodeScriptString(
         std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t *>(raw.data()), raw.size()),
         version);
 }

@@ -125,7 +125,10 @@ double stringToNumber(std::string_view s, int version) {
     if (t.empty())
         return kNaN;
     if (version >= 6) {
+        // Hexadecimal only without leading white space (" 0x2" is no number).
         if (t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) {
+            if (i > 0)
+                return kNaN;
             std::uint32_t v = 0;
             bool negHex = t.size() > 3 && t[2] == '-';
             for (std::size_t k = negHex ? 3 : 2; k < t.size(); ++k) {
@@ -398,9 +401,7 @@ std::string fromUtf16(std::u16string_view s) {
     return out;
 }
 
-std::size_t stringLength(std::string_view s, int version) {
-    if (version <= 5)
-        return s.size();
+std::size_t stringLength(std::string_view s, int) {
     std::size_t n = 0;
     for (std::size_t i = 0; i < s.size(); ++i) {
         unsigned char c = s[i];
@@ -408,6 +409,23 @@ std::size_t stringLength(std::string_view s, int version) {
             n += (c >= 0xF0) ? 2 : 1;
     }
     return n;
+}
+
+std::string charFromCode(std::uint32_t code, int version, bool multibyte) {
+    if (version >= 6) {
+        code &= 0xFFFF;
+        return code ? codePointToUtf8(code) : std::string();
+    }
+    std::string out;
+    if (multibyte && code > 0xFF) {
+        std::uint32_t high = (code >> 8) & 0xFF;
+        if (!high)
+            return out;
+        out = codePointToUtf8(high);
+    }
+    if (code & 0xFF)
+        out += codePointToUtf8(code & 0xFF);
+    return out;
 }
 
 std::uint32_t foldCase(std::uint32_t c) {

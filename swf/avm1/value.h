@@ -82,13 +82,19 @@ double parseFloatPrefix(std::string_view s);
 bool looseEqualsPrimitive(const Value &a, const Value &b, int version);
 bool strictEquals(const Value &a, const Value &b);
 
-// Length in the units of the version: bytes up to SWF 5, UTF-16 code units from SWF 6.
+// Length in UTF-16 code units in every version: the text of a SWF 5 movie has a character per
+// byte of the file.
 std::size_t stringLength(std::string_view s, int version);
 
 // UTF-8 <-> UTF-16 helpers for String methods.
 std::u16string toUtf16(std::string_view s);
 std::string fromUtf16(std::u16string_view s);
 std::string codePointToUtf8(std::uint32_t cp);
+
+// The character AsciiToChar, MBAsciiToChar and String.fromCharCode make of a code: from SWF 6 the
+// UTF-16 unit; before, a byte: the low byte of the code, or with `multibyte` a code past 0xFF as
+// its two bytes, high first. A zero byte ends the text there.
+std::string charFromCode(std::uint32_t code, int version, bool multibyte);
 
 const char *typeName(Type t);
 

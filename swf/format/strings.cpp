@@ -64,46 +64,52 @@ void convert(iconv_t cd, const char *in, std::size_t inLeft, Out &out, std::stri
 
 } // namespace
 
+namespace {
+
+// Bytes of the well-formed UTF-8 sequence at s[i], 0 when there is none.
+std::size_t sequenceLength(std::span<const std::uint8_t> s, std::size_t i) {
+    std::uint8_t c = s[i];
+    if (c < 0x80)
+        return 1;
+    std::size_t len = 0;
+    std::uint32_t cp = 0, minCp = 0;
+    if ((c & 0xE0) == 0xC0) {
+        len = 2;
+        cp = c & 0x1F;
+        minCp = 0x80;
+    } else if ((c & 0xF0) == 0xE0) {
+        len = 3;
+        cp = c & 0x0F;
+        minCp = 0x800;
+    } else if ((c & 0xF8) == 0xF0) {
+        len = 4;
+        cp = c & 0x07;
+        minCp = 0x10000;
+    }
+    if (len == 0 || i + len > s.size())
+        return 0;
+    for (std::size_t k = 1; k < len; ++k) {
+        if ((s[i + k] & 0xC0) != 0x80)
+            return 0;
+        cp = (cp << 6) | (s[i + k] & 0x3F);
+    }
+    if (cp < minCp || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0;
+    return len;
+}
+
+} // namespace
+
 std::string sanitizeUtf8(std::span<const std::uint8_t> s) {
     if (isAscii(s))
         return std::string(s.begin(), s.end());
     std::string out;
     out.reserve(s.size() + 8);
-    std::size_t i = 0, n = s.size();
-    while (i < n) {
-        std::uint8_t c = s[i];
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-            ++i;
-            continue;
-        }
-        int len = 0;
-        std::uint32_t cp = 0, minCp = 0;
-        if ((c & 0xE0) == 0xC0) {
-            len = 2;
-            cp = c & 0x1F;
-            minCp = 0x80;
-        } else if ((c & 0xF0) == 0xE0) {
-            len = 3;
-            cp = c & 0x0F;
-            minCp = 0x800;
-        } else if ((c & 0xF8) == 0xF0) {
-            len = 4;
-            cp = c & 0x07;
-            minCp = 0x10000;
-        }
-        bool ok = len > 0 && i + len <= n;
-        for (int k = 1; ok && k < len; ++k) {
-            if ((s[i + k] & 0xC0) != 0x80)
-                ok = false;
-            else
-                cp = (cp << 6) | (s[i + k] & 0x3F);
-        }
-        if (ok && (cp < minCp || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)))
-            ok = false;
-        if (ok) {
-            out.append(reinterpret_cast<const char *>(&s[i]), static_cast<std::size_t>(len));
-            i += static_cast<std::size_t>(len);
+    std::size_t i = 0;
+    while (i < s.size()) {
+        if (std::size_t len = sequenceLength(s, i)) {
+            out.append(reinterpret_cast<const char *>(&s[i]), len);
+            i += len;
         } else {
             out += kReplacement;
             ++i;
@@ -171,8 +177,69 @@ std::vector<std::uint8_t> encodeGbk(std::string_view utf8) {
     return out;
 }
 
+std::string decodeLatin1(std::span<const std::uint8_t> bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (std::uint8_t b : bytes) {
+        if (b < 0x80) {
+            out.push_back(static_cast<char>(b));
+        } else {
+            out.push_back(static_cast<char>(0xC0 | (b >> 6)));
+            out.push_back(static_cast<char>(0x80 | (b & 0x3F)));
+        }
+    }
+    return out;
+}
+
+std::string decodeScriptUtf8(std::span<const std::uint8_t> bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size();) {
+        std::uint8_t c = bytes[i];
+        std::size_t want = c < 0x80 ? 1 : c < 0xC0 ? 0 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : c < 0xF8 ? 4 : 5;
+        if (want == 0) {
+            // A lone continuation byte stands for itself.
+            out += static_cast<char>(0xC2);
+            out += static_cast<char>(c);
+            ++i;
+        } else if (want == 5 || i + want > bytes.size()) {
+            break;
+        } else if (std::size_t len = sequenceLength(bytes, i)) {
+            out.append(reinterpret_cast<const char *>(&bytes[i]), len);
+            i += len;
+        } else {
+            // A bad sequence takes the bytes its lead byte asks for, whatever they are.
+            out += kReplacement;
+            i += want;
+        }
+    }
+    return out;
+}
+
+std::string decodeScriptString(std::span<const std::uint8_t> bytes, int swfVersion) {
+    return swfVersion < kUtf8Version ? decodeLatin1(bytes) : decodeScriptUtf8(bytes);
+}
+
 std::string decodeString(std::span<const std::uint8_t> bytes, int swfVersion) {
-    return swfVersion >= kUtf8Version ? sanitizeUtf8(bytes) : decodeGbk(bytes);
+    return swfVersion >= kUtf8Version ? sanitizeUtf8(bytes) : decodeLatin1(bytes);
+}
+
+std::vector<std::uint8_t> encodeLatin1(std::string_view utf8) {
+    std::string clean = sanitizeUtf8({reinterpret_cast<const std::uint8_t *>(utf8.data()), utf8.size()});
+    std::vector<std::uint8_t> out;
+    out.reserve(clean.size());
+    for (std::size_t i = 0; i < clean.size();) {
+        auto c = static_cast<std::uint8_t>(clean[i]);
+        std::size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        if (len == 1)
+            out.push_back(c);
+        else if (len == 2 && c <= 0xC3)
+            out.push_back(static_cast<std::uint8_t>(((c & 0x1F) << 6) | (clean[i + 1] & 0x3F)));
+        else
+            out.push_back('?');
+        i += len;
+    }
+    return out;
 }
 
 std::vector<std::uint8_t> encodeString(std::string_view utf8, int swfVersion) {
@@ -180,7 +247,7 @@ std::vector<std::uint8_t> encodeString(std::string_view utf8, int swfVersion) {
         std::string clean = sanitizeUtf8({reinterpret_cast<const std::uint8_t *>(utf8.data()), utf8.size()});
         return {clean.begin(), clean.end()};
     }
-    return encodeGbk(utf8);
+    return encodeLatin1(utf8);
 }
 
 } // namespace swf::format

@@ -1,5 +1,6 @@
-// Text encoding of SWF strings by version: UTF-8 from SWF 6, the 8-bit code page GBK (code page
-// 936) in SWF 5 and earlier. Decoding never fails: invalid sequences become U+FFFD.
+// Text encoding of SWF strings by version: UTF-8 from SWF 6; in SWF 5 and earlier, bytes of the
+// player's 8-bit code page, ISO 8859-1, a character per byte whatever the text was written in.
+// Decoding never fails: invalid UTF-8 becomes U+FFFD.
 #pragma once
 
 #include <cstdint>
@@ -15,11 +16,20 @@ inline constexpr int kUtf8Version = 6;
 
 // File bytes (no terminator) to UTF-8.
 std::string decodeString(std::span<const std::uint8_t> bytes, int swfVersion);
-// UTF-8 to file bytes (no terminator). Characters GBK cannot represent become '?'.
+// UTF-8 to file bytes (no terminator). Characters the code page cannot represent become '?'.
 std::vector<std::uint8_t> encodeString(std::string_view utf8, int swfVersion);
 
-// The two halves, usable alone.
+// The strings of scripts: as decodeString, except that from SWF 6 they are read as the player
+// reads UTF-8: a byte that can start no character (0xF8 and up) or a character cut off by the end
+// ends the text, a lone continuation byte is the character of its value, and a bad sequence
+// becomes U+FFFD.
+std::string decodeScriptString(std::span<const std::uint8_t> bytes, int swfVersion);
+std::string decodeScriptUtf8(std::span<const std::uint8_t> bytes);
+
+std::string decodeLatin1(std::span<const std::uint8_t> bytes);
+std::vector<std::uint8_t> encodeLatin1(std::string_view utf8);
 std::string sanitizeUtf8(std::span<const std::uint8_t> bytes);
+// GBK (code page 936), the code page of the reader's own text.
 std::string decodeGbk(std::span<const std::uint8_t> bytes);
 std::vector<std::uint8_t> encodeGbk(std::string_view utf8);
 

@@ -215,6 +215,17 @@ TEST(Classes, Conversions) {
              a.op(Code::Add2).op(Code::Trace);
          },
          {"_level0"}},
+        {"a String object is its text: its own toString is not called",
+         6,
+         [](Avm1Assembler &a) {
+             a.push("s").push("t").pushInt(1).push("String").op(Code::NewObject).op(Code::SetVariable);
+             get(a, "s");
+             a.push("toString").beginFunction("", {}).trace("toString called").push("x").op(Code::Return);
+             a.endFunction().op(Code::SetMember);
+             get(a, "s");
+             a.pushInt(1).op(Code::InitArray).op(Code::Trace);
+         },
+         {"t"}},
         {"an object valueOf gives is no number, and its string form is not tried",
          6,
          [](Avm1Assembler &a) {
@@ -290,10 +301,10 @@ TEST(Classes, Date) {
          6,
          setThenTrace("setFullYear", {1999, 5, 6, 7, 8}),
          {"Sun Jun 6 10:20:30 GMT+0000 1999"}},
-        {"setYear takes a year alone, two digits meaning the 1900s",
+        {"setYear takes year, month and date, two digits meaning the 1900s",
          6,
          setThenTrace("setYear", {99, 5}),
-         {"Fri Jan 1 10:20:30 GMT+0000 1999"}},
+         {"Tue Jun 1 10:20:30 GMT+0000 1999"}},
         {"setHours takes hours to milliseconds",
          6,
          setThenTrace("setHours", {1, 2, 3}),
@@ -313,5 +324,174 @@ TEST(Classes, Date) {
              a.op(Code::Trace);
          },
          {"Invalid Date", "NaN", "NaN"}},
+    });
+}
+
+namespace {
+
+// a = [values...] as a global array of numbers or strings.
+void setArray(Avm1Assembler &a, const char *name, const std::vector<std::string> &values) {
+    a.push(name);
+    for (auto it = values.rbegin(); it != values.rend(); ++it)
+        a.push(*it);
+    a.pushInt(static_cast<int>(values.size())).op(Code::InitArray).op(Code::SetVariable);
+}
+
+// function cmp(x, y) { trace(x add y); <extra>; return x - y; }
+void numericComparator(Avm1Assembler &a, const Script &extra) {
+    a.beginFunction("cmp", {"x", "y"});
+    a.push("x").op(Code::GetVariable).push("y").op(Code::GetVariable).op(Code::StringAdd).op(Code::Trace);
+    extra(a);
+    a.push("x").op(Code::GetVariable).push("y").op(Code::GetVariable).op(Code::Subtract).op(Code::Return);
+    a.endFunction();
+}
+
+} // namespace
+
+TEST(Classes, ArraySort) {
+    auto sortWith = [](std::vector<std::string> values, const Script &extra) {
+        return [values, extra](Avm1Assembler &a) {
+            numericComparator(a, extra);
+            setArray(a, "arr", values);
+            callMethod(a, "arr", "sort", 1, [](Avm1Assembler &b) { b.push("cmp").op(Code::GetVariable); });
+            a.op(Code::Pop);
+            traceOf(a, "arr");
+        };
+    };
+    auto sortFlags = [](std::vector<std::string> values, int flags) {
+        return [values, flags](Avm1Assembler &a) {
+            setArray(a, "arr", values);
+            callMethod(a, "arr", "sort", 1, [&](Avm1Assembler &b) { b.pushInt(flags); });
+            a.op(Code::Trace);
+            traceOf(a, "arr");
+        };
+    };
+    check({
+        {"the first element of a range is the pivot and the first argument",
+         6,
+         sortWith({"3", "1", "2"}, [](Avm1Assembler &) {}),
+         {"31", "32", "21", "1,2,3"}},
+        {"only moved elements are written back, after what the comparator did to the array",
+         6,
+         sortWith({"1", "3", "2"},
+                  [](Avm1Assembler &a) {
+                      a.push("arr").op(Code::GetVariable).push("length").pushInt(0).op(Code::SetMember);
+                  }),
+         {"13", "12", "13", "32", ",2,3"}},
+        {"DESCENDING reverses the sorted order", 6, sortFlags({"b", "a", "c"}, 2), {"c,b,a", "c,b,a"}},
+        {"UNIQUESORT with equal neighbours gives 0 and leaves the array",
+         6,
+         sortFlags({"b", "a", "b"}, 4),
+         {"0", "b,a,b"}},
+        {"RETURNINDEXEDARRAY leaves the array", 6, sortFlags({"b", "c", "a"}, 8), {"2,0,1", "b,c,a"}},
+        {"sortOn compares the next field when the first is equal",
+         6,
+         [](Avm1Assembler &a) {
+             a.push("arr");
+             // arr = [{x: 1, y: 2}, {x: 1, y: 1}, {x: 0, y: 5}]
+             for (auto [x, y] : {std::pair{0, 5}, {1, 1}, {1, 2}})
+                 a.push("x").pushInt(x).push("y").pushInt(y).pushInt(2).op(Code::InitObject);
+             a.pushInt(3).op(Code::InitArray).op(Code::SetVariable);
+             callMethod(a, "arr", "sortOn", 2, [](Avm1Assembler &b) {
+                 b.pushInt(8).push("y").push("x").pushInt(2).op(Code::InitArray);
+             });
+             a.op(Code::Trace);
+         },
+         {"2,1,0"}},
+    });
+}
+
+TEST(Classes, StringByVersion) {
+    // Pushes the bytes of "ä" in UTF-8: two characters in SWF 5, one in SWF 6.
+    auto umlaut = [](Avm1Assembler &a) {
+        a.push("s").push("\xC3\xA4").op(Code::SetVariable);
+        traceOf(a, "s.length");
+        for (int i : {0, 2}) {
+            callMethod(a, "s", "charCodeAt", 1, [i](Avm1Assembler &b) { b.pushInt(i); });
+            a.op(Code::Trace);
+        }
+    };
+    auto chars = [](Avm1Assembler &a) {
+        a.pushInt(0x4142).op(Code::AsciiToChar).op(Code::Trace);
+        a.pushInt(0x4142).op(Code::MBAsciiToChar).op(Code::Trace);
+        a.pushInt(66).pushInt(0).pushInt(65).pushInt(3).push("String").op(Code::GetVariable);
+        a.push("fromCharCode").op(Code::CallMethod).op(Code::Trace);
+    };
+    auto pieces = [](const char *method, int from, int count) {
+        return [method, from, count](Avm1Assembler &a) {
+            a.push("s").push("ABCDEF").op(Code::SetVariable);
+            callMethod(a, "s", method, 2, [&](Avm1Assembler &b) { b.pushInt(count).pushInt(from); });
+            a.op(Code::Trace);
+        };
+    };
+    auto splitCount = [](Avm1Assembler &a) {
+        a.push("s").push("a,,b").op(Code::SetVariable);
+        callMethod(a, "s", "split", 1, [](Avm1Assembler &b) { b.push(",,"); });
+        a.push("length").op(Code::GetMember).op(Code::Trace);
+    };
+    auto escapeByte = [](Avm1Assembler &a) {
+        a.push("\xE4").pushInt(1).push("escape").op(Code::CallFunction).op(Code::Trace);
+        a.push("%45").pushInt(1).push("unescape").op(Code::CallFunction).op(Code::Trace);
+    };
+    auto unescapeOf = [](const char *text) {
+        return [text](Avm1Assembler &a) {
+            a.push(text).pushInt(1).push("unescape").op(Code::CallFunction).op(Code::Trace);
+        };
+    };
+    check({
+        {"SWF 5 text has a character per byte, and reads 0 past its end", 5, umlaut, {"2", "195", "0"}},
+        {"SWF 6 text is UTF-8", 6, umlaut, {"1", "228", "NaN"}},
+        {"SWF 5 chr keeps the low byte, mbchr both, a zero code ends fromCharCode",
+         5,
+         chars,
+         {"B", "AB", "A"}},
+        {"SWF 6 characters are UTF-16 units", 6, chars, {"\xE4\x85\x82", "\xE4\x85\x82", "A"}},
+        {"a negative substr count is counted back from the length", 6, pieces("substr", 1, -2), {"BCDE"}},
+        {"a substr that reaches the end by a negative count is empty", 6, pieces("substr", 4, -2), {""}},
+        {"substring swaps its ends", 6, pieces("substring", 4, 1), {"BCD"}},
+        {"substring from the end is empty", 6, pieces("substring", 6, 2), {""}},
+        {"SWF 5 escapes the byte of each character", 5, escapeByte, {"%E4", "E"}},
+        {"SWF 6 text ends at a cut character", 6, escapeByte, {"", "E"}},
+        {"unescape drops a bad escape and reads '+' as a space", 6, unescapeOf("a%6+1+b"), {"a1 b"}},
+        {"unescape ends at a zero byte", 6, unescapeOf("a%00b"), {"a"}},
+        {"SWF 5 splits at single characters only", 5, splitCount, {"1"}},
+        {"SWF 6 splits at any separator", 6, splitCount, {"2"}},
+    });
+}
+
+TEST(Classes, DateFields) {
+    auto setTime = [](bool withArg, double v) {
+        return [withArg, v](Avm1Assembler &a) {
+            a.push("d").pushInt(0).pushInt(1).push("Date").op(Code::NewObject).op(Code::SetVariable);
+            callMethod(a, "d", "setTime", withArg ? 1 : 0, [&](Avm1Assembler &b) {
+                if (withArg)
+                    b.push(v);
+            });
+            a.op(Code::Trace);
+        };
+    };
+    check({
+        {"setTime cuts to whole milliseconds", 6, setTime(true, -123.7), {"-123"}},
+        {"setTime without a time makes an invalid date", 6, setTime(false, 0), {"NaN"}},
+        {"the fields of the constructor end at undefined",
+         6,
+         [](Avm1Assembler &a) {
+             a.push("d").pushInt(5).pushUndefined().pushInt(0).pushInt(2000).pushInt(4).push("Date");
+             a.op(Code::NewObject).op(Code::SetVariable);
+             callMethod(a, "d", "toString", 0, [](Avm1Assembler &) {});
+             a.op(Code::Trace);
+         },
+         {"Sat Jan 1 00:00:00 GMT+0000 2000"}},
+    });
+}
+
+TEST(Classes, UnsignedShift) {
+    auto shift = [](int x, double n) {
+        return [x, n](Avm1Assembler &a) { a.pushInt(x).push(n).op(Code::BitURShift).op(Code::Trace); };
+    };
+    check({
+        {"a shift by one makes the value unsigned", 6, shift(-1, 1), {"2147483647"}},
+        {"a shift by nothing leaves the signed value", 6, shift(-1, 0), {"-1"}},
+        {"a count of 32 shifts by nothing", 5, shift(-2, 32), {"-2"}},
     });
 }

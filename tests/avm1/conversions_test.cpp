@@ -146,9 +146,12 @@ TEST(Conversions, Int32WrapsModulo2To32) {
     EXPECT_EQ(swf::avm1::toInt32(2147483648.0), -2147483647 - 1);
 }
 
-TEST(Conversions, StringLengthCountsBytesUpToSwf5AndCodeUnitsFrom6) {
-    EXPECT_EQ(swf::avm1::stringLength("中文", 5), 6u);
+// A SWF 5 movie's text has a character per byte of the file, so lengths count characters in
+// every version.
+TEST(Conversions, StringLengthCountsCodeUnits) {
+    EXPECT_EQ(swf::avm1::stringLength("\xC3\xA4\xC3\xB6", 5), 2u);
     EXPECT_EQ(swf::avm1::stringLength("中文", 6), 2u);
+    EXPECT_EQ(swf::avm1::stringLength("\xF0\x9F\x98\x80", 6), 2u);
 }
 
 } // namespace

@@ -250,4 +250,45 @@ TEST(Execution, SuperPerVersion) {
     EXPECT_EQ(run(6, script), (std::vector<std::string>{"object", "[object Object]"}));
 }
 
+TEST(Execution, VariablesAndTargets) {
+    auto makeClip = [](Avm1Assembler &a, const char *name) {
+        a.pushInt(0).push(name).pushInt(2).push("createEmptyMovieClip").op(Code::CallFunction).op(Code::Pop);
+    };
+    const std::vector<Case> cases = {
+        {"var in timeline code after SetTarget goes to the target",
+         [&](Avm1Assembler &a) {
+             makeClip(a, "movie");
+             a.setTarget("movie");
+             a.push("bla").pushInt(42).op(Code::DefineLocal);
+             a.setTarget("");
+             get(a, "bla").op(Code::Trace);
+             get(a, "movie").push("bla").op(Code::GetMember).op(Code::Trace);
+         },
+         {"undefined", "42"}},
+        {"a variable a function sets after SetTarget goes to the target",
+         [&](Avm1Assembler &a) {
+             a.beginFunction("foo", {});
+             a.setTarget("movie");
+             a.push("bla").pushInt(42).op(Code::SetVariable);
+             a.endFunction();
+             makeClip(a, "movie");
+             a.pushInt(0).push("foo").op(Code::CallFunction).op(Code::Pop);
+             get(a, "bla").op(Code::Trace);
+             get(a, "movie").push("bla").op(Code::GetMember).op(Code::Trace);
+         },
+         {"undefined", "42"}},
+        {"paths with an empty name",
+         [&](Avm1Assembler &a) {
+             makeClip(a, "a");
+             a.push("a").pushInt(842).op(Code::SetVariable);
+             for (const char *path : {"//", ":a", "/:a", "/"}) {
+                 a.push(path).op(Code::GetVariable).op(Code::Trace);
+             }
+         },
+         {"undefined", "undefined", "842", "_level0"}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(run(c.version, c.script), c.traces) << c.what;
+}
+
 } // namespace

@@ -229,7 +229,7 @@ TEST(HostileMovies, CallbacksThatChangeTheArrayANativeWorksOn) {
              a.op(Code::Trace);
          },
          {"1,2,3"}},
-        {"sort converting elements that empty the array",
+        {"sort converting elements that empty the array writes back only the elements it moved",
          [](Avm1Assembler &a) {
              arrayEmptiedByItsElement(a);
              callOnA(
@@ -237,7 +237,7 @@ TEST(HostileMovies, CallbacksThatChangeTheArrayANativeWorksOn) {
              a.op(Code::Pop);
              traceExpr(a, "a.length");
          },
-         {"3"}},
+         {"0"}},
         {"sortOn converting fields that empty the array",
          [](Avm1Assembler &a) {
              arrayEmptiedByItsElement(a);

@@ -70,7 +70,7 @@ fixtures::MovieBuilder richMovie(int version) {
     EditTextOptions eo;
     eo.fontId = device;
     eo.variableName = "caption";
-    eo.initialText = version >= 6 ? "Seite \xC3\xBC" : "\xE4\xB8\xAD\xE6\x96\x87";
+    eo.initialText = version >= 6 ? "Seite \xE4\xB8\xAD" : "Seite \xC3\xBC";
     eo.border = true;
     auto field = b.editText(eo);
     SpriteBuilder s;

@@ -16,13 +16,10 @@ TEST(FormatStrings, DecodeByVersion) {
     std::vector<Case> cases = {
         {"ASCII in SWF 5", 5, {'a', 'b'}, "ab", true},
         {"ASCII in SWF 6", 6, {'a', 'b'}, "ab", true},
-        {"GBK in SWF 5", 5, {0xD6, 0xD0, 0xCE, 0xC4}, "\xE4\xB8\xAD\xE6\x96\x87", true},
-        {"GBK euro sign (code page 936)", 4, {0x80}, "\xE2\x82\xAC", true},
+        {"a character per byte in SWF 5", 5, {0xD6, 0xD0, 0xFF}, "\xC3\x96\xC3\x90\xC3\xBF", true},
+        {"control bytes in SWF 4", 4, {0x80}, "\xC2\x80", true},
         {"UTF-8 in SWF 6", 6, {0xE4, 0xB8, 0xAD}, "\xE4\xB8\xAD", true},
         {"GBK bytes in SWF 6 are invalid UTF-8", 6, {0xD6, 0xD0}, "\xEF\xBF\xBD\xEF\xBF\xBD", false},
-        {"lone GBK lead byte at the end", 5, {'a', 0x81}, "a\xEF\xBF\xBD", false},
-        {"GBK lead byte with an invalid trail", 5, {0x81, 0x20, 'b'}, "\xEF\xBF\xBD b", false},
-        {"0xFF in GBK", 5, {0xFF}, "\xEF\xBF\xBD", false},
         {"overlong UTF-8", 6, {0xC0, 0xAF}, "\xEF\xBF\xBD\xEF\xBF\xBD", false},
         {"UTF-16 surrogate in UTF-8", 6, {0xED, 0xA0, 0x80}, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD", false},
         {"truncated UTF-8", 8, {'x', 0xE4, 0xB8}, "x\xEF\xBF\xBD\xEF\xBF\xBD", false},
@@ -37,11 +34,44 @@ TEST(FormatStrings, DecodeByVersion) {
     }
 }
 
-TEST(FormatStrings, EncodeReplacesWhatGbkCannotHold) {
+TEST(FormatStrings, EncodeReplacesWhatTheCodePageCannotHold) {
     EXPECT_EQ(sf::encodeString("a\xF0\x9F\x98\x80"
-                               "b",
+                               "b\xE4\xB8\xAD",
                                5),
-              (Bytes{'a', '?', 'b'}));
-    EXPECT_EQ(sf::encodeString("\xE4\xB8\xAD", 5), (Bytes{0xD6, 0xD0}));
+              (Bytes{'a', '?', 'b', '?'}));
+    EXPECT_EQ(sf::encodeString("\xC3\xA4", 5), (Bytes{0xE4}));
     EXPECT_EQ(sf::encodeString("x\xFF", 6), (Bytes{'x', 0xEF, 0xBF, 0xBD}));
+    EXPECT_EQ(sf::encodeGbk("\xE4\xB8\xAD"), (Bytes{0xD6, 0xD0}));
+}
+
+TEST(FormatStrings, ScriptTextAsThePlayerReadsIt) {
+    struct Case {
+        const char *name;
+        Bytes bytes;
+        std::string swf6, swf5;
+    };
+    const std::vector<Case> cases = {
+        {"0xFF ends the text",
+         {'a', 0xFF, 'b'},
+         "a",
+         "a\xC3\xBF"
+         "b"},
+        {"a cut character ends the text", {'a', 0xC3}, "a", "a\xC3\x83"},
+        {"a lone continuation byte is its own character",
+         {0x80, 'b'},
+         "\xC2\x80"
+         "b",
+         "\xC2\x80"
+         "b"},
+        {"a bad sequence takes the bytes its lead asks for",
+         {0xC1, 'e', 'n'},
+         "\xEF\xBF\xBDn",
+         "\xC3\x81"
+         "en"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(sf::decodeScriptString(c.bytes, 6), c.swf6);
+        EXPECT_EQ(sf::decodeScriptString(c.bytes, 5), c.swf5);
+    }
 }

@@ -212,7 +212,7 @@ sf::Tag fontInfo(int version) {
     f.version = static_cast<std::uint8_t>(version == 5 ? 1 : 2);
     f.fontId = 12;
     if (version == 5) {
-        f.name = "\xE5\xAE\x8B\xE4\xBD\x93"; // 宋体
+        f.name = "Gr\xC3\xBC"; // Grü
         f.codes = {0x41, 0x42};
     } else {
         f.name = "Arial";
@@ -269,10 +269,7 @@ std::vector<Vector> vectors() {
          6,
          sf::FrameLabel{"intro", true},
          {0xC7, 0x0A, 'i', 'n', 't', 'r', 'o', 0x00, 0x01}},
-        {"FrameLabel GBK",
-         5,
-         sf::FrameLabel{"\xE4\xB8\xAD\xE6\x96\x87", false},
-         {0xC5, 0x0A, 0xD6, 0xD0, 0xCE, 0xC4, 0x00}},
+        {"FrameLabel in SWF 5", 5, sf::FrameLabel{"\xC3\x96\xC3\x90", false}, {0xC3, 0x0A, 0xD6, 0xD0, 0x00}},
         {"FrameLabel UTF-8", 6, sf::FrameLabel{"\xE4\xB8\xAD", false}, {0xC4, 0x0A, 0xE4, 0xB8, 0xAD, 0x00}},
         {"ScriptLimits", 7, sf::ScriptLimits{1000, 60}, {0x44, 0x10, 0xE8, 0x03, 0x3C, 0x00}},
         {"FileAttributes", 8, sf::FileAttributes{0x11}, {0x44, 0x11, 0x11, 0x00, 0x00, 0x00}},
@@ -350,10 +347,10 @@ std::vector<Vector> vectors() {
         {"DefineText", 4, staticText(), {0xDF, 0x02, 0x0D, 0x00, 0x58, 0x00, 0x7D, 0x1C, 0xE0, 0x19, 0x00,
                                          0x00, 0x02, 0x0A, 0x8F, 0x0C, 0x00, 0xFF, 0x00, 0x00, 0x00, 0x00,
                                          0x28, 0x00, 0xF0, 0x00, 0x03, 0x12, 0xC5, 0x2C, 0x92, 0xC0, 0x00}},
-        {"DefineFontInfo GBK name",
+        {"DefineFontInfo name in SWF 5",
          5,
          fontInfo(5),
-         {0x4A, 0x03, 0x0C, 0x00, 0x04, 0xCB, 0xCE, 0xCC, 0xE5, 0x00, 0x41, 0x42}},
+         {0x49, 0x03, 0x0C, 0x00, 0x03, 'G', 'r', 0xFC, 0x00, 0x41, 0x42}},
         {"DefineFontInfo2",
          6,
          fontInfo(6),
@@ -695,7 +692,8 @@ TEST(FormatVectors, EdgesOfEveryWidthAndAlignmentRoundTrip) {
     for (int lead = 0; lead < 8; ++lead) {
         sf::Shape shape;
         // The move's width shifts the records after it by `lead` bits.
-        auto &move = std::get<sf::StyleChangeRecord>(shape.records.emplace_back(std::in_place_type<sf::StyleChangeRecord>));
+        auto &move = std::get<sf::StyleChangeRecord>(
+            shape.records.emplace_back(std::in_place_type<sf::StyleChangeRecord>));
         move.moveX = (1 << (lead + 1)) - 1;
         move.moveY = 0;
         for (int bits = 2; bits <= 17; ++bits) {

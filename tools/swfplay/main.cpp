@@ -159,18 +159,9 @@ int main(int argc, char **argv) {
     player.frameClock = frames >= 0;
     if (allowLocal)
         player.setFetch([folder = moviehost::LocalFolder::ofMovie(movie)](std::string_view url) { return folder.read(url); });
-    // The player's log writes the text of a SWF 5 movie in the movie's code page, byte for byte.
+    // The player's log is UTF-8 text whatever the movie's version.
     if (trace)
-        player.setTraceHandler([&player](const std::string &line) {
-            if (player.version() >= swf::format::kUtf8Version) {
-                std::cout << line << '\n';
-                return;
-            }
-            std::vector<std::uint8_t> out = swf::format::encodeString(line, player.version());
-            std::cout.write(reinterpret_cast<const char *>(out.data()),
-                            static_cast<std::streamsize>(out.size()))
-                << '\n';
-        });
+        player.setTraceHandler([](const std::string &line) { std::cout << line << '\n'; });
     if (std::getenv("SWFPLAY_LOG"))
         player.setLogHandler([](const std::string &line) { std::cerr << "log: " << line << '\n'; });
     // Authors must learn that the engine stopped their scripts, with or without the log.

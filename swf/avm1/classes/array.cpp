@@ -2,6 +2,7 @@
 #include "swf/avm1/classes/members.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace swf::avm1 {
@@ -177,54 +178,137 @@ Value splice(Interpreter &vm, const Value &t, Args a) {
     return Value(static_cast<Object *>(vm.newArray(std::move(removed))));
 }
 
+// One key of a sort: the field it reads (none: the element itself) and its flags.
+struct SortKey {
+    std::optional<std::string> field;
+    int flags = 0;
+};
+
+// The player's comparison of two keys: a comparator's result, numbers when NUMERIC finds two,
+// otherwise the texts, without case when asked. Conversions run each time: they may call script.
+double compareValues(Interpreter &vm, const Value &cmp, const Value &a, const Value &b, int flags) {
+    if (cmp.isObject()) {
+        Value args[2] = {a, b};
+        double r = vm.toNumber(vm.call(cmp, Value(), args));
+        return std::isnan(r) ? 0 : r;
+    }
+    if (flags & kNumeric) {
+        Value pa = a.isObject() ? Value(vm.toString(a)) : a;
+        Value pb = b.isObject() ? Value(vm.toString(b)) : b;
+        double x = vm.toNumber(pa), y = vm.toNumber(pb);
+        if (!std::isnan(x) && !std::isnan(y) &&
+            (pa.isNumber() || pb.isNumber() || (pa.isString() && pb.isString())))
+            return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    std::string sa = vm.toString(a), sb = vm.toString(b);
+    if (flags & kCaseInsensitive) {
+        sa = lower(sa);
+        sb = lower(sb);
+    }
+    int c = sa.compare(sb);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+// The player's quicksort over positions: the first element of a range is the pivot and the first
+// argument of every comparison; the left scan stops at an element not below it, the right scan
+// passes over equal ones. Left ranges are sorted before right ones. False once the movie's
+// scripts are stopped or a script threw.
+template <class Compare> bool quicksort(Interpreter &vm, std::vector<std::size_t> &idx, Compare compare) {
+    std::vector<std::pair<std::ptrdiff_t, std::ptrdiff_t>> ranges;
+    ranges.emplace_back(0, static_cast<std::ptrdiff_t>(idx.size()) - 1);
+    while (!ranges.empty()) {
+        auto [lo, hi] = ranges.back();
+        ranges.pop_back();
+        if (hi <= lo)
+            continue;
+        const std::size_t pivot = idx[lo];
+        std::ptrdiff_t i = lo + 1, j = hi;
+        auto cmp = [&](std::ptrdiff_t k, double &out) {
+            if (!vm.charge(1) || vm.pending())
+                return false;
+            out = compare(pivot, idx[k]);
+            return !vm.pending() && !vm.disabled();
+        };
+        while (true) {
+            double r = 0;
+            while (i < j) {
+                if (!cmp(i, r))
+                    return false;
+                if (!(r > 0))
+                    break;
+                ++i;
+            }
+            while (j > lo) {
+                if (!cmp(j, r))
+                    return false;
+                if (r > 0)
+                    break;
+                --j;
+            }
+            if (i >= j)
+                break;
+            std::swap(idx[i], idx[j]);
+        }
+        std::swap(idx[lo], idx[j]);
+        ranges.emplace_back(j + 1, hi);
+        ranges.emplace_back(lo, j - 1);
+    }
+    return true;
+}
+
 // Sorts a copy of the elements: comparators, getters and conversions may run script that empties
-// or replaces the array meanwhile. Each comparison is charged to the time budget; once the
-// movie's scripts stop, the rest of the sort compares nothing.
-Value sortElements(Interpreter &vm, ArrayObject *arr, Value cmp, int flags, const std::string *field) {
+// or replaces the array meanwhile. The sorted elements are written back to the places whose
+// element changed; the others are left as the scripts left them.
+Value sortElements(Interpreter &vm, ArrayObject *arr, const Value &cmp, int flags,
+                   const std::vector<SortKey> &keys) {
     const std::vector<Value> items = arr->elements;
     std::vector<std::size_t> idx(items.size());
     for (std::size_t i = 0; i < idx.size(); ++i)
         idx[i] = i;
-    auto key = [&](std::size_t i) {
-        Value v = items[i];
-        if (field)
-            v = vm.getMember(v, *field);
-        return v;
+    auto keyOf = [&](std::size_t i, const SortKey &k) {
+        return k.field ? vm.getMember(items[i], *k.field) : items[i];
     };
-    auto less = [&](std::size_t x, std::size_t y) {
-        if (!vm.charge(1))
-            return false;
-        Value a = key(x), b = key(y);
-        bool r;
-        if (cmp.isObject()) {
-            Value args[2] = {a, b};
-            r = vm.toNumber(vm.call(cmp, Value(), args)) < 0;
-        } else if (flags & kNumeric) {
-            r = vm.toNumber(a) < vm.toNumber(b);
-        } else {
-            std::string sa = vm.toString(a), sb = vm.toString(b);
-            if (flags & kCaseInsensitive) {
-                sa = lower(sa);
-                sb = lower(sb);
-            }
-            r = sa < sb;
+    auto compare = [&](std::size_t x, std::size_t y) {
+        for (const SortKey &k : keys) {
+            double r = compareValues(vm, cmp, keyOf(x, k), keyOf(y, k), k.flags);
+            if (k.flags & kDescending)
+                r = -r;
+            if (r != 0 || vm.pending())
+                return r;
         }
-        return r;
+        return 0.0;
     };
-    auto cmpFn = [&](std::size_t x, std::size_t y) {
-        return (flags & kDescending) ? less(y, x) : less(x, y);
-    };
-    std::stable_sort(idx.begin(), idx.end(), cmpFn);
+    if (!quicksort(vm, idx, compare))
+        return Value();
+    if (flags & kDescending)
+        std::reverse(idx.begin(), idx.end());
+    if (flags & kUniqueSort) {
+        // Equal neighbours in the result: a comparator's own values are compared as they are.
+        for (std::size_t k = 1; k < idx.size(); ++k) {
+            bool same;
+            if (cmp.isObject())
+                same = strictEquals(items[idx[k - 1]], items[idx[k]]);
+            else
+                same = compare(idx[k - 1], idx[k]) == 0;
+            if (vm.pending() || vm.disabled())
+                return Value();
+            if (same)
+                return Value(0);
+        }
+    }
     if (flags & kReturnIndexedArray) {
         std::vector<Value> out;
         for (std::size_t i : idx)
             out.push_back(Value(static_cast<double>(i)));
         return Value(static_cast<Object *>(vm.newArray(std::move(out))));
     }
-    std::vector<Value> sorted;
-    for (std::size_t i : idx)
-        sorted.push_back(items[i]);
-    arr->elements = std::move(sorted);
+    for (std::size_t k = 0; k < idx.size(); ++k) {
+        if (idx[k] == k)
+            continue;
+        if (arr->elements.size() <= k)
+            arr->elements.resize(k + 1, Value::hole());
+        arr->elements[k] = items[idx[k]];
+    }
     return Value(static_cast<Object *>(arr));
 }
 
@@ -234,24 +318,54 @@ Value sort(Interpreter &vm, const Value &t, Args a) {
         return Value();
     Value cmp;
     int flags = 0;
-    if (!a.empty() && a[0].isObject()) {
+    if (!a.empty() && a[0].isObject() && a[0].object()->isFunction()) {
         cmp = a[0];
         if (a.size() > 1)
             flags = vm.toInt32(a[1]);
     } else if (!a.empty()) {
         flags = vm.toInt32(a[0]);
     }
-    return sortElements(vm, arr, cmp, flags, nullptr);
+    // The direction applies to the whole result, not to each comparison.
+    return sortElements(vm, arr, cmp, flags, {SortKey{std::nullopt, flags & ~kDescending}});
 }
 
+// sortOn(field or fields, flags or one flags value per field): the first field's flags decide the
+// result's form.
 Value sortOn(Interpreter &vm, const Value &t, Args a) {
     ArrayObject *arr = asArray(t);
     if (!arr || a.empty())
         return Value();
-    std::string field = vm.toString(a[0]);
-    int flags = a.size() > 1 ? vm.toInt32(a[1]) : 0;
-    return sortElements(vm, arr, Value(), flags, &field);
+    std::vector<SortKey> keys;
+    if (ArrayObject *names = asArray(a[0])) {
+        const std::vector<Value> list = names->elements;
+        for (const Value &n : list)
+            keys.push_back({vm.toString(n), 0});
+    } else {
+        keys.push_back({vm.toString(a[0]), 0});
+    }
+    if (keys.empty())
+        return t;
+    int flags = 0;
+    if (a.size() > 1) {
+        if (ArrayObject *opts = asArray(a[1])) {
+            const std::vector<Value> list = opts->elements;
+            if (list.size() == keys.size())
+                for (std::size_t i = 0; i < list.size(); ++i)
+                    keys[i].flags = vm.toInt32(list[i]);
+        } else if (!a[1].isObject()) {
+            // Flags come as a number or a text; any other object gives none.
+            flags = vm.toInt32(a[1]);
+            for (SortKey &k : keys)
+                k.flags = flags & ~kDescending;
+        }
+    }
+    if (flags == 0)
+        flags = keys[0].flags & (kUniqueSort | kReturnIndexedArray);
+    return sortElements(vm, arr, Value(), flags, keys);
 }
+
+// Built-in methods can be neither listed nor deleted.
+constexpr std::uint16_t kNative = kDontEnum | kDontDelete;
 
 constexpr Member kStatics[] = {
     number("CASEINSENSITIVE", kCaseInsensitive, 0),
@@ -262,10 +376,12 @@ constexpr Member kStatics[] = {
 };
 
 constexpr Member kPrototype[] = {
-    method("push", push),       method("pop", pop),         method("shift", shift),
-    method("unshift", unshift), method("join", joinMethod), method("toString", toString),
-    method("reverse", reverse), method("concat", concat),   method("slice", slice),
-    method("splice", splice),   method("sort", sort),       method("sortOn", sortOn),
+    method("push", push, kNative),       method("pop", pop, kNative),
+    method("shift", shift, kNative),     method("unshift", unshift, kNative),
+    method("join", joinMethod, kNative), method("toString", toString, kNative),
+    method("reverse", reverse, kNative), method("concat", concat, kNative),
+    method("slice", slice, kNative),     method("splice", splice, kNative),
+    method("sort", sort, kNative),       method("sortOn", sortOn, kNative),
 };
 
 } // namespace

@@ -28,7 +28,15 @@ double makeDay(double year, double month, double date) {
     double day = daysFromYear(y) + cum[static_cast<int>(m)] + (leap && m >= 2 ? 1 : 0);
     return day + date - 1;
 }
+// Each field counts whole units: fractions are cut off.
 double makeTime(double y, double mo, double d, double h, double mi, double s, double ms) {
+    y = std::trunc(y);
+    mo = std::trunc(mo);
+    d = std::trunc(d);
+    h = std::trunc(h);
+    mi = std::trunc(mi);
+    s = std::trunc(s);
+    ms = std::trunc(ms);
     double t = (makeDay(y, mo, d) * 86400000.0) + h * 3600000.0 + mi * 60000.0 + s * 1000.0 + ms;
     return std::fabs(t) <= kMaxTime ? t : kNaN;
 }
@@ -86,23 +94,42 @@ PrimitiveObject *dateOf(const Value &t) {
     return d && d->className() == "Date" ? d : nullptr;
 }
 
+// The date's text in local time, as the player writes it.
+std::string dateText(double tv) {
+    if (!validTime(tv))
+        return "Invalid Date";
+    double offset = localOffset(tv);
+    DateParts p = split(tv + offset);
+    int minutes = static_cast<int>(std::fabs(offset) / 60000.0);
+    static const char *days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static const char *months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "%s %s %d %02d:%02d:%02d GMT%c%02d%02d %d", days[p.day], months[p.month],
+                  p.date, p.hours, p.minutes, p.seconds, offset < 0 ? '-' : '+', minutes / 60, minutes % 60,
+                  p.year);
+    return buf;
+}
+
 Value construct(Interpreter &vm, const Value &t, Args a) {
     auto *d = t.isObject() ? dynamic_cast<PrimitiveObject *>(t.object()) : nullptr;
+    // Called as a function, Date gives the text of the present time whatever its arguments.
+    if (!d)
+        return Value(dateText(std::floor(static_cast<double>(std::time(nullptr)) * 1000.0)));
     double tm;
     if (a.empty()) {
         tm = std::floor(static_cast<double>(std::time(nullptr)) * 1000.0);
     } else if (a.size() == 1) {
         tm = vm.toNumber(a[0]);
     } else {
+        // The fields end at the first undefined one.
         double p[7] = {0, 0, 1, 0, 0, 0, 0};
-        for (std::size_t i = 0; i < a.size() && i < 7; ++i)
+        for (std::size_t i = 0; i < a.size() && i < 7 && !a[i].isUndefined(); ++i)
             p[i] = vm.toNumber(a[i]);
         if (p[0] >= 0 && p[0] < 100)
             p[0] += 1900;
         tm = fromLocal(makeTime(p[0], p[1], p[2], p[3], p[4], p[5], p[6]));
     }
-    if (!d)
-        return Value(vm.toString(Value(tm)));
     d->value = Value(tm);
     return t;
 }
@@ -123,16 +150,23 @@ Value utc(Interpreter &vm, const Value &, Args a) {
 // Fields 0-6 are year to milliseconds, 7 the weekday, 8 the year less 1900; in local time or UTC.
 template <int Field, bool Local = true> Value getField(Interpreter &, const Value &t, Args) {
     PrimitiveObject *d = dateOf(t);
-    if (!d || !validTime(d->value.number()))
+    if (!d)
         return Value(kNaN);
     double tv = d->value.number();
+    // Milliseconds are read from any finite time, even one past the calendar's reach.
+    if (Field == 6 && std::isfinite(tv) && !validTime(tv)) {
+        double ms = std::fmod(tv, 1000.0);
+        return Value(ms < 0 ? ms + 1000 : ms);
+    }
+    if (!validTime(tv))
+        return Value(kNaN);
     DateParts p = split(Local ? tv + localOffset(tv) : tv);
     int vals[] = {p.year, p.month, p.date, p.hours, p.minutes, p.seconds, p.ms, p.day, p.year - 1900};
     return Value(vals[Field]);
 }
 
 // Sets the field and, from further arguments, the ones after it up to the end of its group
-// (year to date, hours to milliseconds). setYear takes a year alone, 0-99 meaning 1900-1999.
+// (year to date, hours to milliseconds). setYear reads a year 0-99 as 1900-1999.
 template <int Field, bool Local = true, int Count = (Field < 3 ? 3 - Field : 7 - Field),
           bool ShortYear = false>
 Value setField(Interpreter &vm, const Value &t, Args a) {
@@ -161,7 +195,9 @@ Value setTime(Interpreter &vm, const Value &t, Args a) {
     PrimitiveObject *d = dateOf(t);
     if (!d)
         return Value();
-    d->value = Value(vm.toNumber(arg(a, 0)));
+    // No time, or undefined, is an invalid date; a time is cut to whole milliseconds.
+    double tv = a.empty() || a[0].isUndefined() ? kNaN : std::trunc(vm.toNumber(a[0]));
+    d->value = Value(validTime(tv) ? tv : kNaN);
     return d->value;
 }
 
@@ -175,19 +211,7 @@ Value getTimezoneOffset(Interpreter &, const Value &t, Args) {
 
 Value toString(Interpreter &, const Value &t, Args) {
     PrimitiveObject *d = dateOf(t);
-    if (!d || !validTime(d->value.number()))
-        return Value("Invalid Date");
-    double offset = localOffset(d->value.number());
-    DateParts p = split(d->value.number() + offset);
-    int minutes = static_cast<int>(std::fabs(offset) / 60000.0);
-    static const char *days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-    static const char *months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    char buf[96];
-    std::snprintf(buf, sizeof buf, "%s %s %d %02d:%02d:%02d GMT%c%02d%02d %d", days[p.day], months[p.month],
-                  p.date, p.hours, p.minutes, p.seconds, offset < 0 ? '-' : '+', minutes / 60, minutes % 60,
-                  p.year);
-    return Value(buf);
+    return Value(dateText(d ? d->value.number() : kNaN));
 }
 
 constexpr Member kStatics[] = {
@@ -219,7 +243,7 @@ constexpr Member kPrototype[] = {
     method("setMinutes", setField<4>),
     method("setSeconds", setField<5>),
     method("setMilliseconds", setField<6>),
-    method("setYear", setField<0, true, 1, true>),
+    method("setYear", setField<0, true, 3, true>),
     method("setUTCFullYear", setField<0, false>),
     method("setUTCMonth", setField<1, false>),
     method("setUTCDate", setField<2, false>),

@@ -1,5 +1,6 @@
 // The global functions and constants of the player.
 #include "swf/avm1/classes/members.h"
+#include "swf/format/strings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -70,8 +71,16 @@ Value parseInt(Interpreter &vm, const Value &, Args a) {
     return Value(neg ? -v : v);
 }
 
+// The bytes of a text in the movie's encoding: a byte per character in SWF 5, UTF-8 from SWF 6.
+std::string textBytes(Interpreter &vm, const std::string &s) {
+    if (vm.version() >= swf::format::kUtf8Version)
+        return s;
+    std::vector<std::uint8_t> bytes = swf::format::encodeLatin1(s);
+    return std::string(bytes.begin(), bytes.end());
+}
+
 Value escape(Interpreter &vm, const Value &, Args a) {
-    std::string s = vm.toString(arg(a, 0)), out;
+    std::string s = textBytes(vm, vm.toString(arg(a, 0))), out;
     static const char *hex = "0123456789ABCDEF";
     for (unsigned char c : s) {
         if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
@@ -85,8 +94,13 @@ Value escape(Interpreter &vm, const Value &, Args a) {
     return Value(out);
 }
 
+// Escapes with no two hexadecimal digits are dropped, '+' is a space, a zero byte ends the text,
+// and the bytes are read as the movie's text.
 Value unescape(Interpreter &vm, const Value &, Args a) {
     std::string s = vm.toString(arg(a, 0)), out;
+    if (s.empty())
+        return vm.version() < swf::format::kUtf8Version ? Value() : Value("");
+    s = textBytes(vm, s);
     auto hexv = [](char c) {
         return c >= '0' && c <= '9'   ? c - '0'
                : c >= 'a' && c <= 'f' ? c - 'a' + 10
@@ -94,14 +108,23 @@ Value unescape(Interpreter &vm, const Value &, Args a) {
                                       : -1;
     };
     for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size() && hexv(s[i + 1]) >= 0 && hexv(s[i + 2]) >= 0) {
-            out += static_cast<char>(hexv(s[i + 1]) * 16 + hexv(s[i + 2]));
-            i += 2;
+        if (s[i] == '%' && i + 2 < s.size()) {
+            // The escape ends at its first character that is no hexadecimal digit.
+            if (hexv(s[i + 1]) < 0)
+                i += 1;
+            else if (hexv(s[i + 2]) < 0)
+                i += 2;
+            else {
+                out += static_cast<char>(hexv(s[i + 1]) * 16 + hexv(s[i + 2]));
+                i += 2;
+            }
         } else {
-            out += s[i];
+            out += s[i] == '+' ? ' ' : s[i];
         }
     }
-    return Value(out);
+    out.resize(std::min(out.size(), out.find('\0')));
+    return Value(swf::format::decodeScriptString(
+        {reinterpret_cast<const std::uint8_t *>(out.data()), out.size()}, vm.version()));
 }
 
 Value getTimer(Interpreter &vm, const Value &, Args) {

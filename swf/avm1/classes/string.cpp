@@ -9,8 +9,10 @@ namespace {
 
 // `this` of String methods as text; every method's work is proportional to it, charged here.
 std::string thisString(Interpreter &vm, const Value &thisv) {
+    // A String object gives its text; any other `this` its string form, which may call script.
     Value p;
-    std::string s = thisv.isObject() && thisv.object()->primitive(p) ? vm.toString(p) : vm.toString(thisv);
+    Object *o = thisv.object();
+    std::string s = o && o->className() == "String" && o->primitive(p) ? vm.toString(p) : vm.toString(thisv);
     vm.charge(s.size() / 16);
     return s;
 }
@@ -29,10 +31,16 @@ Object *allocate(Interpreter &vm) {
     return vm.heap().make<PrimitiveObject>(vm.protos().string, Value(""), "String");
 }
 
+// Code 0 ends the text.
 Value fromCharCode(Interpreter &vm, const Value &, Args a) {
     std::u16string u;
-    for (const Value &v : a)
-        u.push_back(static_cast<char16_t>(toUint32(vm.toNumber(v)) & 0xFFFF));
+    for (const Value &v : a) {
+        std::u16string c = toUtf16(charFromCode(toUint32(vm.toNumber(v)) & 0xFFFF, vm.version(), true));
+        if (c.empty())
+            break;
+        u += c;
+    }
+    // Surrogate halves given one by one make one character.
     return Value(fromUtf16(u));
 }
 
@@ -55,6 +63,9 @@ Value charAt(Interpreter &vm, const Value &t, Args a) {
 Value charCodeAt(Interpreter &vm, const Value &t, Args a) {
     std::u16string u = toUtf16(thisString(vm, t));
     int i = vm.toInt32(arg(a, 0));
+    // SWF 5 reads the terminating zero past the end.
+    if (i >= static_cast<int>(u.size()) && vm.version() <= 5)
+        return Value(0);
     if (i < 0 || i >= static_cast<int>(u.size()))
         return Value(kNaN);
     return Value(static_cast<double>(u[i]));
@@ -70,7 +81,10 @@ Value concat(Interpreter &vm, const Value &t, Args a) {
     return Value(s);
 }
 
+// Without arguments indexOf, lastIndexOf, substr and substring give undefined.
 Value indexOf(Interpreter &vm, const Value &t, Args a) {
+    if (a.empty())
+        return Value();
     std::u16string u = toUtf16(thisString(vm, t));
     std::u16string n = toUtf16(vm.toString(arg(a, 0)));
     int from = a.size() > 1 ? std::max(0, vm.toInt32(a[1])) : 0;
@@ -81,6 +95,8 @@ Value indexOf(Interpreter &vm, const Value &t, Args a) {
 }
 
 Value lastIndexOf(Interpreter &vm, const Value &t, Args a) {
+    if (a.empty())
+        return Value();
     std::u16string u = toUtf16(thisString(vm, t));
     std::u16string n = toUtf16(vm.toString(arg(a, 0)));
     std::size_t from = std::u16string::npos;
@@ -109,16 +125,23 @@ Value slice(Interpreter &vm, const Value &t, Args a) {
 }
 
 Value substring(Interpreter &vm, const Value &t, Args a) {
+    if (a.empty())
+        return Value();
     std::u16string u = toUtf16(thisString(vm, t));
     int len = static_cast<int>(u.size());
     int s = a.size() > 0 ? std::clamp(vm.toInt32(a[0]), 0, len) : 0;
     int e = a.size() > 1 && !a[1].isUndefined() ? std::clamp(vm.toInt32(a[1]), 0, len) : len;
+    // A start at the end gives nothing, whatever the end.
+    if (s >= len)
+        return Value("");
     if (s > e)
         std::swap(s, e);
     return Value(fromUtf16(u.substr(s, e - s)));
 }
 
 Value substr(Interpreter &vm, const Value &t, Args a) {
+    if (a.empty())
+        return Value();
     std::u16string u = toUtf16(thisString(vm, t));
     int len = static_cast<int>(u.size());
     int s = a.size() > 0 ? vm.toInt32(a[0]) : 0;
@@ -126,6 +149,12 @@ Value substr(Interpreter &vm, const Value &t, Args a) {
         s = std::max(0, len + s);
     s = std::min(s, len);
     int n = a.size() > 1 && !a[1].isUndefined() ? vm.toInt32(a[1]) : len - s;
+    // A negative count is counted back from the length, and reaching the end gives nothing.
+    if (n < 0) {
+        n += len;
+        if (s + n >= len)
+            n = 0;
+    }
     if (n < 0)
         n = 0;
     n = std::min(n, len - s);
@@ -135,11 +164,19 @@ Value substr(Interpreter &vm, const Value &t, Args a) {
 Value split(Interpreter &vm, const Value &t, Args a) {
     std::string s = thisString(vm, t);
     ArrayObject *r = vm.newArray();
-    if (a.empty() || a[0].isUndefined()) {
+    // Without a separator SWF 5 splits at commas; later versions keep the text whole.
+    const bool noSeparator = a.empty() || a[0].isUndefined();
+    if (noSeparator && vm.version() >= 6) {
         r->elements.push_back(Value(s));
         return Value(static_cast<Object *>(r));
     }
-    std::u16string u = toUtf16(s), d = toUtf16(vm.toString(a[0]));
+    std::u16string u = toUtf16(s), d = noSeparator ? u"," : toUtf16(vm.toString(a[0]));
+    // SWF 5 splits at single characters only; any other separator leaves the text whole.
+    if (vm.version() <= 5 && d.size() != 1) {
+        if (a.size() < 2 || a[1].isUndefined() || vm.toInt32(a[1]) > 0)
+            r->elements.push_back(Value(s));
+        return Value(static_cast<Object *>(r));
+    }
     if (d.empty() && !vm.allowArray(u.size()))
         return Value();
     if (d.empty()) {
@@ -159,10 +196,11 @@ Value split(Interpreter &vm, const Value &t, Args a) {
                 return Value();
         }
     }
-    // A limit below 0 keeps nothing; the empty string splits into itself whatever the limit.
+    // A limit below 0 keeps nothing; from SWF 6 the empty string splits into itself whatever the
+    // limit.
     if (a.size() > 1 && !a[1].isUndefined()) {
         int lim = std::max(0, vm.toInt32(a[1]));
-        if (!s.empty() && static_cast<std::size_t>(lim) < r->elements.size())
+        if ((!s.empty() || vm.version() <= 5) && static_cast<std::size_t>(lim) < r->elements.size())
             r->elements.resize(lim);
     }
     return Value(static_cast<Object *>(r));
@@ -184,16 +222,27 @@ Value toUpperCase(Interpreter &vm, const Value &t, Args) {
     return Value(fromUtf16(u));
 }
 
+// Built-in methods can be neither listed nor deleted.
+constexpr std::uint16_t kNative = kDontEnum | kDontDelete;
+
 constexpr Member kStatics[] = {
-    method("fromCharCode", fromCharCode),
+    method("fromCharCode", fromCharCode, kNative),
 };
 
 constexpr Member kPrototype[] = {
-    method("toString", toString),       method("valueOf", valueOf), method("charAt", charAt),
-    method("charCodeAt", charCodeAt),   method("concat", concat),   method("indexOf", indexOf),
-    method("lastIndexOf", lastIndexOf), method("slice", slice),     method("substring", substring),
-    method("substr", substr),           method("split", split),     method("toLowerCase", toLowerCase),
-    method("toUpperCase", toUpperCase),
+    method("toString", toString, kNative),
+    method("valueOf", valueOf, kNative),
+    method("charAt", charAt, kNative),
+    method("charCodeAt", charCodeAt, kNative),
+    method("concat", concat, kNative),
+    method("indexOf", indexOf, kNative),
+    method("lastIndexOf", lastIndexOf, kNative),
+    method("slice", slice, kNative),
+    method("substring", substring, kNative),
+    method("substr", substr, kNative),
+    method("split", split, kNative),
+    method("toLowerCase", toLowerCase, kNative),
+    method("toUpperCase", toUpperCase, kNative),
 };
 
 } // namespace
