@@ -1,4 +1,4 @@
-// Function: call and apply.
+// Function: call and apply (functions print through Object.prototype.toString).
 #include "swf/avm1/classes/members.h"
 
 namespace swf::avm1 {
@@ -29,14 +29,9 @@ Value apply(Interpreter &vm, const Value &t, Args a) {
     return vm.call(t, thisv, rest);
 }
 
-Value toString(Interpreter &, const Value &, Args) {
-    return Value("[type Function]");
-}
-
 constexpr Member kPrototype[] = {
-    method("call", call, kDontEnum, 6),
-    method("apply", apply, kDontEnum, 6),
-    method("toString", toString),
+    method("call", call, kMethod, 6),
+    method("apply", apply, kMethod, 6),
 };
 
 } // namespace
