@@ -20,15 +20,12 @@ constexpr const char *kSlowScript =
     "A script in this movie is causing the player to run slowly; its scripts are disabled.";
 
 bool levelNumber(std::string_view s, int &n) {
-    if (s.size() <= 6 || !iequals(s.substr(0, 6), "_level"))
-        return false;
+    if (s.size() <= 6 || !iequals(s.substr(0, 6), "_level")) return false;
     n = 0;
     for (char c : s.substr(6)) {
-        if (c < '0' || c > '9')
-            return false;
+        if (c < '0' || c > '9') return false;
         n = n * 10 + (c - '0');
-        if (n > 100000)
-            return false;
+        if (n > 100000) return false;
     }
     return true;
 }
@@ -91,20 +88,17 @@ double Interpreter::toNumber(const Value &v) {
     if (v.isObject()) {
         // An object valueOf gives is no number: its string form is not tried.
         Value p = toPrimitive(v, false, false);
-        if (p.isObject())
-            return kNaN;
+        if (p.isObject()) return kNaN;
         return avm1::toNumber(p, m_version);
     }
     return avm1::toNumber(v, m_version);
 }
 
 std::string Interpreter::toString(const Value &v) {
-    if (!v.isObject())
-        return avm1::toString(v, m_version);
+    if (!v.isObject()) return avm1::toString(v, m_version);
     Object *o = v.object();
     if (StageObject *s = o->asStage()) {
-        if (StageObject *live = liveClip(s))
-            return live->dotPath();
+        if (StageObject *live = liveClip(s)) return live->dotPath();
         return "";
     }
     // A toString that is no function, or one that gives an object, leaves the type name.
@@ -116,41 +110,30 @@ std::string Interpreter::toString(const Value &v) {
 
 bool Interpreter::callIfFunction(const Value &obj, std::string_view name, Value &out) {
     Value fn = getMember(obj, name);
-    if (!fn.isObject() || !fn.object()->isFunction())
-        return false;
+    if (!fn.isObject() || !fn.object()->isFunction()) return false;
     out = invokeMethod(obj, fn, name, {});
     return true;
 }
 
 Value Interpreter::toPrimitive(const Value &v, bool preferString, bool stringFallback) {
-    if (!v.isObject())
-        return v;
+    if (!v.isObject()) return v;
     Object *o = v.object();
     if (StageObject *s = o->asStage()) {
         StageObject *live = liveClip(s);
-        if (!live)
-            return Value();
-        if (preferString)
-            return Value(live->dotPath());
+        if (!live) return Value();
+        if (preferString) return Value(live->dotPath());
     }
-    if (preferString)
-        return Value(toString(v));
+    if (preferString) return Value(toString(v));
     // Before SWF 6 a function has no primitive value.
-    if (m_version < 6 && o->isFunction())
-        return Value();
+    if (m_version < 6 && o->isFunction()) return Value();
     // valueOf that is no function gives undefined. A clip it gives stays (its path when a string
     // is needed); another object leaves this object, which from SWF 6 takes its string form.
     Value r;
-    if (!callIfFunction(v, "valueOf", r))
-        return Value();
-    if (!r.isObject())
-        return r;
-    if (r.object()->asStage())
-        return r;
-    if (m_version < 6 && r.object()->isFunction())
-        return Value();
-    if (m_version >= 6 && !o->asStage() && stringFallback)
-        return Value(toString(v));
+    if (!callIfFunction(v, "valueOf", r)) return Value();
+    if (!r.isObject()) return r;
+    if (r.object()->asStage()) return r;
+    if (m_version < 6 && r.object()->isFunction()) return Value();
+    if (m_version >= 6 && !o->asStage() && stringFallback) return Value(toString(v));
     return v;
 }
 
@@ -170,8 +153,7 @@ Object *Interpreter::toObject(const Value &v) {
 }
 
 StageObject *Interpreter::liveClip(StageObject *clip) {
-    if (!clip || !clip->removed())
-        return clip;
+    if (!clip || !clip->removed()) return clip;
     // Removed clips are found again by their path.
     std::string path = clip->dotPath();
     Object *o = resolvePathIn(nullptr, path, nullptr);
@@ -201,27 +183,23 @@ Value Interpreter::getMember(const Value &objv, std::string_view name) {
     }
     if (StageObject *s = o->asStage()) {
         o = liveClip(s);
-        if (!o)
-            return Value();
+        if (!o) return Value();
     }
     if (SuperObject *sup = dynamic_cast<SuperObject *>(o)) {
         // Members from above the home prototype; their getters run on `this`.
         Object *base = sup->home ? sup->home->proto() : nullptr;
-        if (!base)
-            return Value();
+        if (!base) return Value();
         Object *holder = nullptr;
         if (Property *p = base->findProperty(name, &holder); p && p->getter)
             return callAccessor(p->getter, sup->thisObj ? Value(sup->thisObj) : Value(), {}, holder);
         return getMember(Value(base), name);
     }
     Value out;
-    if (o->getSpecial(*this, name, out))
-        return out;
+    if (o->getSpecial(*this, name, out)) return out;
     Object *holder = nullptr;
     int depth = 0;
     if (Property *p = o->findVisible(name, m_version, &holder, &depth)) {
-        if (p->getter)
-            return callAccessor(p->getter, objv.isObject() ? objv : Value(o), {}, holder);
+        if (p->getter) return callAccessor(p->getter, objv.isObject() ? objv : Value(o), {}, holder);
         return p->value;
     }
     if (depth >= 0) {
@@ -233,22 +211,18 @@ Value Interpreter::getMember(const Value &objv, std::string_view name) {
     int guard = 0;
     for (Object *q = o->visibleProto(m_version); q && guard < kMaxProtoDepth;
          q = q->visibleProto(m_version), ++guard)
-        if (!q->asStage() && q->getSpecial(*this, name, out))
-            return out;
+        if (!q->asStage() && q->getSpecial(*this, name, out)) return out;
     if (StageObject *s = o->asStage())
-        if (StageObject *c = s->childByName(name))
-            return Value(static_cast<Object *>(c));
+        if (StageObject *c = s->childByName(name)) return Value(static_cast<Object *>(c));
     return Value();
 }
 
 void Interpreter::setMember(const Value &objv, std::string_view name, const Value &v, bool script) {
     Object *o = objv.object();
-    if (!o)
-        return;
+    if (!o) return;
     if (StageObject *s = o->asStage()) {
         o = liveClip(s);
-        if (!o)
-            return;
+        if (!o) return;
     }
     if (SuperObject *sup = dynamic_cast<SuperObject *>(o)) {
         // A setter above the home prototype runs on `this`; anything else is set on `this`.
@@ -258,8 +232,7 @@ void Interpreter::setMember(const Value &objv, std::string_view name, const Valu
             callAccessor(p->setter, sup->thisObj ? Value(sup->thisObj) : Value(), Args(&v, 1), holder);
             return;
         }
-        if (sup->thisObj)
-            setMember(Value(sup->thisObj), name, v);
+        if (sup->thisObj) setMember(Value(sup->thisObj), name, v);
         return;
     }
     if (o->hasWatches()) {
@@ -269,8 +242,7 @@ void Interpreter::setMember(const Value &objv, std::string_view name, const Valu
             Value cbArgs[4] = {Value(std::string(name)), own ? own->value : Value(), v, w->userData};
             w->running = true;
             Value nv = call(Value(w->callback), Value(o), Args(cbArgs, 4));
-            if ((w = o->findWatch(name)))
-                w->running = false;
+            if ((w = o->findWatch(name))) w->running = false;
             setMemberUnwatched(o, name, nv, script);
             return;
         }
@@ -279,12 +251,10 @@ void Interpreter::setMember(const Value &objv, std::string_view name, const Valu
 }
 
 void Interpreter::setMemberUnwatched(Object *o, std::string_view name, const Value &v, bool script) {
-    if (o->setSpecial(*this, name, v))
-        return;
+    if (o->setSpecial(*this, name, v)) return;
     if (o->isProtoName(name)) {
         // The chain follows the property.
-        if (const Property *own = o->findOwn(name); own && (own->flags & kReadOnly))
-            return;
+        if (const Property *own = o->findOwn(name); own && (own->flags & kReadOnly)) return;
         o->setOwn(name, v);
         return;
     }
@@ -296,45 +266,35 @@ void Interpreter::setMemberUnwatched(Object *o, std::string_view name, const Val
         *p = Property{v, nullptr, nullptr, 0};
         return;
     }
-    if (!p)
-        p = o->findVisible(name, m_version, &holder);
+    if (!p) p = o->findVisible(name, m_version, &holder);
     if (p) {
         // A read-only property keeps its value and does not call its setter.
-        if ((p->flags & kReadOnly) && (holder == o || p->setter || p->getter))
-            return;
+        if ((p->flags & kReadOnly) && (holder == o || p->setter || p->getter)) return;
         if (p->setter) {
             callAccessor(p->setter, Value(o), Args(&v, 1), holder);
             return;
         }
-        if (p->getter)
-            return; // a property with only a getter is read-only
+        if (p->getter) return; // a property with only a getter is read-only
         if (holder == o) {
             p->value = v;
             return;
         }
     }
-    if (m_heap.count() > m_limits.maxObjects)
-        return;
+    if (m_heap.count() > m_limits.maxObjects) return;
     o->setOwn(name, v);
 }
 
 bool Interpreter::hasProperty(Object *o, std::string_view name) {
-    if (!o)
-        return false;
-    if (o->hasSpecial(name))
-        return true;
-    if (o->findVisible(name, m_version))
-        return true;
-    if (StageObject *s = o->asStage())
-        return s->childByName(name) != nullptr;
+    if (!o) return false;
+    if (o->hasSpecial(name)) return true;
+    if (o->findVisible(name, m_version)) return true;
+    if (StageObject *s = o->asStage()) return s->childByName(name) != nullptr;
     return false;
 }
 
 bool Interpreter::deleteMember(Object *o, std::string_view name) {
-    if (!o)
-        return false;
-    if (o->removeSpecial(name))
-        return true;
+    if (!o) return false;
+    if (o->removeSpecial(name)) return true;
     return o->removeOwn(name);
 }
 
@@ -349,11 +309,9 @@ std::vector<std::string> Interpreter::enumerate(Object *o) {
         q->ownKeys(keys, false);
         for (auto it = keys.begin(); it != keys.end(); ++it) {
             std::string k = norm(*it);
-            if (!seen.insert(k).second)
-                continue;
+            if (!seen.insert(k).second) continue;
             const Property *p = q->findOwn(*it);
-            if (p && (p->flags & kDontEnum))
-                continue;
+            if (p && (p->flags & kDontEnum)) continue;
             out.push_back(*it);
         }
     }
@@ -362,16 +320,13 @@ std::vector<std::string> Interpreter::enumerate(Object *o) {
 
 bool Interpreter::instanceOf(const Value &v, Object *ctor) {
     Object *o = v.object();
-    if (!o || !ctor)
-        return false;
+    if (!o || !ctor) return false;
     Value protoV = getMember(Value(ctor), "prototype");
     Object *proto = protoV.object();
-    if (!proto)
-        return false;
+    if (!proto) return false;
     int guard = 0;
     for (Object *q = o->visibleProto(m_version); q && guard < 256; q = q->visibleProto(m_version), ++guard)
-        if (q == proto)
-            return true;
+        if (q == proto) return true;
     return false;
 }
 
@@ -379,36 +334,30 @@ bool Interpreter::instanceOf(const Value &v, Object *ctor) {
 // Paths
 
 Object *Interpreter::resolvePathIn(Activation *act, std::string_view path, StageObject *base) {
-    if (!base)
-        base = m_host.levelClip(0);
+    if (!base) base = m_host.levelClip(0);
     Object *cur = base;
     std::size_t i = 0;
     bool first = true;
     if (!path.empty() && path[0] == '/') {
-        if (!base)
-            return nullptr;
+        if (!base) return nullptr;
         cur = base->stageRoot();
         i = 1;
         first = false;
     }
     while (i < path.size()) {
-        if (!cur)
-            return nullptr;
+        if (!cur) return nullptr;
         std::string_view elem;
         if (path.compare(i, 2, "..") == 0) {
             elem = "..";
             i += 2;
         } else {
             std::size_t j = i;
-            while (j < path.size() && path[j] != '/' && path[j] != '.' && path[j] != ':')
-                ++j;
+            while (j < path.size() && path[j] != '/' && path[j] != '.' && path[j] != ':') ++j;
             elem = path.substr(i, j - i);
             i = j;
         }
-        if (i < path.size())
-            ++i; // separator
-        if (elem.empty())
-            continue;
+        if (i < path.size()) ++i; // separator
+        if (elem.empty()) continue;
         StageObject *s = cur->asStage();
         int lvl;
         if (elem == ".." || iequals(elem, "_parent")) {
@@ -416,21 +365,18 @@ Object *Interpreter::resolvePathIn(Activation *act, std::string_view path, Stage
         } else if (iequals(elem, "_root")) {
             cur = s ? static_cast<Object *>(s->stageRoot()) : nullptr;
         } else if (iequals(elem, "this")) {
-            if (first && act)
-                cur = act->thisObj;
+            if (first && act) cur = act->thisObj;
         } else if (iequals(elem, "_global")) {
             cur = m_global;
         } else if (levelNumber(elem, lvl)) {
             cur = m_host.levelClip(lvl);
         } else {
             Object *next = nullptr;
-            if (s)
-                next = s->childByName(elem);
+            if (s) next = s->childByName(elem);
             if (!next) {
                 Value v = getMember(Value(cur), elem);
                 next = v.object();
-                if (!next && first && act)
-                    next = lookupVariable(*act, elem).object();
+                if (!next && first && act) next = lookupVariable(*act, elem).object();
             }
             cur = next;
         }
@@ -458,12 +404,9 @@ bool splitVariablePath(std::string_view s, std::string_view &path, std::string_v
         return true;
     }
     for (std::size_t k = s.size(); k-- > 0;) {
-        if (s[k] != '.')
-            continue;
-        if ((k > 0 && s[k - 1] == '.') || (k + 1 < s.size() && s[k + 1] == '.'))
-            continue;
-        if (k + 1 < s.size() && s[k + 1] == '/')
-            continue;
+        if (s[k] != '.') continue;
+        if ((k > 0 && s[k - 1] == '.') || (k + 1 < s.size() && s[k + 1] == '.')) continue;
+        if (k + 1 < s.size() && s[k + 1] == '/') continue;
         path = s.substr(0, k);
         var = s.substr(k + 1);
         return true;
@@ -475,10 +418,8 @@ bool splitVariablePath(std::string_view s, std::string_view &path, std::string_v
 Value Interpreter::getVarPath(Activation &act, std::string_view name) {
     std::string_view path, var;
     if (splitVariablePath(name, path, var)) {
-        Object *o =
-            path.empty() ? act.target : resolvePathIn(&act, path, act.target ? act.target : act.baseClip);
-        if (!o)
-            return Value();
+        Object *o = path.empty() ? act.target : resolvePathIn(&act, path, act.target ? act.target : act.baseClip);
+        if (!o) return Value();
         return getMember(Value(o), var);
     }
     if (name.find('/') != std::string_view::npos) {
@@ -491,10 +432,8 @@ Value Interpreter::getVarPath(Activation &act, std::string_view name) {
 void Interpreter::setVarPath(Activation &act, std::string_view name, const Value &v) {
     std::string_view path, var;
     if (splitVariablePath(name, path, var)) {
-        Object *o =
-            path.empty() ? act.target : resolvePathIn(&act, path, act.target ? act.target : act.baseClip);
-        if (o)
-            setMember(Value(o), var, v);
+        Object *o = path.empty() ? act.target : resolvePathIn(&act, path, act.target ? act.target : act.baseClip);
+        if (o) setMember(Value(o), var, v);
         return;
     }
     assignVariable(act, name, v);
@@ -513,13 +452,10 @@ Value Interpreter::thisVariable(Activation &act) {
 Value Interpreter::lookupVariable(Activation &act, std::string_view name, Object **holder) {
     if (!name.empty() && (name[0] == '_' || name[0] == 't' || name[0] == 'T')) {
         int lvl;
-        if (iequals(name, "this"))
-            return thisVariable(act);
-        if (iequals(name, "_global") && m_version >= 6)
-            return Value(m_global);
+        if (iequals(name, "this")) return thisVariable(act);
+        if (iequals(name, "_global") && m_version >= 6) return Value(m_global);
         StageObject *t = act.target ? act.target : act.baseClip;
-        if (iequals(name, "_root"))
-            return t ? Value(static_cast<Object *>(t->stageRoot())) : Value();
+        if (iequals(name, "_root")) return t ? Value(static_cast<Object *>(t->stageRoot())) : Value();
         if (iequals(name, "_parent")) {
             StageObject *p = t ? t->scriptParent() : nullptr;
             return p ? Value(static_cast<Object *>(p)) : Value();
@@ -531,16 +467,13 @@ Value Interpreter::lookupVariable(Activation &act, std::string_view name, Object
     }
     for (auto it = act.scope.rbegin(); it != act.scope.rend(); ++it) {
         Object *o = *it;
-        if (!o)
-            continue;
+        if (!o) continue;
         if (StageObject *s = o->asStage()) {
             o = liveClip(s);
-            if (!o)
-                continue;
+            if (!o) continue;
         }
         if (hasProperty(o, name)) {
-            if (holder)
-                *holder = o;
+            if (holder) *holder = o;
             return getMember(Value(o), name);
         }
     }
@@ -550,17 +483,14 @@ Value Interpreter::lookupVariable(Activation &act, std::string_view name, Object
 void Interpreter::assignVariable(Activation &act, std::string_view name, const Value &v) {
     for (auto it = act.scope.rbegin(); it != act.scope.rend(); ++it) {
         Object *o = *it;
-        if (!o)
-            continue;
+        if (!o) continue;
         StageObject *s = o->asStage();
         if (s) {
             o = liveClip(s);
-            if (!o)
-                continue;
+            if (!o) continue;
         }
         if (s || o == m_global) {
-            if (o == m_global)
-                break;
+            if (o == m_global) break;
             setMember(Value(o), name, v);
             return;
         }
@@ -571,8 +501,7 @@ void Interpreter::assignVariable(Activation &act, std::string_view name, const V
     }
     // No timeline in the chain: the innermost local scope gets it.
     Object *o = act.locals ? act.locals : (act.baseClip ? act.baseClip : nullptr);
-    if (o)
-        setMember(Value(o), name, v);
+    if (o) setMember(Value(o), name, v);
 }
 
 // `var name = v`: in a function a local of that literal name; in timeline code a path names the
@@ -614,9 +543,7 @@ bool Interpreter::setVariable(std::string_view path, const Value &v, StageObject
 // ---------------------------------------------------------------------------------------------
 // Objects
 
-Object *Interpreter::newObject() {
-    return m_heap.make<Object>(m_protos.object);
-}
+Object *Interpreter::newObject() { return m_heap.make<Object>(m_protos.object); }
 
 ArrayObject *Interpreter::newArray(std::vector<Value> elements) {
     ArrayObject *a = m_heap.make<ArrayObject>(m_protos.array);
@@ -624,8 +551,7 @@ ArrayObject *Interpreter::newArray(std::vector<Value> elements) {
     return a;
 }
 
-NativeFunction *Interpreter::newFunction(NativeFunction::Fn fn, NativeFunction::Alloc alloc,
-                                         bool withPrototype) {
+NativeFunction *Interpreter::newFunction(NativeFunction::Fn fn, NativeFunction::Alloc alloc, bool withPrototype) {
     NativeFunction *f = m_heap.make<NativeFunction>(m_protos.function, std::move(fn), std::move(alloc));
     addFunctionMembers(f);
     if (withPrototype) {
@@ -638,8 +564,7 @@ NativeFunction *Interpreter::newFunction(NativeFunction::Fn fn, NativeFunction::
 
 // Every function has the constructor Function; SWF 5 movies do not see its __proto__.
 void Interpreter::addFunctionMembers(Object *f) {
-    if (Property *p = f->findOwn("__proto__"))
-        p->flags |= kSwf6;
+    if (Property *p = f->findOwn("__proto__")) p->flags |= kSwf6;
     if (m_protos.functionClass)
         f->setOwn("constructor", Value(m_protos.functionClass), kDontEnum | kDontDelete);
 }
@@ -653,8 +578,7 @@ NativeFunction *Interpreter::defineClass(std::string_view name, Object *prototyp
     NativeFunction *f = newFunction(std::move(fn), std::move(alloc));
     f->setOwn("prototype", Value(prototype), kDontEnum | kDontDelete);
     prototype->setOwn("constructor", Value(static_cast<Object *>(f)), kDontEnum | kDontDelete);
-    if (!name.empty())
-        m_global->setOwn(name, Value(static_cast<Object *>(f)), kDontEnum);
+    if (!name.empty()) m_global->setOwn(name, Value(static_cast<Object *>(f)), kDontEnum);
     return f;
 }
 
@@ -670,12 +594,10 @@ void Interpreter::beginTick() {
 
 bool Interpreter::budgetExceeded() {
     ++m_totalActions;
-    if (++m_tickActions > m_limits.actionsPerTick)
-        return true;
+    if (++m_tickActions > m_limits.actionsPerTick) return true;
     if ((m_tickActions & 0xFFF) == 0) {
         double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_tickStart).count();
-        if (s > m_limits.secondsPerTick)
-            return true;
+        if (s > m_limits.secondsPerTick) return true;
         if (m_heap.count() > m_limits.maxObjects)
             stopScripts("This movie made more than " + std::to_string(m_limits.maxObjects) +
                         " objects; its scripts are stopped.");
@@ -765,38 +687,27 @@ void Interpreter::collectGarbage(const std::function<void(Heap &)> &markRoots) {
     m_heap.collect([&](Heap &h) {
         h.mark(m_global);
         Object **protos = reinterpret_cast<Object **>(&m_protos);
-        for (std::size_t i = 0; i < sizeof(Prototypes) / sizeof(Object *); ++i)
-            h.mark(protos[i]);
-        for (const Value &v : m_stack)
-            h.mark(v);
-        for (const Value &v : m_globalRegs)
-            h.mark(v);
+        for (std::size_t i = 0; i < sizeof(Prototypes) / sizeof(Object *); ++i) h.mark(protos[i]);
+        for (const Value &v : m_stack) h.mark(v);
+        for (const Value &v : m_globalRegs) h.mark(v);
         h.mark(m_thrown);
-        if (markRoots)
-            markRoots(h);
+        if (markRoots) markRoots(h);
     });
 }
 
 void Interpreter::clearGlobalRegisters() {
-    for (Value &v : m_globalRegs)
-        v = Value();
+    for (Value &v : m_globalRegs) v = Value();
 }
 
-double Interpreter::random01() {
-    return std::uniform_real_distribution<double>(0.0, 1.0)(m_rng);
-}
+double Interpreter::random01() { return std::uniform_real_distribution<double>(0.0, 1.0)(m_rng); }
 
-Object *Interpreter::makeSuper(Object *thisObj, Object *home) {
-    return m_heap.make<SuperObject>(thisObj, home);
-}
+Object *Interpreter::makeSuper(Object *thisObj, Object *home) { return m_heap.make<SuperObject>(thisObj, home); }
 
 // Getters and setters of addProperty run as methods of the object that holds them (for `super`).
 Value Interpreter::callAccessor(Object *fn, const Value &thisv, Args args, Object *home) {
     ScriptFunction *sf = dynamic_cast<ScriptFunction *>(fn);
-    if (!sf || !home)
-        return call(Value(fn), thisv, args);
-    if (m_disabled || m_pending != Pending::None)
-        return Value();
+    if (!sf || !home) return call(Value(fn), thisv, args);
+    if (m_disabled || m_pending != Pending::None) return Value();
     return callNested(*sf, thisv, args, home);
 }
 
@@ -816,8 +727,7 @@ Value Interpreter::callSuper(Object *superObj, std::string_view name, Args args)
     }
     Value thisv = sup->thisObj ? Value(sup->thisObj) : Value();
     ScriptFunction *sf = fn.isObject() ? dynamic_cast<ScriptFunction *>(fn.object()) : nullptr;
-    if (!sf)
-        return call(fn, thisv, args);
+    if (!sf) return call(fn, thisv, args);
     return callNested(*sf, thisv, args, home);
 }
 
@@ -830,8 +740,7 @@ Value ScriptFunction::call(Interpreter &vm, const Value &thisv, Args args) {
 
 Value Interpreter::call(const Value &fn, const Value &thisv, Args args) {
     Object *f = fn.object();
-    if (!f || !f->isFunction() || m_disabled || m_pending != Pending::None)
-        return Value();
+    if (!f || !f->isFunction() || m_disabled || m_pending != Pending::None) return Value();
     if (!enterLevel())
         return Value();
     Value r = static_cast<FunctionObject *>(f)->call(*this, thisv, args);
@@ -840,19 +749,16 @@ Value Interpreter::call(const Value &fn, const Value &thisv, Args args) {
 }
 
 Value Interpreter::callMethod(const Value &obj, std::string_view name, Args args) {
-    if (obj.isNullish())
-        return Value();
+    if (obj.isNullish()) return Value();
     Value fn = getMember(obj, name);
-    if (!fn.isObject() || !fn.object()->isFunction())
-        return Value();
+    if (!fn.isObject() || !fn.object()->isFunction()) return Value();
     return invokeMethod(obj, fn, name, args);
 }
 
 Value Interpreter::invokeMethod(const Value &obj, const Value &fn, std::string_view name, Args args) {
     Object *o = obj.isObject() ? obj.object() : nullptr;
     Object *home = nullptr;
-    if (o)
-        o->findProperty(name, &home);
+    if (o) o->findProperty(name, &home);
     ScriptFunction *sf = dynamic_cast<ScriptFunction *>(fn.object());
     if (sf && home) {
         return callNested(*sf, obj, args, home);
@@ -862,27 +768,23 @@ Value Interpreter::invokeMethod(const Value &obj, const Value &fn, std::string_v
 
 Value Interpreter::construct(const Value &ctor, Args args) {
     Object *c = ctor.object();
-    if (!c || !c->isFunction())
-        return Value();
+    if (!c || !c->isFunction()) return Value();
     FunctionObject *f = static_cast<FunctionObject *>(c);
     Value protoV = getMember(ctor, "prototype");
     Object *obj = f->allocate(*this);
     if (obj) {
-        if (protoV.isObject())
-            obj->setProto(protoV.object());
+        if (protoV.isObject()) obj->setProto(protoV.object());
     } else {
         obj = m_heap.make<Object>(protoV.isObject() ? protoV.object() : m_protos.object);
     }
     obj->setOwn("__constructor__", ctor, kDontEnum | kSwf6);
-    if (m_version <= 5 || !dynamic_cast<ScriptFunction *>(f))
-        obj->setOwn("constructor", ctor, kDontEnum);
+    if (m_version <= 5 || !dynamic_cast<ScriptFunction *>(f)) obj->setOwn("constructor", ctor, kDontEnum);
     if (ScriptFunction *sf = dynamic_cast<ScriptFunction *>(f)) {
         callNested(*sf, Value(obj), args, protoV.object());
         return Value(obj);
     }
     Value r = call(ctor, Value(obj), args);
-    if (r.isObject())
-        return r;
+    if (r.isObject()) return r;
     return Value(obj);
 }
 
@@ -896,8 +798,7 @@ Value Interpreter::callNested(ScriptFunction &fn, const Value &thisv, Args args,
 }
 
 Value Interpreter::callScript(ScriptFunction &fn, const Value &thisv, Args args, Object *home) {
-    if (m_disabled || m_pending != Pending::None)
-        return Value();
+    if (m_disabled || m_pending != Pending::None) return Value();
     Activation act;
     act.bytes = fn.bytes;
     act.version = fn.version;
@@ -906,8 +807,7 @@ Value Interpreter::callScript(ScriptFunction &fn, const Value &thisv, Args args,
     act.home = home;
     act.caller = m_current;
     Object *thisObj = thisv.object();
-    if (!thisObj && !thisv.isNullish())
-        thisObj = toObject(thisv);
+    if (!thisObj && !thisv.isNullish()) thisObj = toObject(thisv);
     act.thisObj = thisObj;
     // SWF 6 functions belong to the clip that defined them; SWF 5 ones run on the clip of `this`
     // or else the caller's target.
@@ -929,8 +829,7 @@ Value Interpreter::callScript(ScriptFunction &fn, const Value &thisv, Args args,
         act.scope = fn.scope;
     } else {
         act.scope = {m_global};
-        if (StageObject *t = act.target ? act.target : clip)
-            act.scope.push_back(t);
+        if (StageObject *t = act.target ? act.target : clip) act.scope.push_back(t);
     }
     act.scope.push_back(locals);
 
@@ -939,17 +838,15 @@ Value Interpreter::callScript(ScriptFunction &fn, const Value &thisv, Args args,
         if (!arguments) {
             arguments = newArray(std::vector<Value>(args.begin(), args.end()));
             arguments->setOwn("callee", Value(static_cast<Object *>(&fn)), kDontEnum);
-            arguments->setOwn("caller",
-                              m_current && m_current->fn ? Value(static_cast<Object *>(m_current->fn))
-                                                         : Value::null(),
+            arguments->setOwn("caller", m_current && m_current->fn ? Value(static_cast<Object *>(m_current->fn))
+                                                                    : Value::null(),
                               kDontEnum);
         }
         return Value(static_cast<Object *>(arguments));
     };
     Object *superObj = nullptr;
     auto superValue = [&]() {
-        if (!superObj && home)
-            superObj = makeSuper(thisObj, home);
+        if (!superObj && home) superObj = makeSuper(thisObj, home);
         return superObj ? Value(superObj) : Value();
     };
 
@@ -959,26 +856,19 @@ Value Interpreter::callScript(ScriptFunction &fn, const Value &thisv, Args args,
         int r = 1;
         using F = fmt::op::DefineFunction2;
         auto put = [&](Value v) {
-            if (r < static_cast<int>(regs.size()))
-                regs[r] = std::move(v);
+            if (r < static_cast<int>(regs.size())) regs[r] = std::move(v);
             ++r;
         };
-        if (fn.flags & F::PreloadThis)
-            put(thisObj ? Value(thisObj) : Value());
-        if (fn.flags & F::PreloadArguments)
-            put(argumentsObj());
-        if (fn.flags & F::PreloadSuper)
-            put(superValue());
+        if (fn.flags & F::PreloadThis) put(thisObj ? Value(thisObj) : Value());
+        if (fn.flags & F::PreloadArguments) put(argumentsObj());
+        if (fn.flags & F::PreloadSuper) put(superValue());
         StageObject *base = clip;
-        if (fn.flags & F::PreloadRoot)
-            put(base ? Value(static_cast<Object *>(base->stageRoot())) : Value());
+        if (fn.flags & F::PreloadRoot) put(base ? Value(static_cast<Object *>(base->stageRoot())) : Value());
         if (fn.flags & F::PreloadParent) {
             StageObject *p = base ? base->stageParent() : nullptr;
-            if (p)
-                put(Value(static_cast<Object *>(p)));
+            if (p) put(Value(static_cast<Object *>(p)));
         }
-        if (fn.flags & F::PreloadGlobal)
-            put(Value(m_global));
+        if (fn.flags & F::PreloadGlobal) put(Value(m_global));
         if (!(fn.flags & F::SuppressThis) && !(fn.flags & F::PreloadThis))
             locals->setOwn("this", thisObj ? Value(thisObj) : Value(), kDontEnum);
         if (!(fn.flags & F::SuppressArguments) && !(fn.flags & F::PreloadArguments))
@@ -996,8 +886,7 @@ Value Interpreter::callScript(ScriptFunction &fn, const Value &thisv, Args args,
     } else {
         locals->setOwn("this", thisObj ? Value(thisObj) : Value(), kDontEnum);
         locals->setOwn("arguments", argumentsObj(), kDontEnum);
-        if (home)
-            locals->setOwn("super", superValue(), kDontEnum);
+        if (home) locals->setOwn("super", superValue(), kDontEnum);
         for (std::size_t i = 0; i < fn.params.size(); ++i)
             locals->setOwn(fn.params[i].name, i < args.size() ? args[i] : Value());
     }
@@ -1009,18 +898,15 @@ Value Interpreter::callScript(ScriptFunction &fn, const Value &thisv, Args args,
     std::size_t stackBase = m_stack.size();
     Value ret;
     Flow flow = execute(act, fn.begin, fn.end, ret);
-    if (m_stack.size() > stackBase)
-        m_stack.resize(stackBase);
+    if (m_stack.size() > stackBase) m_stack.resize(stackBase);
     m_current = savedCurrent;
     m_version = savedVersion;
-    if (flow == Flow::Return)
-        return ret;
+    if (flow == Flow::Return) return ret;
     return Value();
 }
 
 void Interpreter::runCode(const Code &code, StageObject *clip) {
-    if (m_disabled || !code.bytes || !clip)
-        return;
+    if (m_disabled || !code.bytes || !clip) return;
     // A frame's code run from a script (Call, a goto) is one more level of that script.
     const bool nested = m_current != nullptr;
     if (nested && !enterLevel())
@@ -1048,10 +934,8 @@ void Interpreter::runCode(const Code &code, StageObject *clip) {
         m_pending = Pending::None;
         m_thrown = Value();
     }
-    if (m_pending == Pending::Abort && !savedCurrent)
-        m_pending = Pending::None;
-    if (m_stack.size() > stackBase)
-        m_stack.resize(stackBase);
+    if (m_pending == Pending::Abort && !savedCurrent) m_pending = Pending::None;
+    if (m_stack.size() > stackBase) m_stack.resize(stackBase);
     m_current = savedCurrent;
     m_version = savedVersion;
     if (nested)
@@ -1062,8 +946,7 @@ void Interpreter::runCode(const Code &code, StageObject *clip) {
 // Execution
 
 Value Interpreter::pop() {
-    if (m_stack.empty())
-        return Value();
+    if (m_stack.empty()) return Value();
     Value v = std::move(m_stack.back());
     m_stack.pop_back();
     return v;
@@ -1088,19 +971,15 @@ std::string Interpreter::decodeStr(const std::string &raw, int version) {
             ascii = false;
             break;
         }
-    if (ascii)
-        return raw;
+    if (ascii) return raw;
     return fmt::decodeString(
-        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t *>(raw.data()), raw.size()),
-        version);
+        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t *>(raw.data()), raw.size()), version);
 }
 
 Interpreter::Flow Interpreter::execute(Activation &act, std::uint32_t begin, std::uint32_t end, Value &ret) {
     Flow f = execBlock(act, begin, end, ret);
-    if (m_pending == Pending::Abort)
-        return Flow::Abort;
-    if (m_pending == Pending::Throw)
-        return Flow::Throw;
+    if (m_pending == Pending::Abort) return Flow::Abort;
+    if (m_pending == Pending::Throw) return Flow::Throw;
     return f;
 }
 
@@ -1123,11 +1002,9 @@ StageObject *Interpreter::frameTarget(Activation &act, const Value &frameValue, 
 void Interpreter::doGoto(Activation &act, const Value &frame, bool play, int bias) {
     std::string label;
     StageObject *t = frameTarget(act, frame, label);
-    if (!t)
-        return;
+    if (!t) return;
     Value fv = frame;
-    if (!label.empty() || (frame.isString() && frame.string().find(':') != std::string::npos))
-        fv = Value(label);
+    if (!label.empty() || (frame.isString() && frame.string().find(':') != std::string::npos)) fv = Value(label);
     if (fv.isString()) {
         double n = stringToNumber(fv.string(), 6);
         if (!std::isnan(n) && n == std::trunc(n)) {
@@ -1138,8 +1015,7 @@ void Interpreter::doGoto(Activation &act, const Value &frame, bool play, int bia
         return;
     }
     double n = toNumber(fv);
-    if (std::isnan(n))
-        return;
+    if (std::isnan(n)) return;
     t->gotoFrame(*this, static_cast<int>(n) + bias, play);
 }
 
@@ -1152,17 +1028,14 @@ StageObject *Interpreter::propertyTarget(Activation &act, const Value &tv) {
     return path.empty() ? act.target : resolveTarget(path, act.target ? act.target : act.baseClip);
 }
 
-Interpreter::Flow Interpreter::execBlock(Activation &act, std::uint32_t begin, std::uint32_t end,
-                                         Value &ret) {
+Interpreter::Flow Interpreter::execBlock(Activation &act, std::uint32_t begin, std::uint32_t end, Value &ret) {
     const std::vector<std::uint8_t> &bytes = *act.bytes;
-    if (end > bytes.size())
-        end = static_cast<std::uint32_t>(bytes.size());
+    if (end > bytes.size()) end = static_cast<std::uint32_t>(bytes.size());
     std::span<const std::uint8_t> code(bytes.data(), end);
     std::uint32_t pc = begin;
     fmt::Action a;
     while (pc < end) {
-        if (m_pending != Pending::None)
-            return m_pending == Pending::Abort ? Flow::Abort : Flow::Throw;
+        if (m_pending != Pending::None) return m_pending == Pending::Abort ? Flow::Abort : Flow::Throw;
         if (budgetExceeded()) {
             stopScripts(kSlowScript);
             return Flow::Abort;
@@ -1186,832 +1059,794 @@ Interpreter::Flow Interpreter::execBlock(Activation &act, std::uint32_t begin, s
             f = stepAction(act, a, begin, end, next, ret);
             break;
         }
-        if (f)
-            return *f;
-        if (m_pending != Pending::None)
-            return m_pending == Pending::Abort ? Flow::Abort : Flow::Throw;
+        if (f) return *f;
+        if (m_pending != Pending::None) return m_pending == Pending::Abort ? Flow::Abort : Flow::Throw;
         pc = next;
     }
     return Flow::Next;
 }
 
+
 std::optional<Interpreter::Flow> Interpreter::execCall(Activation &act, const fmt::Action &a) {
-    switch (static_cast<ActionCode>(a.code)) {
-    case ActionCode::CallFunction: {
-        Value nameV = pop();
-        std::vector<Value> args = popArgs(pop());
-        // A function found in the scope chain runs with the object it was found on as `this`
-        // (a function's own locals included); otherwise with the current target.
-        Value fn;
-        Object *holder = nullptr;
-        if (nameV.isObject()) {
-            fn = nameV;
-        } else {
-            std::string name = toString(nameV);
-            if (name.find_first_of(":./") == std::string::npos)
-                fn = lookupVariable(act, name, &holder);
-            else
-                fn = getVarPath(act, name);
-        }
-        if (SuperObject *sup = fn.isObject() ? dynamic_cast<SuperObject *>(fn.object()) : nullptr) {
-            push(callSuper(sup, {}, args)); // super(...)
+        switch (static_cast<ActionCode>(a.code)) {
+        case ActionCode::CallFunction: {
+            Value nameV = pop();
+            std::vector<Value> args = popArgs(pop());
+            // A function found in the scope chain runs with the object it was found on as `this`
+            // (a function's own locals included); otherwise with the current target.
+            Value fn;
+            Object *holder = nullptr;
+            if (nameV.isObject()) {
+                fn = nameV;
+            } else {
+                std::string name = toString(nameV);
+                if (name.find_first_of(":./") == std::string::npos)
+                    fn = lookupVariable(act, name, &holder);
+                else
+                    fn = getVarPath(act, name);
+            }
+            if (SuperObject *sup = fn.isObject() ? dynamic_cast<SuperObject *>(fn.object()) : nullptr) {
+                push(callSuper(sup, {}, args)); // super(...)
+                break;
+            }
+            StageObject *t = act.target ? act.target : act.baseClip;
+            Value thisv = holder ? Value(holder) : t ? Value(static_cast<Object *>(t)) : Value();
+            push(call(fn, thisv, args));
             break;
         }
-        StageObject *t = act.target ? act.target : act.baseClip;
-        Value thisv = holder ? Value(holder) : t ? Value(static_cast<Object *>(t)) : Value();
-        push(call(fn, thisv, args));
-        break;
-    }
-    case ActionCode::NewObject: {
-        std::string name = toString(pop());
-        std::vector<Value> args = popArgs(pop());
-        Value ctor = getVarPath(act, name);
-        push(construct(ctor, args));
-        break;
-    }
-    case ActionCode::CallMethod:
-    case ActionCode::NewMethod: {
-        Value nameV = pop();
-        Value obj = pop();
-        std::vector<Value> args = popArgs(pop());
-        std::string name = nameV.isUndefined() ? std::string() : toString(nameV);
-        if (a.code == 0x53) {
-            Value ctor = name.empty() ? obj : getMember(obj, name);
+        case ActionCode::NewObject: {
+            std::string name = toString(pop());
+            std::vector<Value> args = popArgs(pop());
+            Value ctor = getVarPath(act, name);
             push(construct(ctor, args));
             break;
         }
-        if (SuperObject *sup = obj.isObject() ? dynamic_cast<SuperObject *>(obj.object()) : nullptr) {
-            push(callSuper(sup, name, args));
+        case ActionCode::CallMethod:
+        case ActionCode::NewMethod: {
+            Value nameV = pop();
+            Value obj = pop();
+            std::vector<Value> args = popArgs(pop());
+            std::string name = nameV.isUndefined() ? std::string() : toString(nameV);
+            if (a.code == 0x53) {
+                Value ctor = name.empty() ? obj : getMember(obj, name);
+                push(construct(ctor, args));
+                break;
+            }
+            if (SuperObject *sup = obj.isObject() ? dynamic_cast<SuperObject *>(obj.object()) : nullptr) {
+                push(callSuper(sup, name, args));
+                break;
+            }
+            if (name.empty()) {
+                push(call(obj, Value(), args));
+            } else {
+                push(callMethod(obj, name, args));
+            }
             break;
         }
-        if (name.empty()) {
-            push(call(obj, Value(), args));
-        } else {
-            push(callMethod(obj, name, args));
+        default:
+            break;
         }
-        break;
-    }
-    default:
-        break;
-    }
     return std::nullopt;
 }
 
-std::optional<Interpreter::Flow> Interpreter::stepAction(Activation &act, const fmt::Action &a,
-                                                         std::uint32_t begin, std::uint32_t end,
-                                                         std::uint32_t &next, Value &ret) {
+std::optional<Interpreter::Flow> Interpreter::stepAction(Activation &act, const fmt::Action &a, std::uint32_t begin,
+                                                          std::uint32_t end, std::uint32_t &next, Value &ret) {
     const int ver = act.version;
-    switch (static_cast<ActionCode>(a.code)) {
-    case ActionCode::End:
-        return Flow::Next;
-    case ActionCode::NextFrame:
-        if (act.target)
-            act.target->nextFrame();
-        break;
-    case ActionCode::PreviousFrame:
-        if (act.target)
-            act.target->prevFrame();
-        break;
-    case ActionCode::Play:
-        if (act.target)
-            act.target->play();
-        break;
-    case ActionCode::Stop:
-        if (act.target)
-            act.target->stop();
-        break;
-    case ActionCode::StopSounds:
-        m_host.stopSounds();
-        break;
-    case ActionCode::ToggleQuality:
-    case ActionCode::EndDrag:
-        break;
-    case ActionCode::Add: {
-        Value bv = pop(), xv = pop();
-        double x = toNumber(xv), b = toNumber(bv);
-        push(Value(x + b));
-        break;
-    }
-    case ActionCode::Subtract: {
-        Value bv = pop(), xv = pop();
-        double x = toNumber(xv), b = toNumber(bv);
-        push(Value(x - b));
-        break;
-    }
-    case ActionCode::Multiply: {
-        Value bv = pop(), xv = pop();
-        double x = toNumber(xv), b = toNumber(bv);
-        push(Value(x * b));
-        break;
-    }
-    case ActionCode::Divide: {
-        Value bv = pop(), xv = pop();
-        double x = toNumber(xv), b = toNumber(bv);
-        if (b == 0 && ver <= 4)
-            push(Value("#ERROR#"));
-        else
-            push(Value(x / b));
-        break;
-    }
-    case ActionCode::Equals: { // converts the top operand first, unlike Add
-        double b = toNumber(pop()), x = toNumber(pop());
-        push(Value(x == b));
-        break;
-    }
-    case ActionCode::Less: {
-        Value bv = pop(), xv = pop();
-        double x = toNumber(xv), b = toNumber(bv);
-        push(Value(x < b));
-        break;
-    }
-    case ActionCode::And: {
-        bool b = toBoolean(pop()), x = toBoolean(pop());
-        push(Value(x && b));
-        break;
-    }
-    case ActionCode::Or: {
-        bool b = toBoolean(pop()), x = toBoolean(pop());
-        push(Value(x || b));
-        break;
-    }
-    case ActionCode::Not: {
-        bool x = toBoolean(pop());
-        push(Value(!x));
-        break;
-    }
-    case ActionCode::StringEquals: {
-        std::string b = toString(pop()), x = toString(pop());
-        push(Value(x == b));
-        break;
-    }
-    case ActionCode::StringLess: {
-        std::string b = toString(pop()), x = toString(pop());
-        push(Value(x < b));
-        break;
-    }
-    case ActionCode::StringGreater: {
-        std::string b = toString(pop()), x = toString(pop());
-        push(Value(x > b));
-        break;
-    }
-    case ActionCode::StringLength:
-    case ActionCode::MBStringLength: {
-        std::string s = toString(pop());
-        std::size_t n = a.code == 0x14 ? stringLength(s, ver) : toUtf16(s).size();
-        push(Value(static_cast<double>(n)));
-        break;
-    }
-    case ActionCode::StringExtract:
-    case ActionCode::MBStringExtract: {
-        int count = toInt32(pop());
-        int index = toInt32(pop());
-        std::string s = toString(pop());
-        bool bytesMode = a.code == 0x15 && ver <= 5;
-        if (bytesMode) {
-            int len = static_cast<int>(s.size());
-            int start = std::max(index, 1) - 1;
-            if (start > len)
-                start = len;
-            int n = (count < 0 || count > len - start) ? len - start : count;
-            push(Value(s.substr(start, n)));
-        } else {
-            std::u16string u = toUtf16(s);
-            int len = static_cast<int>(u.size());
-            int start = std::max(index, 1) - 1;
-            if (start > len)
-                start = len;
-            int n = (count < 0 || count > len - start) ? len - start : count;
-            push(Value(fromUtf16(u.substr(start, n))));
+        switch (static_cast<ActionCode>(a.code)) {
+        case ActionCode::End:
+            return Flow::Next;
+        case ActionCode::NextFrame:
+            if (act.target) act.target->nextFrame();
+            break;
+        case ActionCode::PreviousFrame:
+            if (act.target) act.target->prevFrame();
+            break;
+        case ActionCode::Play:
+            if (act.target) act.target->play();
+            break;
+        case ActionCode::Stop:
+            if (act.target) act.target->stop();
+            break;
+        case ActionCode::StopSounds:
+            m_host.stopSounds();
+            break;
+        case ActionCode::ToggleQuality:
+        case ActionCode::EndDrag:
+            break;
+        case ActionCode::Add: {
+            Value bv = pop(), xv = pop();
+            double x = toNumber(xv), b = toNumber(bv);
+            push(Value(x + b));
+            break;
         }
-        break;
-    }
-    case ActionCode::Pop:
-        pop();
-        break;
-    case ActionCode::ToInteger:
-        push(Value(static_cast<double>(toInt32(pop()))));
-        break;
-    case ActionCode::GetVariable: {
-        std::string name = toString(pop());
-        push(getVarPath(act, name));
-        break;
-    }
-    case ActionCode::SetVariable: {
-        Value v = pop();
-        std::string name = toString(pop());
-        setVarPath(act, name, v);
-        break;
-    }
-    case ActionCode::SetTarget2:
-    case ActionCode::SetTarget: {
-        StageObject *t = nullptr;
-        bool reset = false;
-        if (a.code == 0x8B) {
-            auto *op = std::get_if<fmt::op::Text>(&a.operands);
-            std::string path = op ? decodeStr(op->text, ver) : std::string();
-            if (path.empty())
-                reset = true;
+        case ActionCode::Subtract: {
+            Value bv = pop(), xv = pop();
+            double x = toNumber(xv), b = toNumber(bv);
+            push(Value(x - b));
+            break;
+        }
+        case ActionCode::Multiply: {
+            Value bv = pop(), xv = pop();
+            double x = toNumber(xv), b = toNumber(bv);
+            push(Value(x * b));
+            break;
+        }
+        case ActionCode::Divide: {
+            Value bv = pop(), xv = pop();
+            double x = toNumber(xv), b = toNumber(bv);
+            if (b == 0 && ver <= 4)
+                push(Value("#ERROR#"));
             else
-                t = resolveTarget(path, act.baseClip);
-        } else {
-            Value v = pop();
-            if (v.isObject() && v.object()->asStage()) {
-                // A clip is found again by its path: a same-named clip at a lower depth wins.
-                if (StageObject *live = liveClip(v.object()->asStage()))
-                    t = resolveTarget(live->dotPath(), act.baseClip);
-            } else if (v.isUndefined() && ver <= 6) {
-                reset = true;
+                push(Value(x / b));
+            break;
+        }
+        case ActionCode::Equals: { // converts the top operand first, unlike Add
+            double b = toNumber(pop()), x = toNumber(pop());
+            push(Value(x == b));
+            break;
+        }
+        case ActionCode::Less: {
+            Value bv = pop(), xv = pop();
+            double x = toNumber(xv), b = toNumber(bv);
+            push(Value(x < b));
+            break;
+        }
+        case ActionCode::And: {
+            bool b = toBoolean(pop()), x = toBoolean(pop());
+            push(Value(x && b));
+            break;
+        }
+        case ActionCode::Or: {
+            bool b = toBoolean(pop()), x = toBoolean(pop());
+            push(Value(x || b));
+            break;
+        }
+        case ActionCode::Not: {
+            bool x = toBoolean(pop());
+            push(Value(!x));
+            break;
+        }
+        case ActionCode::StringEquals: {
+            std::string b = toString(pop()), x = toString(pop());
+            push(Value(x == b));
+            break;
+        }
+        case ActionCode::StringLess: {
+            std::string b = toString(pop()), x = toString(pop());
+            push(Value(x < b));
+            break;
+        }
+        case ActionCode::StringGreater: {
+            std::string b = toString(pop()), x = toString(pop());
+            push(Value(x > b));
+            break;
+        }
+        case ActionCode::StringLength:
+        case ActionCode::MBStringLength: {
+            std::string s = toString(pop());
+            std::size_t n = a.code == 0x14 ? stringLength(s, ver) : toUtf16(s).size();
+            push(Value(static_cast<double>(n)));
+            break;
+        }
+        case ActionCode::StringExtract:
+        case ActionCode::MBStringExtract: {
+            int count = toInt32(pop());
+            int index = toInt32(pop());
+            std::string s = toString(pop());
+            bool bytesMode = a.code == 0x15 && ver <= 5;
+            if (bytesMode) {
+                int len = static_cast<int>(s.size());
+                int start = std::max(index, 1) - 1;
+                if (start > len) start = len;
+                int n = (count < 0 || count > len - start) ? len - start : count;
+                push(Value(s.substr(start, n)));
             } else {
-                std::string path = toString(v);
+                std::u16string u = toUtf16(s);
+                int len = static_cast<int>(u.size());
+                int start = std::max(index, 1) - 1;
+                if (start > len) start = len;
+                int n = (count < 0 || count > len - start) ? len - start : count;
+                push(Value(fromUtf16(u.substr(start, n))));
+            }
+            break;
+        }
+        case ActionCode::Pop:
+            pop();
+            break;
+        case ActionCode::ToInteger:
+            push(Value(static_cast<double>(toInt32(pop()))));
+            break;
+        case ActionCode::GetVariable: {
+            std::string name = toString(pop());
+            push(getVarPath(act, name));
+            break;
+        }
+        case ActionCode::SetVariable: {
+            Value v = pop();
+            std::string name = toString(pop());
+            setVarPath(act, name, v);
+            break;
+        }
+        case ActionCode::SetTarget2:
+        case ActionCode::SetTarget: {
+            StageObject *t = nullptr;
+            bool reset = false;
+            if (a.code == 0x8B) {
+                auto *op = std::get_if<fmt::op::Text>(&a.operands);
+                std::string path = op ? decodeStr(op->text, ver) : std::string();
                 if (path.empty())
                     reset = true;
                 else
                     t = resolveTarget(path, act.baseClip);
+            } else {
+                Value v = pop();
+                if (v.isObject() && v.object()->asStage()) {
+                    // A clip is found again by its path: a same-named clip at a lower depth wins.
+                    if (StageObject *live = liveClip(v.object()->asStage())) t = resolveTarget(live->dotPath(), act.baseClip);
+                } else if (v.isUndefined() && ver <= 6) {
+                    reset = true;
+                } else {
+                    std::string path = toString(v);
+                    if (path.empty())
+                        reset = true;
+                    else
+                        t = resolveTarget(path, act.baseClip);
+                }
             }
+            if (reset) t = act.baseClip;
+            if (!t && !reset) m_host.log("Target not found");
+            act.target = t;
+            if (act.targetScope >= 0)
+                act.scope[act.targetScope] = t ? t : (act.baseClip ? act.baseClip->stageRoot() : nullptr);
+            break;
         }
-        if (reset)
-            t = act.baseClip;
-        if (!t && !reset)
-            m_host.log("Target not found");
-        act.target = t;
-        if (act.targetScope >= 0)
-            act.scope[act.targetScope] = t ? t : (act.baseClip ? act.baseClip->stageRoot() : nullptr);
-        break;
-    }
-    case ActionCode::StringAdd: {
-        std::string b = toString(pop()), x = toString(pop());
-        push(Value(x + b));
-        break;
-    }
-    case ActionCode::GetProperty: {
-        int index = toInt32(pop());
-        Value tv = pop();
-        StageObject *t = propertyTarget(act, tv);
-        push(t ? t->getProperty(*this, index) : Value());
-        break;
-    }
-    case ActionCode::SetProperty: {
-        Value v = pop();
-        int index = toInt32(pop());
-        Value tv = pop();
-        StageObject *t = propertyTarget(act, tv);
-        if (t)
-            t->setProperty(*this, index, v);
-        break;
-    }
-    case ActionCode::CloneSprite: {
-        int depth = toInt32(pop());
-        std::string name = toString(pop());
-        Value src = pop();
-        StageObject *s = src.isObject() && src.object()->asStage()
-                             ? src.object()->asStage()
-                             : resolveTarget(toString(src), act.target ? act.target : act.baseClip);
-        if (s)
-            m_host.cloneSprite(*this, s, name, depth);
-        break;
-    }
-    case ActionCode::RemoveSprite: {
-        Value src = pop();
-        StageObject *s = src.isObject() && src.object()->asStage()
-                             ? src.object()->asStage()
-                             : resolveTarget(toString(src), act.target ? act.target : act.baseClip);
-        if (s)
-            m_host.removeSprite(*this, s);
-        break;
-    }
-    case ActionCode::Trace: {
-        Value v = pop();
-        m_host.trace(v.isUndefined() ? std::string("undefined") : toString(v));
-        break;
-    }
-    case ActionCode::StartDrag: {
-        pop();
-        pop();
-        if (toBoolean(pop())) {
-            pop();
-            pop();
-            pop();
-            pop();
+        case ActionCode::StringAdd: {
+            std::string b = toString(pop()), x = toString(pop());
+            push(Value(x + b));
+            break;
         }
-        break;
-    }
-    case ActionCode::Throw:
-        m_thrown = pop();
-        m_pending = Pending::Throw;
-        return Flow::Throw;
-    case ActionCode::CastOp: {
-        Value obj = pop();
-        Value ctor = pop();
-        push(instanceOf(obj, ctor.object()) ? obj : Value::null());
-        break;
-    }
-    case ActionCode::ImplementsOp: {
-        pop();
-        int n = toInt32(pop());
-        for (int i = 0; i < n && !m_stack.empty(); ++i)
-            pop();
-        break;
-    }
-    case ActionCode::RandomNumber: {
-        int max = toInt32(pop());
-        push(Value(max <= 0 ? 0.0 : static_cast<double>(m_rng() % static_cast<unsigned>(max))));
-        break;
-    }
-    case ActionCode::CharToAscii: {
-        std::string s = toString(pop());
-        if (s.empty()) {
-            push(Value(0));
-        } else if (ver <= 5) {
-            push(Value(static_cast<double>(static_cast<unsigned char>(s[0]))));
-        } else {
-            push(Value(static_cast<double>(toUtf16(s)[0])));
+        case ActionCode::GetProperty: {
+            int index = toInt32(pop());
+            Value tv = pop();
+            StageObject *t = propertyTarget(act, tv);
+            push(t ? t->getProperty(*this, index) : Value());
+            break;
         }
-        break;
-    }
-    case ActionCode::MBCharToAscii: {
-        std::u16string u = toUtf16(toString(pop()));
-        push(Value(u.empty() ? 0.0 : static_cast<double>(u[0])));
-        break;
-    }
-    case ActionCode::AsciiToChar:
-    case ActionCode::MBAsciiToChar: {
-        std::uint32_t c = toUint32(toNumber(pop())) & 0xFFFF;
-        push(c == 0 ? Value("") : Value(codePointToUtf8(c)));
-        break;
-    }
-    case ActionCode::GetTime:
-        push(Value(std::floor(m_host.timerMs())));
-        break;
-    case ActionCode::Delete: {
-        std::string name = toString(pop());
-        Value obj = pop();
-        push(Value(deleteMember(obj.object(), name)));
-        break;
-    }
-    case ActionCode::Delete2: {
-        std::string name = toString(pop());
-        bool done = false;
-        for (auto it = act.scope.rbegin(); it != act.scope.rend() && !done; ++it)
-            if (*it && hasProperty(*it, name)) {
-                push(Value(deleteMember(*it, name)));
-                done = true;
-            }
-        if (!done)
-            push(Value(false));
-        break;
-    }
-    case ActionCode::DefineLocal: {
-        Value v = pop();
-        defineLocal(act, toString(pop()), v);
-        break;
-    }
-    case ActionCode::DefineLocal2: {
-        std::string name = toString(pop());
-        if (act.locals == act.baseClip && name.find_first_of(":./") != std::string::npos) {
-            std::string_view path, var;
-            Object *o = act.target;
-            if (splitVariablePath(name, path, var) && !path.empty())
-                o = resolvePathIn(&act, path, act.target ? act.target : act.baseClip);
-            if (o && !hasProperty(o, var))
-                setMember(Value(o), var, Value());
-        } else if (act.locals && !act.locals->findOwn(name) && !act.locals->hasSpecial(name)) {
-            setMember(Value(act.locals), name, Value());
-        }
-        break;
-    }
-    case ActionCode::Return:
-        ret = pop();
-        return Flow::Return;
-    case ActionCode::Modulo: {
-        Value bv = pop(), xv = pop();
-        double x = toNumber(xv), b = toNumber(bv);
-        push(Value(std::fmod(x, b)));
-        break;
-    }
-    case ActionCode::InitArray: {
-        std::vector<Value> el = popArgs(pop());
-        push(Value(static_cast<Object *>(newArray(std::move(el)))));
-        break;
-    }
-    case ActionCode::InitObject: {
-        std::size_t n = static_cast<std::size_t>(std::max(0, toInt32(pop())));
-        n = std::min(n, (m_stack.size() + 1) / 2);
-        Object *o = newObject();
-        for (std::size_t i = 0; i < n; ++i) {
+        case ActionCode::SetProperty: {
             Value v = pop();
+            int index = toInt32(pop());
+            Value tv = pop();
+            StageObject *t = propertyTarget(act, tv);
+            if (t) t->setProperty(*this, index, v);
+            break;
+        }
+        case ActionCode::CloneSprite: {
+            int depth = toInt32(pop());
             std::string name = toString(pop());
-            setMember(Value(o), name, v);
-        }
-        push(Value(o));
-        break;
-    }
-    case ActionCode::TypeOf: {
-        Value v = pop();
-        const char *t = typeName(v.type());
-        if (v.isObject()) {
-            Object *o = v.object();
-            if (StageObject *s = o->asStage())
-                t = s->isTimeline() ? "movieclip" : "object";
-            else if (o->isFunction())
-                t = "function";
-        }
-        push(Value(t));
-        break;
-    }
-    case ActionCode::TargetPath: {
-        Value v = pop();
-        if (v.isObject() && v.object()->asStage()) {
-            StageObject *s = liveClip(v.object()->asStage());
-            push(s ? Value(s->dotPath()) : Value());
-        } else {
-            push(Value());
-        }
-        break;
-    }
-    case ActionCode::Enumerate:
-    case ActionCode::Enumerate2: {
-        Value v = pop();
-        Object *o = nullptr;
-        if (a.code == 0x46)
-            o = getVarPath(act, toString(v)).object();
-        else
-            o = v.object();
-        push(Value());
-        if (o) {
-            if (StageObject *s = o->asStage())
-                o = liveClip(s);
-            if (o)
-                for (auto &k : enumerate(o))
-                    push(Value(k));
-        }
-        break;
-    }
-    case ActionCode::Add2: {
-        Value b = pop(), x = pop();
-        bool dateB = b.isObject() && b.object()->className() == "Date";
-        bool dateX = x.isObject() && x.object()->className() == "Date";
-        Value px = toPrimitive(x, dateX && ver >= 6), pb = toPrimitive(b, dateB && ver >= 6);
-        if (px.isString() || pb.isString())
-            push(Value(toString(px) + toString(pb)));
-        else
-            push(Value(toNumber(px) + toNumber(pb)));
-        break;
-    }
-    case ActionCode::Less2:
-    case ActionCode::Greater: {
-        Value b = pop(), x = pop();
-        if (a.code == 0x67)
-            std::swap(b, x);
-        // x < b
-        Value px = toPrimitive(x), pb = toPrimitive(b);
-        if (px.isString() && pb.isString()) {
-            push(Value(px.string() < pb.string()));
-        } else {
-            double nx = toNumber(px), nb = toNumber(pb);
-            if (std::isnan(nx) || std::isnan(nb))
-                push(Value());
-            else
-                push(Value(nx < nb));
-        }
-        break;
-    }
-    case ActionCode::Equals2: {
-        Value b = pop(), x = pop();
-        bool r;
-        if (x.isObject() && b.isObject() && ver >= 6) {
-            r = x.object() == b.object();
-        } else {
-            Value px = x.isObject() ? toPrimitive(x) : x;
-            Value pb = b.isObject() ? toPrimitive(b) : b;
-            if (px.isObject() && pb.isObject())
-                r = px.object() == pb.object();
-            else
-                r = looseEqualsPrimitive(px, pb, ver);
-        }
-        push(Value(r));
-        break;
-    }
-    case ActionCode::StrictEquals: {
-        Value b = pop(), x = pop();
-        push(Value(strictEquals(x, b)));
-        break;
-    }
-    case ActionCode::ToNumber:
-        push(Value(toNumber(pop())));
-        break;
-    case ActionCode::ToString:
-        push(Value(toString(pop())));
-        break;
-    case ActionCode::PushDuplicate: {
-        Value v = m_stack.empty() ? Value() : m_stack.back();
-        push(v);
-        break;
-    }
-    case ActionCode::StackSwap: {
-        Value b = pop(), x = pop();
-        push(b);
-        push(x);
-        break;
-    }
-    case ActionCode::GetMember: {
-        Value name = pop();
-        Value obj = pop();
-        push(getMember(obj, toString(name)));
-        break;
-    }
-    case ActionCode::SetMember: {
-        Value v = pop();
-        Value name = pop();
-        Value obj = pop();
-        setMember(obj, toString(name), v, true);
-        break;
-    }
-    case ActionCode::Increment:
-        push(Value(toNumber(pop()) + 1));
-        break;
-    case ActionCode::Decrement:
-        push(Value(toNumber(pop()) - 1));
-        break;
-    case ActionCode::InstanceOf: {
-        Value ctor = pop();
-        Value obj = pop();
-        push(Value(instanceOf(obj, ctor.object())));
-        break;
-    }
-    case ActionCode::BitAnd: {
-        std::int32_t b = toInt32(pop()), x = toInt32(pop());
-        push(Value(static_cast<double>(x & b)));
-        break;
-    }
-    case ActionCode::BitOr: {
-        std::int32_t b = toInt32(pop()), x = toInt32(pop());
-        push(Value(static_cast<double>(x | b)));
-        break;
-    }
-    case ActionCode::BitXor: {
-        std::int32_t b = toInt32(pop()), x = toInt32(pop());
-        push(Value(static_cast<double>(x ^ b)));
-        break;
-    }
-    case ActionCode::BitLShift: {
-        std::int32_t b = toInt32(pop()), x = toInt32(pop());
-        push(
-            Value(static_cast<double>(static_cast<std::int32_t>(static_cast<std::uint32_t>(x) << (b & 31)))));
-        break;
-    }
-    case ActionCode::BitRShift: {
-        std::int32_t b = toInt32(pop()), x = toInt32(pop());
-        push(Value(static_cast<double>(x >> (b & 31))));
-        break;
-    }
-    case ActionCode::BitURShift: {
-        std::int32_t b = toInt32(pop());
-        std::uint32_t x = toUint32(toNumber(pop()));
-        push(Value(static_cast<double>(x >> (b & 31))));
-        break;
-    }
-    case ActionCode::Extends: {
-        Value super = pop();
-        Value sub = pop();
-        if (sub.isObject() && super.isObject()) {
-            Object *p = m_heap.make<Object>(getMember(super, "prototype").object());
-            p->setOwn("__constructor__", super, kDontEnum | kSwf6);
-            setMember(sub, "prototype", Value(p));
-        }
-        break;
-    }
-    case ActionCode::GotoFrame: {
-        auto *op = std::get_if<fmt::op::GotoFrame>(&a.operands);
-        if (act.target && op)
-            act.target->gotoFrame(*this, op->frame + 1, false);
-        break;
-    }
-    case ActionCode::GetURL: {
-        auto *op = std::get_if<fmt::op::GetURL>(&a.operands);
-        if (op)
-            m_host.requestUrl(*this, act.target, decodeStr(op->url, ver), decodeStr(op->target, ver), 0);
-        break;
-    }
-    case ActionCode::GetURL2: {
-        Value target = pop();
-        Value url = pop();
-        auto *op = std::get_if<fmt::op::GetURL2>(&a.operands);
-        m_host.requestUrl(*this, act.target, toString(url), toString(target), op ? op->flags : 0);
-        break;
-    }
-    case ActionCode::StoreRegister: {
-        auto *op = std::get_if<fmt::op::StoreRegister>(&a.operands);
-        if (!op)
+            Value src = pop();
+            StageObject *s = src.isObject() && src.object()->asStage()
+                                 ? src.object()->asStage()
+                                 : resolveTarget(toString(src), act.target ? act.target : act.baseClip);
+            if (s) m_host.cloneSprite(*this, s, name, depth);
             break;
-        Value v = m_stack.empty() ? Value() : m_stack.back();
-        if (act.regs && op->reg < act.regs->size())
-            (*act.regs)[op->reg] = v;
-        else if (op->reg < 4)
-            m_globalRegs[op->reg] = v;
-        break;
-    }
-    case ActionCode::ConstantPool: {
-        auto *op = std::get_if<fmt::op::ConstantPool>(&a.operands);
-        auto pool = std::make_shared<std::vector<Value>>();
-        if (op)
-            for (const std::string &s : op->strings)
-                pool->push_back(Value(decodeStr(s, ver)));
-        act.constants = pool;
-        break;
-    }
-    case ActionCode::WaitForFrame:
-    case ActionCode::WaitForFrame2:
-        // Every frame is loaded: never skip.
-        if (a.code == 0x8D)
+        }
+        case ActionCode::RemoveSprite: {
+            Value src = pop();
+            StageObject *s = src.isObject() && src.object()->asStage()
+                                 ? src.object()->asStage()
+                                 : resolveTarget(toString(src), act.target ? act.target : act.baseClip);
+            if (s) m_host.removeSprite(*this, s);
+            break;
+        }
+        case ActionCode::Trace: {
+            Value v = pop();
+            m_host.trace(v.isUndefined() ? std::string("undefined") : toString(v));
+            break;
+        }
+        case ActionCode::StartDrag: {
             pop();
-        break;
-    case ActionCode::GoToLabel: {
-        auto *op = std::get_if<fmt::op::Text>(&a.operands);
-        if (act.target && op)
-            act.target->gotoLabel(*this, decodeStr(op->text, ver), false);
-        break;
-    }
-    case ActionCode::GotoFrame2: {
-        auto *op = std::get_if<fmt::op::GotoFrame2>(&a.operands);
-        Value frame = pop();
-        if (op)
-            doGoto(act, frame, op->play, op->sceneBias ? *op->sceneBias : 0);
-        break;
-    }
-    case ActionCode::Call: {
-        Value frame = pop();
-        std::string label;
-        StageObject *t = frameTarget(act, frame, label);
-        if (t)
-            t->callFrame(*this, label.empty() ? frame : Value(label));
-        break;
-    }
-    case ActionCode::Push: {
-        auto *op = std::get_if<fmt::op::Push>(&a.operands);
-        if (!op)
-            break;
-        for (const fmt::PushValue &pv : op->values) {
-            using T = fmt::PushValue::Type;
-            switch (pv.type) {
-            case T::String:
-                push(Value(decodeStr(pv.string, ver)));
-                break;
-            case T::Float:
-            case T::Double:
-            case T::Integer:
-                push(Value(pv.number));
-                break;
-            case T::Null:
-                push(Value::null());
-                break;
-            case T::Undefined:
-                push(Value());
-                break;
-            case T::Register:
-                if (act.regs && pv.index < act.regs->size())
-                    push((*act.regs)[pv.index]);
-                else if (pv.index < 4)
-                    push(m_globalRegs[pv.index]);
-                else
-                    push(Value());
-                break;
-            case T::Boolean:
-                push(Value(pv.index != 0));
-                break;
-            case T::Constant8:
-            case T::Constant16:
-                if (act.constants && pv.index < act.constants->size())
-                    push((*act.constants)[pv.index]);
-                else
-                    push(Value());
-                break;
+            pop();
+            if (toBoolean(pop())) {
+                pop();
+                pop();
+                pop();
+                pop();
             }
+            break;
         }
-        break;
-    }
-    case ActionCode::Jump:
-    case ActionCode::If: {
-        auto *op = std::get_if<fmt::op::Branch>(&a.operands);
-        bool take = true;
-        if (a.code == 0x9D)
-            take = toBoolean(pop());
-        if (take && op) {
-            std::int64_t target = static_cast<std::int64_t>(next) + op->offset;
-            if (target < static_cast<std::int64_t>(begin) || target >= static_cast<std::int64_t>(end))
-                return Flow::Next;
-            next = static_cast<std::uint32_t>(target);
+        case ActionCode::Throw:
+            m_thrown = pop();
+            m_pending = Pending::Throw;
+            return Flow::Throw;
+        case ActionCode::CastOp: {
+            Value obj = pop();
+            Value ctor = pop();
+            push(instanceOf(obj, ctor.object()) ? obj : Value::null());
+            break;
         }
-        break;
-    }
-    case ActionCode::DefineFunction:
-    case ActionCode::DefineFunction2: {
-        ScriptFunction *f = m_heap.make<ScriptFunction>(m_protos.function);
-        std::uint32_t size = 0;
-        if (auto *op = std::get_if<fmt::op::DefineFunction>(&a.operands)) {
-            f->name = decodeStr(op->name, ver);
-            for (const auto &p : op->params)
-                f->params.push_back({0, decodeStr(p, ver)});
-            size = op->codeSize;
-        } else if (auto *op2 = std::get_if<fmt::op::DefineFunction2>(&a.operands)) {
-            f->name = decodeStr(op2->name, ver);
-            for (const auto &p : op2->params)
-                f->params.push_back({p.reg, decodeStr(p.name, ver)});
-            f->isFunction2 = true;
-            f->registerCount = op2->registerCount;
-            f->flags = op2->flags;
-            size = op2->codeSize;
+        case ActionCode::ImplementsOp: {
+            pop();
+            int n = toInt32(pop());
+            for (int i = 0; i < n && !m_stack.empty(); ++i) pop();
+            break;
         }
-        f->bytes = act.bytes;
-        f->begin = next;
-        f->end = std::min<std::uint32_t>(next + size, end);
-        f->version = ver;
-        f->constants = act.constants;
-        f->definingClip = act.target ? act.target : act.baseClip;
-        f->outerThis = thisVariable(act).object();
-        if (ver >= 6)
-            f->scope = act.scope;
-        addFunctionMembers(f);
-        Object *proto = newObject();
-        proto->setOwn("constructor", Value(static_cast<Object *>(f)), kDontEnum | kDontDelete);
-        f->setOwn("prototype", Value(proto), kDontEnum | kDontDelete);
-        next = f->end;
-        if (f->name.empty())
-            push(Value(static_cast<Object *>(f)));
-        else
-            defineLocal(act, f->name, Value(static_cast<Object *>(f)));
-        break;
-    }
-    case ActionCode::With: {
-        auto *op = std::get_if<fmt::op::With>(&a.operands);
-        Value obj = pop();
-        std::uint32_t bodyEnd = std::min<std::uint32_t>(next + (op ? op->size : 0), end);
-        Object *o = obj.object();
-        if (!o && !obj.isNullish())
-            o = toObject(obj);
-        if (o && act.scope.size() < 64) {
+        case ActionCode::RandomNumber: {
+            int max = toInt32(pop());
+            push(Value(max <= 0 ? 0.0 : static_cast<double>(m_rng() % static_cast<unsigned>(max))));
+            break;
+        }
+        case ActionCode::CharToAscii: {
+            std::string s = toString(pop());
+            if (s.empty()) {
+                push(Value(0));
+            } else if (ver <= 5) {
+                push(Value(static_cast<double>(static_cast<unsigned char>(s[0]))));
+            } else {
+                push(Value(static_cast<double>(toUtf16(s)[0])));
+            }
+            break;
+        }
+        case ActionCode::MBCharToAscii: {
+            std::u16string u = toUtf16(toString(pop()));
+            push(Value(u.empty() ? 0.0 : static_cast<double>(u[0])));
+            break;
+        }
+        case ActionCode::AsciiToChar:
+        case ActionCode::MBAsciiToChar: {
+            std::uint32_t c = toUint32(toNumber(pop())) & 0xFFFF;
+            push(c == 0 ? Value("") : Value(codePointToUtf8(c)));
+            break;
+        }
+        case ActionCode::GetTime:
+            push(Value(std::floor(m_host.timerMs())));
+            break;
+        case ActionCode::Delete: {
+            std::string name = toString(pop());
+            Value obj = pop();
+            push(Value(deleteMember(obj.object(), name)));
+            break;
+        }
+        case ActionCode::Delete2: {
+            std::string name = toString(pop());
+            bool done = false;
+            for (auto it = act.scope.rbegin(); it != act.scope.rend() && !done; ++it)
+                if (*it && hasProperty(*it, name)) {
+                    push(Value(deleteMember(*it, name)));
+                    done = true;
+                }
+            if (!done) push(Value(false));
+            break;
+        }
+        case ActionCode::DefineLocal: {
+            Value v = pop();
+            defineLocal(act, toString(pop()), v);
+            break;
+        }
+        case ActionCode::DefineLocal2: {
+            std::string name = toString(pop());
+            if (act.locals == act.baseClip && name.find_first_of(":./") != std::string::npos) {
+                std::string_view path, var;
+                Object *o = act.target;
+                if (splitVariablePath(name, path, var) && !path.empty())
+                    o = resolvePathIn(&act, path, act.target ? act.target : act.baseClip);
+                if (o && !hasProperty(o, var)) setMember(Value(o), var, Value());
+            } else if (act.locals && !act.locals->findOwn(name) && !act.locals->hasSpecial(name)) {
+                setMember(Value(act.locals), name, Value());
+            }
+            break;
+        }
+        case ActionCode::Return:
+            ret = pop();
+            return Flow::Return;
+        case ActionCode::Modulo: {
+            Value bv = pop(), xv = pop();
+            double x = toNumber(xv), b = toNumber(bv);
+            push(Value(std::fmod(x, b)));
+            break;
+        }
+        case ActionCode::InitArray: {
+            std::vector<Value> el = popArgs(pop());
+            push(Value(static_cast<Object *>(newArray(std::move(el)))));
+            break;
+        }
+        case ActionCode::InitObject: {
+            std::size_t n = static_cast<std::size_t>(std::max(0, toInt32(pop())));
+            n = std::min(n, (m_stack.size() + 1) / 2);
+            Object *o = newObject();
+            for (std::size_t i = 0; i < n; ++i) {
+                Value v = pop();
+                std::string name = toString(pop());
+                setMember(Value(o), name, v);
+            }
+            push(Value(o));
+            break;
+        }
+        case ActionCode::TypeOf: {
+            Value v = pop();
+            const char *t = typeName(v.type());
+            if (v.isObject()) {
+                Object *o = v.object();
+                if (StageObject *s = o->asStage())
+                    t = s->isTimeline() ? "movieclip" : "object";
+                else if (o->isFunction())
+                    t = "function";
+            }
+            push(Value(t));
+            break;
+        }
+        case ActionCode::TargetPath: {
+            Value v = pop();
+            if (v.isObject() && v.object()->asStage()) {
+                StageObject *s = liveClip(v.object()->asStage());
+                push(s ? Value(s->dotPath()) : Value());
+            } else {
+                push(Value());
+            }
+            break;
+        }
+        case ActionCode::Enumerate:
+        case ActionCode::Enumerate2: {
+            Value v = pop();
+            Object *o = nullptr;
+            if (a.code == 0x46)
+                o = getVarPath(act, toString(v)).object();
+            else
+                o = v.object();
+            push(Value());
+            if (o) {
+                if (StageObject *s = o->asStage()) o = liveClip(s);
+                if (o)
+                    for (auto &k : enumerate(o)) push(Value(k));
+            }
+            break;
+        }
+        case ActionCode::Add2: {
+            Value b = pop(), x = pop();
+            bool dateB = b.isObject() && b.object()->className() == "Date";
+            bool dateX = x.isObject() && x.object()->className() == "Date";
+            Value px = toPrimitive(x, dateX && ver >= 6), pb = toPrimitive(b, dateB && ver >= 6);
+            if (px.isString() || pb.isString())
+                push(Value(toString(px) + toString(pb)));
+            else
+                push(Value(toNumber(px) + toNumber(pb)));
+            break;
+        }
+        case ActionCode::Less2:
+        case ActionCode::Greater: {
+            Value b = pop(), x = pop();
+            if (a.code == 0x67) std::swap(b, x);
+            // x < b
+            Value px = toPrimitive(x), pb = toPrimitive(b);
+            if (px.isString() && pb.isString()) {
+                push(Value(px.string() < pb.string()));
+            } else {
+                double nx = toNumber(px), nb = toNumber(pb);
+                if (std::isnan(nx) || std::isnan(nb))
+                    push(Value());
+                else
+                    push(Value(nx < nb));
+            }
+            break;
+        }
+        case ActionCode::Equals2: {
+            Value b = pop(), x = pop();
+            bool r;
+            if (x.isObject() && b.isObject() && ver >= 6) {
+                r = x.object() == b.object();
+            } else {
+                Value px = x.isObject() ? toPrimitive(x) : x;
+                Value pb = b.isObject() ? toPrimitive(b) : b;
+                if (px.isObject() && pb.isObject())
+                    r = px.object() == pb.object();
+                else
+                    r = looseEqualsPrimitive(px, pb, ver);
+            }
+            push(Value(r));
+            break;
+        }
+        case ActionCode::StrictEquals: {
+            Value b = pop(), x = pop();
+            push(Value(strictEquals(x, b)));
+            break;
+        }
+        case ActionCode::ToNumber:
+            push(Value(toNumber(pop())));
+            break;
+        case ActionCode::ToString:
+            push(Value(toString(pop())));
+            break;
+        case ActionCode::PushDuplicate: {
+            Value v = m_stack.empty() ? Value() : m_stack.back();
+            push(v);
+            break;
+        }
+        case ActionCode::StackSwap: {
+            Value b = pop(), x = pop();
+            push(b);
+            push(x);
+            break;
+        }
+        case ActionCode::GetMember: {
+            Value name = pop();
+            Value obj = pop();
+            push(getMember(obj, toString(name)));
+            break;
+        }
+        case ActionCode::SetMember: {
+            Value v = pop();
+            Value name = pop();
+            Value obj = pop();
+            setMember(obj, toString(name), v, true);
+            break;
+        }
+        case ActionCode::Increment:
+            push(Value(toNumber(pop()) + 1));
+            break;
+        case ActionCode::Decrement:
+            push(Value(toNumber(pop()) - 1));
+            break;
+        case ActionCode::InstanceOf: {
+            Value ctor = pop();
+            Value obj = pop();
+            push(Value(instanceOf(obj, ctor.object())));
+            break;
+        }
+        case ActionCode::BitAnd: {
+            std::int32_t b = toInt32(pop()), x = toInt32(pop());
+            push(Value(static_cast<double>(x & b)));
+            break;
+        }
+        case ActionCode::BitOr: {
+            std::int32_t b = toInt32(pop()), x = toInt32(pop());
+            push(Value(static_cast<double>(x | b)));
+            break;
+        }
+        case ActionCode::BitXor: {
+            std::int32_t b = toInt32(pop()), x = toInt32(pop());
+            push(Value(static_cast<double>(x ^ b)));
+            break;
+        }
+        case ActionCode::BitLShift: {
+            std::int32_t b = toInt32(pop()), x = toInt32(pop());
+            push(Value(static_cast<double>(static_cast<std::int32_t>(static_cast<std::uint32_t>(x) << (b & 31)))));
+            break;
+        }
+        case ActionCode::BitRShift: {
+            std::int32_t b = toInt32(pop()), x = toInt32(pop());
+            push(Value(static_cast<double>(x >> (b & 31))));
+            break;
+        }
+        case ActionCode::BitURShift: {
+            std::int32_t b = toInt32(pop());
+            std::uint32_t x = toUint32(toNumber(pop()));
+            push(Value(static_cast<double>(x >> (b & 31))));
+            break;
+        }
+        case ActionCode::Extends: {
+            Value super = pop();
+            Value sub = pop();
+            if (sub.isObject() && super.isObject()) {
+                Object *p = m_heap.make<Object>(getMember(super, "prototype").object());
+                p->setOwn("__constructor__", super, kDontEnum | kSwf6);
+                setMember(sub, "prototype", Value(p));
+            }
+            break;
+        }
+        case ActionCode::GotoFrame: {
+            auto *op = std::get_if<fmt::op::GotoFrame>(&a.operands);
+            if (act.target && op) act.target->gotoFrame(*this, op->frame + 1, false);
+            break;
+        }
+        case ActionCode::GetURL: {
+            auto *op = std::get_if<fmt::op::GetURL>(&a.operands);
+            if (op) m_host.requestUrl(*this, act.target, decodeStr(op->url, ver), decodeStr(op->target, ver), 0);
+            break;
+        }
+        case ActionCode::GetURL2: {
+            Value target = pop();
+            Value url = pop();
+            auto *op = std::get_if<fmt::op::GetURL2>(&a.operands);
+            m_host.requestUrl(*this, act.target, toString(url), toString(target), op ? op->flags : 0);
+            break;
+        }
+        case ActionCode::StoreRegister: {
+            auto *op = std::get_if<fmt::op::StoreRegister>(&a.operands);
+            if (!op) break;
+            Value v = m_stack.empty() ? Value() : m_stack.back();
+            if (act.regs && op->reg < act.regs->size())
+                (*act.regs)[op->reg] = v;
+            else if (op->reg < 4)
+                m_globalRegs[op->reg] = v;
+            break;
+        }
+        case ActionCode::ConstantPool: {
+            auto *op = std::get_if<fmt::op::ConstantPool>(&a.operands);
+            auto pool = std::make_shared<std::vector<Value>>();
+            if (op)
+                for (const std::string &s : op->strings) pool->push_back(Value(decodeStr(s, ver)));
+            act.constants = pool;
+            break;
+        }
+        case ActionCode::WaitForFrame:
+        case ActionCode::WaitForFrame2:
+            // Every frame is loaded: never skip.
+            if (a.code == 0x8D) pop();
+            break;
+        case ActionCode::GoToLabel: {
+            auto *op = std::get_if<fmt::op::Text>(&a.operands);
+            if (act.target && op) act.target->gotoLabel(*this, decodeStr(op->text, ver), false);
+            break;
+        }
+        case ActionCode::GotoFrame2: {
+            auto *op = std::get_if<fmt::op::GotoFrame2>(&a.operands);
+            Value frame = pop();
+            if (op) doGoto(act, frame, op->play, op->sceneBias ? *op->sceneBias : 0);
+            break;
+        }
+        case ActionCode::Call: {
+            Value frame = pop();
+            std::string label;
+            StageObject *t = frameTarget(act, frame, label);
+            if (t) t->callFrame(*this, label.empty() ? frame : Value(label));
+            break;
+        }
+        case ActionCode::Push: {
+            auto *op = std::get_if<fmt::op::Push>(&a.operands);
+            if (!op) break;
+            for (const fmt::PushValue &pv : op->values) {
+                using T = fmt::PushValue::Type;
+                switch (pv.type) {
+                case T::String:
+                    push(Value(decodeStr(pv.string, ver)));
+                    break;
+                case T::Float:
+                case T::Double:
+                case T::Integer:
+                    push(Value(pv.number));
+                    break;
+                case T::Null:
+                    push(Value::null());
+                    break;
+                case T::Undefined:
+                    push(Value());
+                    break;
+                case T::Register:
+                    if (act.regs && pv.index < act.regs->size())
+                        push((*act.regs)[pv.index]);
+                    else if (pv.index < 4)
+                        push(m_globalRegs[pv.index]);
+                    else
+                        push(Value());
+                    break;
+                case T::Boolean:
+                    push(Value(pv.index != 0));
+                    break;
+                case T::Constant8:
+                case T::Constant16:
+                    if (act.constants && pv.index < act.constants->size())
+                        push((*act.constants)[pv.index]);
+                    else
+                        push(Value());
+                    break;
+                }
+            }
+            break;
+        }
+        case ActionCode::Jump:
+        case ActionCode::If: {
+            auto *op = std::get_if<fmt::op::Branch>(&a.operands);
+            bool take = true;
+            if (a.code == 0x9D) take = toBoolean(pop());
+            if (take && op) {
+                std::int64_t target = static_cast<std::int64_t>(next) + op->offset;
+                if (target < static_cast<std::int64_t>(begin) || target >= static_cast<std::int64_t>(end))
+                    return Flow::Next;
+                next = static_cast<std::uint32_t>(target);
+            }
+            break;
+        }
+        case ActionCode::DefineFunction:
+        case ActionCode::DefineFunction2: {
+            ScriptFunction *f = m_heap.make<ScriptFunction>(m_protos.function);
+            std::uint32_t size = 0;
+            if (auto *op = std::get_if<fmt::op::DefineFunction>(&a.operands)) {
+                f->name = decodeStr(op->name, ver);
+                for (const auto &p : op->params) f->params.push_back({0, decodeStr(p, ver)});
+                size = op->codeSize;
+            } else if (auto *op2 = std::get_if<fmt::op::DefineFunction2>(&a.operands)) {
+                f->name = decodeStr(op2->name, ver);
+                for (const auto &p : op2->params) f->params.push_back({p.reg, decodeStr(p.name, ver)});
+                f->isFunction2 = true;
+                f->registerCount = op2->registerCount;
+                f->flags = op2->flags;
+                size = op2->codeSize;
+            }
+            f->bytes = act.bytes;
+            f->begin = next;
+            f->end = std::min<std::uint32_t>(next + size, end);
+            f->version = ver;
+            f->constants = act.constants;
+            f->definingClip = act.target ? act.target : act.baseClip;
+            f->outerThis = thisVariable(act).object();
+            if (ver >= 6) f->scope = act.scope;
+            addFunctionMembers(f);
+            Object *proto = newObject();
+            proto->setOwn("constructor", Value(static_cast<Object *>(f)), kDontEnum | kDontDelete);
+            f->setOwn("prototype", Value(proto), kDontEnum | kDontDelete);
+            next = f->end;
+            if (f->name.empty())
+                push(Value(static_cast<Object *>(f)));
+            else
+                defineLocal(act, f->name, Value(static_cast<Object *>(f)));
+            break;
+        }
+        case ActionCode::With: {
+            auto *op = std::get_if<fmt::op::With>(&a.operands);
+            Value obj = pop();
+            std::uint32_t bodyEnd = std::min<std::uint32_t>(next + (op ? op->size : 0), end);
+            Object *o = obj.object();
+            if (!o && !obj.isNullish()) o = toObject(obj);
+            if (o && act.scope.size() < 64) {
+                if (!enterLevel())
+                    return Flow::Abort;
+                act.scope.push_back(o);
+                Flow fl = execBlock(act, next, bodyEnd, ret);
+                act.scope.pop_back();
+                --m_depth;
+                if (fl != Flow::Next) return fl;
+            }
+            next = bodyEnd;
+            break;
+        }
+        case ActionCode::Try: {
+            auto *op = std::get_if<fmt::op::Try>(&a.operands);
+            if (!op) break;
+            std::uint32_t tryEnd = std::min<std::uint32_t>(next + op->trySize, end);
+            std::uint32_t catchEnd = std::min<std::uint32_t>(tryEnd + op->catchSize, end);
+            std::uint32_t finallyEnd = std::min<std::uint32_t>(catchEnd + op->finallySize, end);
             if (!enterLevel())
                 return Flow::Abort;
-            act.scope.push_back(o);
-            Flow fl = execBlock(act, next, bodyEnd, ret);
-            act.scope.pop_back();
-            --m_depth;
-            if (fl != Flow::Next)
-                return fl;
-        }
-        next = bodyEnd;
-        break;
-    }
-    case ActionCode::Try: {
-        auto *op = std::get_if<fmt::op::Try>(&a.operands);
-        if (!op)
+            struct Leave {
+                int &depth;
+                ~Leave() { --depth; }
+            } leave{m_depth};
+            Flow fl = execBlock(act, next, tryEnd, ret);
+            if (fl == Flow::Throw && op->hasCatch) {
+                Value ex = m_thrown;
+                m_thrown = Value();
+                m_pending = Pending::None;
+                if (op->catchInRegister) {
+                    if (act.regs && op->catchRegister < act.regs->size())
+                        (*act.regs)[op->catchRegister] = ex;
+                    else if (op->catchRegister < 4)
+                        m_globalRegs[op->catchRegister] = ex;
+                } else if (act.locals) {
+                    setMember(Value(act.locals), decodeStr(op->catchName, ver), ex);
+                }
+                fl = execBlock(act, tryEnd, catchEnd, ret);
+            }
+            if (op->hasFinally && fl != Flow::Abort) {
+                Pending savedPending = m_pending;
+                Value savedThrown = m_thrown;
+                Value savedRet = ret;
+                m_pending = Pending::None;
+                Value fret;
+                Flow ff = execBlock(act, catchEnd, finallyEnd, fret);
+                if (ff != Flow::Next) {
+                    ret = fret;
+                    return ff;
+                }
+                m_pending = savedPending;
+                m_thrown = savedThrown;
+                ret = savedRet;
+            }
+            if (fl != Flow::Next) return fl;
+            next = finallyEnd;
             break;
-        std::uint32_t tryEnd = std::min<std::uint32_t>(next + op->trySize, end);
-        std::uint32_t catchEnd = std::min<std::uint32_t>(tryEnd + op->catchSize, end);
-        std::uint32_t finallyEnd = std::min<std::uint32_t>(catchEnd + op->finallySize, end);
-        if (!enterLevel())
-            return Flow::Abort;
-        struct Leave {
-            int &depth;
-            ~Leave() { --depth; }
-        } leave{m_depth};
-        Flow fl = execBlock(act, next, tryEnd, ret);
-        if (fl == Flow::Throw && op->hasCatch) {
-            Value ex = m_thrown;
-            m_thrown = Value();
-            m_pending = Pending::None;
-            if (op->catchInRegister) {
-                if (act.regs && op->catchRegister < act.regs->size())
-                    (*act.regs)[op->catchRegister] = ex;
-                else if (op->catchRegister < 4)
-                    m_globalRegs[op->catchRegister] = ex;
-            } else if (act.locals) {
-                setMember(Value(act.locals), decodeStr(op->catchName, ver), ex);
-            }
-            fl = execBlock(act, tryEnd, catchEnd, ret);
         }
-        if (op->hasFinally && fl != Flow::Abort) {
-            Pending savedPending = m_pending;
-            Value savedThrown = m_thrown;
-            Value savedRet = ret;
-            m_pending = Pending::None;
-            Value fret;
-            Flow ff = execBlock(act, catchEnd, finallyEnd, fret);
-            if (ff != Flow::Next) {
-                ret = fret;
-                return ff;
-            }
-            m_pending = savedPending;
-            m_thrown = savedThrown;
-            ret = savedRet;
+        default:
+            break; // unknown actions are skipped
         }
-        if (fl != Flow::Next)
-            return fl;
-        next = finallyEnd;
-        break;
-    }
-    default:
-        break; // unknown actions are skipped
-    }
     return std::nullopt;
 }
 
