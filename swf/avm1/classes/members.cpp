@@ -95,6 +95,7 @@ void installBuiltins(Interpreter &vm) {
     installSystem(vm);
     installAccessibility(vm);
     installPoint(vm);
+    installRectangle(vm);
 }
 
 } // namespace swf::avm1
