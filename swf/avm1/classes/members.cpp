@@ -96,6 +96,7 @@ void installBuiltins(Interpreter &vm) {
     installAccessibility(vm);
     installPoint(vm);
     installRectangle(vm);
+    installFilters(vm);
 }
 
 } // namespace swf::avm1

@@ -101,6 +101,7 @@ void installSystem(Interpreter &vm);
 void installAccessibility(Interpreter &vm);
 void installPoint(Interpreter &vm);
 void installRectangle(Interpreter &vm);
+void installFilters(Interpreter &vm);
 
 // The package object `flash.<name>` (flash.geom, flash.filters), made on first use; `flash` is a
 // name of SWF 8.
