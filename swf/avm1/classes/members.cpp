@@ -59,7 +59,11 @@ Object *flashPackage(Interpreter &vm, std::string_view name) {
 }
 
 Value add2(Interpreter &vm, const Value &a, const Value &b) {
-    Value pa = vm.toPrimitive(a), pb = vm.toPrimitive(b);
+    // A Date is added as its text from SWF 6 on.
+    auto isDate = [&](const Value &v) {
+        return vm.version() >= 6 && v.isObject() && v.object()->className() == "Date";
+    };
+    Value pa = vm.toPrimitive(a, isDate(a)), pb = vm.toPrimitive(b, isDate(b));
     if (pa.isString() || pb.isString())
         return Value(vm.toString(pa) + vm.toString(pb));
     return Value(vm.toNumber(pa) + vm.toNumber(pb));
@@ -67,9 +71,9 @@ Value add2(Interpreter &vm, const Value &a, const Value &b) {
 
 NativeFunction *definePackageClass(Interpreter &vm, Object *package, std::string_view name,
                                    NativeFunction::Fn ctor, std::span<const Member> statics,
-                                   std::span<const Member> prototype) {
+                                   std::span<const Member> prototype, NativeFunction::Alloc alloc) {
     Object *proto = vm.newObject();
-    NativeFunction *f = vm.defineClass({}, proto, std::move(ctor));
+    NativeFunction *f = vm.defineClass({}, proto, std::move(ctor), std::move(alloc));
     package->setOwn(name, Value(static_cast<Object *>(f)));
     defineMembers(vm, f, statics);
     defineMembers(vm, proto, prototype);
@@ -97,6 +101,8 @@ void installBuiltins(Interpreter &vm) {
     installPoint(vm);
     installRectangle(vm);
     installFilters(vm);
+    installColorTransform(vm);
+    installMatrix(vm);
 }
 
 } // namespace swf::avm1

@@ -102,6 +102,8 @@ void installAccessibility(Interpreter &vm);
 void installPoint(Interpreter &vm);
 void installRectangle(Interpreter &vm);
 void installFilters(Interpreter &vm);
+void installColorTransform(Interpreter &vm);
+void installMatrix(Interpreter &vm);
 
 // The package object `flash.<name>` (flash.geom, flash.filters), made on first use; `flash` is a
 // name of SWF 8.
@@ -111,7 +113,7 @@ Value add2(Interpreter &vm, const Value &a, const Value &b);
 // The members of a class: a constructor with `prototype`, stored in `package` under `name`.
 NativeFunction *definePackageClass(Interpreter &vm, Object *package, std::string_view name,
                                    NativeFunction::Fn ctor, std::span<const Member> statics,
-                                   std::span<const Member> prototype);
+                                   std::span<const Member> prototype, NativeFunction::Alloc alloc = {});
 
 // addListener and removeListener, which keep `_listeners` (Key, Mouse, Stage, AsBroadcaster).
 void defineListenerMethods(Interpreter &vm, Object *target);
