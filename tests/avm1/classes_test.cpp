@@ -458,5 +458,45 @@ TEST(Classes, FlashPackages) {
              traceTypeOf(a, "f.clone"); // a name of SWF 8 even with flash shown
          },
          {"7", "1", "number", "undefined", "undefined"}},
+        {"ColorTransform has no native part for SWF 6: it reads nothing, a write stays on the object",
+         6,
+         [](Avm1Assembler &a) {
+             showFlash(a);
+             newFlash(a, "c", "geom", "ColorTransform", 1, [](Avm1Assembler &b) { b.pushInt(2); });
+             traceOf(a, "c.redMultiplier");
+             get(a, "c");
+             a.push("blueOffset").pushInt(9).op(Code::SetMember);
+             traceOf(a, "c");
+         },
+         {"undefined", "(redMultiplier=, greenMultiplier=, blueMultiplier=, alphaMultiplier=, redOffset=, "
+                       "greenOffset=, blueOffset=9, alphaOffset=)"}},
+        {"ColorTransform keeps its channels for SWF 8",
+         8,
+         [](Avm1Assembler &a) {
+             newFlash(a, "c", "geom", "ColorTransform", 1, [](Avm1Assembler &b) { b.pushInt(2); });
+             get(a, "c");
+             a.push("rgb").pushInt(0x102030).op(Code::SetMember);
+             traceOf(a, "c");
+             traceOf(a, "c.rgb");
+         },
+         {"(redMultiplier=0, greenMultiplier=0, blueMultiplier=0, alphaMultiplier=1, redOffset=16, "
+          "greenOffset=32, blueOffset=48, alphaOffset=0)",
+          "1056816"}},
+        {"Matrix: the identity without arguments, fields as given otherwise",
+         6,
+         [](Avm1Assembler &a) {
+             showFlash(a);
+             newFlash(a, "m", "geom", "Matrix", 0, [](Avm1Assembler &) {});
+             traceOf(a, "m");
+             callMethod(a, "m", "translate", 2, [](Avm1Assembler &b) { b.pushInt(6).pushInt(5); });
+             a.op(Code::Pop);
+             callMethod(a, "m", "scale", 2, [](Avm1Assembler &b) { b.pushInt(3).pushInt(2); });
+             a.op(Code::Pop);
+             traceOf(a, "m");
+             newFlash(a, "n", "geom", "Matrix", 1, [](Avm1Assembler &b) { b.pushInt(7); });
+             traceOf(a, "n");
+         },
+         {"(a=1, b=0, c=0, d=1, tx=0, ty=0)", "(a=2, b=0, c=0, d=3, tx=10, ty=18)",
+          "(a=7, b=, c=, d=, tx=, ty=)"}},
     });
 }
