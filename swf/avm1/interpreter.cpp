@@ -214,6 +214,15 @@ Value Interpreter::getMember(const Value &objv, std::string_view name) {
         if (!q->asStage() && q->getSpecial(*this, name, out)) return out;
     if (StageObject *s = o->asStage())
         if (StageObject *c = s->childByName(name)) return Value(static_cast<Object *>(c));
+    // A name found nowhere goes to the object's __resolve function, if it has one: the value
+    // stored in the property (an accessor is not called for it).
+    if (!iequals(name, "__resolve")) {
+        const Property *r = o->findVisible("__resolve", m_version);
+        if (r && r->value.isObject() && r->value.object()->isFunction()) {
+            Value n{std::string(name)};
+            return call(r->value, objv.isObject() ? objv : Value(o), Args(&n, 1));
+        }
+    }
     return Value();
 }
 

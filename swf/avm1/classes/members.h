@@ -115,6 +115,9 @@ NativeFunction *definePackageClass(Interpreter &vm, Object *package, std::string
                                    NativeFunction::Fn ctor, std::span<const Member> statics,
                                    std::span<const Member> prototype, NativeFunction::Alloc alloc = {});
 
+// AsBroadcaster's broadcastMessage, ASnative(101, 12).
+Value broadcastMessage(Interpreter &vm, const Value &t, Args a);
+
 // addListener and removeListener, which keep `_listeners` (Key, Mouse, Stage, AsBroadcaster).
 void defineListenerMethods(Interpreter &vm, Object *target);
 

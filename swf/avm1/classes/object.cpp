@@ -65,7 +65,9 @@ Value addProperty(Interpreter &vm, const Value &t, Args a) {
     Object *setter = arg(a, 2).object();
     if (!o || name.empty() || !getter || !getter->isFunction())
         return Value(false);
-    Property &p = o->setOwn(name, Value());
+    // A property that exists keeps its flags and stored value.
+    Property *existing = o->findOwn(name);
+    Property &p = existing ? *existing : o->setOwn(name, Value());
     p.getter = getter;
     p.setter = setter && setter->isFunction() ? setter : nullptr;
     return Value(true);
@@ -116,8 +118,10 @@ constexpr Member kStatics[] = {
 } // namespace
 
 Native objectNative(int index) {
-    static constexpr Native kTable[] = {watch,    unwatch,        addProperty,   valueOf,
-                                        toString, hasOwnProperty, isPrototypeOf, isPropertyEnumerable};
+    static constexpr Native kTable[] = {watch,           unwatch,        addProperty,   valueOf,
+                                        toString,        hasOwnProperty, isPrototypeOf, isPropertyEnumerable,
+                                        nullptr,         nullptr,        nullptr,       nullptr,
+                                        broadcastMessage};
     return index >= 0 && index < static_cast<int>(std::size(kTable)) ? kTable[index] : nullptr;
 }
 
