@@ -63,7 +63,9 @@ Value addProperty(Interpreter &vm, const Value &t, Args a) {
     std::string name = vm.toString(arg(a, 0));
     Object *getter = arg(a, 1).object();
     Object *setter = arg(a, 2).object();
-    if (!o || name.empty() || !getter || !getter->isFunction())
+    // The setter is a function or null (read-only); anything else, or none given, is refused.
+    bool setterOk = arg(a, 2).isNull() || (setter && setter->isFunction());
+    if (!o || name.empty() || !getter || !getter->isFunction() || !setterOk)
         return Value(false);
     // A property that exists keeps its flags and stored value.
     Property *existing = o->findOwn(name);
