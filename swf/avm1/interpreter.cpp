@@ -275,7 +275,14 @@ void Interpreter::setMemberUnwatched(Object *o, std::string_view name, const Val
         *p = Property{v, nullptr, nullptr, 0};
         return;
     }
-    if (!p) p = o->findVisible(name, m_version, &holder);
+    if (!p) {
+        int depth = 0;
+        p = o->findVisible(name, m_version, &holder, &depth);
+        if (!p && depth >= 0) {
+            abortScripts("256 levels of prototypes were exceeded in a member lookup.");
+            return;
+        }
+    }
     if (p) {
         // A read-only property keeps its value and does not call its setter.
         if ((p->flags & kReadOnly) && (holder == o || p->setter || p->getter)) return;

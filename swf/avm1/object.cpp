@@ -106,10 +106,10 @@ Property *Object::findProperty(std::string_view name, Object **holder) {
     return nullptr;
 }
 
-Property *Object::findVisible(std::string_view name, int version, Object **holder, int *depthOut) {
+Property *Object::findVisible(std::string_view name, int version, Object **holder, int *depthOut, int limit) {
     Object *o = this;
     int depth = 0;
-    for (; o && depth < kMaxProtoDepth; ++depth, o = o->visibleProto(version)) {
+    for (; o && depth < limit; ++depth, o = o->visibleProto(version)) {
         // A clip is no prototype: the chain ends where one is linked in.
         if (depth > 0 && o->asStage()) {
             o = nullptr;

@@ -97,8 +97,9 @@ public:
     Property *findProperty(std::string_view name, Object **holder = nullptr);
     // The same as code of `version` sees it: hidden names are passed over, and a hidden
     // __proto__ ends the chain. `depthOut` receives how many links were followed.
+    // `limit` objects are visited at most; past them `depthOut` is not negative.
     Property *findVisible(std::string_view name, int version, Object **holder = nullptr,
-                          int *depthOut = nullptr);
+                          int *depthOut = nullptr, int limit = kMaxProtoDepth);
     // The prototype code of `version` reaches from here (nullptr when __proto__ is hidden).
     Object *visibleProto(int version) const {
         return m_hasProtoSlot && linkVisibleIn(m_protoSlot.flags, version) ? m_proto : nullptr;
