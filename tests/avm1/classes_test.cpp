@@ -135,6 +135,52 @@ TEST(Classes, Object) {
              a.op(Code::Trace);
          },
          {"true", "false"}},
+        {"__resolve answers a name found nowhere, with the name",
+         5,
+         [](Avm1Assembler &a) {
+             newObject(a, "o");
+             get(a, "o");
+             a.push("__resolve");
+             a.beginFunction("", {"n"}).push("got ").push("n").op(Code::GetVariable).op(Code::Add2);
+             a.op(Code::Return).endFunction();
+             a.op(Code::SetMember);
+             get(a, "o");
+             a.push("x").pushInt(1).op(Code::SetMember);
+             traceOf(a, "o.x");
+             traceOf(a, "o.missing");
+         },
+         {"1", "got missing"}},
+        {"addProperty takes a function or null as setter",
+         6,
+         [](Avm1Assembler &a) {
+             newObject(a, "o");
+             auto add = [&](const Script &setter) {
+                 callMethod(a, "o", "addProperty", 3, [&](Avm1Assembler &b) {
+                     setter(b);
+                     b.beginFunction("", {}).push(2.0).op(Code::Return).endFunction();
+                     b.push("p");
+                 });
+                 a.op(Code::Trace);
+             };
+             add([](Avm1Assembler &b) { b.pushUndefined(); });
+             add([](Avm1Assembler &b) { b.pushInt(10); });
+             add([](Avm1Assembler &b) { b.pushNull(); });
+             traceOf(a, "o.p");
+         },
+         {"false", "false", "true", "2"}},
+        {"ASSetNative names natives; a leading 6 to 9 is the name's version",
+         5,
+         [](Avm1Assembler &a) {
+             newObject(a, "o");
+             a.push("a,6b").pushInt(101);
+             get(a, "o");
+             a.pushInt(3).push("ASSetNative").op(Code::CallFunction).op(Code::Pop);
+             traceTypeOf(a, "o.a");
+             traceTypeOf(a, "o.b");
+             setFlags(a, "o", "b", 0, 128);
+             traceTypeOf(a, "o.b");
+         },
+         {"function", "undefined", "function"}},
     });
 }
 
