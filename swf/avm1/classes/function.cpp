@@ -22,8 +22,20 @@ Value call(Interpreter &vm, const Value &t, Args a) {
 Value apply(Interpreter &vm, const Value &t, Args a) {
     Value thisv = arg(a, 0);
     std::vector<Value> rest;
-    if (ArrayObject *arr = asArray(arg(a, 1)))
+    // Any object with a length gives the arguments, as an array does.
+    Value list = arg(a, 1);
+    if (ArrayObject *arr = asArray(list)) {
         rest = arr->elements;
+        for (Value &v : rest)
+            if (v.isHole())
+                v = Value();
+    } else if (list.isObject()) {
+        std::int32_t len = vm.toInt32(vm.getMember(list, "length"));
+        if (len > 0 && vm.allowArray(static_cast<std::size_t>(len)) &&
+            vm.charge(static_cast<std::size_t>(len)))
+            for (std::int32_t i = 0; i < len; ++i)
+                rest.push_back(vm.getMember(list, std::to_string(i)));
+    }
     if (thisv.isNullish())
         thisv = Value(vm.global());
     return vm.call(t, thisv, rest);
