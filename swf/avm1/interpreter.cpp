@@ -198,31 +198,39 @@ Value Interpreter::getMember(const Value &objv, std::string_view name) {
     if (o->getSpecial(*this, name, out))
         return out;
     Object *holder = nullptr;
-    if (Property *p = o->findProperty(name, &holder)) {
-        if (!visibleIn(p->flags, m_version))
-            return Value();
+    int depth = 0;
+    if (Property *p = o->findVisible(name, m_version, &holder, &depth)) {
         if (p->getter)
             return callAccessor(p->getter, objv.isObject() ? objv : Value(o), {}, holder);
         return p->value;
     }
-    // Prototype objects with special members (e.g. a clip used as __proto__).
-    int guard = 0;
-    Object *q = o->proto();
-    for (; q && guard < 256; q = q->proto(), ++guard)
-        if (q->getSpecial(*this, name, out))
-            return out;
-    if (q) {
+    if (depth >= 0) {
         // A prototype chain this long is a cycle: the player stops the scripts.
         abortScripts("256 levels of prototypes were exceeded in a member lookup.");
         return Value();
     }
+    // Prototype objects with special members (e.g. a clip used as __proto__).
+    int guard = 0;
+    for (Object *q = o->visibleProto(m_version); q && guard < kMaxProtoDepth;
+         q = q->visibleProto(m_version), ++guard)
+        if (!q->asStage() && q->getSpecial(*this, name, out))
+            return out;
     if (StageObject *s = o->asStage())
         if (StageObject *c = s->childByName(name))
             return Value(static_cast<Object *>(c));
+    // A name found nowhere goes to the object's __resolve function, if it has one: the value
+    // stored in the property (an accessor is not called for it).
+    if (!iequals(name, "__resolve")) {
+        const Property *r = o->findVisible("__resolve", m_version);
+        if (r && r->value.isObject() && r->value.object()->isFunction()) {
+            Value n{std::string(name)};
+            return call(r->value, objv.isObject() ? objv : Value(o), Args(&n, 1));
+        }
+    }
     return Value();
 }
 
-void Interpreter::setMember(const Value &objv, std::string_view name, const Value &v) {
+void Interpreter::setMember(const Value &objv, std::string_view name, const Value &v, bool script) {
     Object *o = objv.object();
     if (!o)
         return;
@@ -252,14 +260,14 @@ void Interpreter::setMember(const Value &objv, std::string_view name, const Valu
             Value nv = call(Value(w->callback), Value(o), Args(cbArgs, 4));
             if ((w = o->findWatch(name)))
                 w->running = false;
-            setMemberUnwatched(o, name, nv);
+            setMemberUnwatched(o, name, nv, script);
             return;
         }
     }
-    setMemberUnwatched(o, name, v);
+    setMemberUnwatched(o, name, v, script);
 }
 
-void Interpreter::setMemberUnwatched(Object *o, std::string_view name, const Value &v) {
+void Interpreter::setMemberUnwatched(Object *o, std::string_view name, const Value &v, bool script) {
     if (o->setSpecial(*this, name, v))
         return;
     if (o->isProtoName(name)) {
@@ -269,8 +277,26 @@ void Interpreter::setMemberUnwatched(Object *o, std::string_view name, const Val
         o->setOwn(name, v);
         return;
     }
-    Object *holder = nullptr;
-    if (Property *p = o->findProperty(name, &holder)) {
+    Object *holder = o;
+    Property *p = o->findOwn(name);
+    if (p && script && !writableIn(p->flags, m_version)) {
+        // A name hidden from this version: a script's write makes it a fresh property (natives
+        // write through it and leave it hidden).
+        *p = Property{v, nullptr, nullptr, 0};
+        return;
+    }
+    if (!p) {
+        int depth = 0;
+        p = o->findVisible(name, m_version, &holder, &depth);
+        if (!p && depth >= 0) {
+            abortScripts("256 levels of prototypes were exceeded in a member lookup.");
+            return;
+        }
+    }
+    if (p) {
+        // A read-only property keeps its value and does not call its setter.
+        if ((p->flags & kReadOnly) && (holder == o || p->setter || p->getter))
+            return;
         if (p->setter) {
             callAccessor(p->setter, Value(o), Args(&v, 1), holder);
             return;
@@ -278,8 +304,7 @@ void Interpreter::setMemberUnwatched(Object *o, std::string_view name, const Val
         if (p->getter)
             return; // a property with only a getter is read-only
         if (holder == o) {
-            if (!(p->flags & kReadOnly))
-                p->value = v;
+            p->value = v;
             return;
         }
     }
@@ -293,7 +318,7 @@ bool Interpreter::hasProperty(Object *o, std::string_view name) {
         return false;
     if (o->hasSpecial(name))
         return true;
-    if (o->findProperty(name))
+    if (o->findVisible(name, m_version))
         return true;
     if (StageObject *s = o->asStage())
         return s->childByName(name) != nullptr;
@@ -339,7 +364,7 @@ bool Interpreter::instanceOf(const Value &v, Object *ctor) {
     if (!proto)
         return false;
     int guard = 0;
-    for (Object *q = o->proto(); q && guard < 256; q = q->proto(), ++guard)
+    for (Object *q = o->visibleProto(m_version); q && guard < 256; q = q->visibleProto(m_version), ++guard)
         if (q == proto)
             return true;
     return false;
@@ -609,7 +634,7 @@ NativeFunction *Interpreter::newFunction(NativeFunction::Fn fn, NativeFunction::
     if (withPrototype) {
         Object *p = newObject();
         p->setOwn("constructor", Value(static_cast<Object *>(f)), kDontEnum | kDontDelete);
-        f->setOwn("prototype", Value(p), kDontEnum);
+        f->setOwn("prototype", Value(p), kDontEnum | kDontDelete);
     }
     return f;
 }

@@ -124,7 +124,9 @@ public:
     std::int32_t toInt32(const Value &v) { return avm1::toInt32(toNumber(v)); }
 
     Value getMember(const Value &obj, std::string_view name);
-    void setMember(const Value &obj, std::string_view name, const Value &v);
+    // `script`: the SetMember action, whose write replaces a name hidden from the running version
+    // (natives write through it and keep it hidden).
+    void setMember(const Value &obj, std::string_view name, const Value &v, bool script = false);
     bool hasProperty(Object *o, std::string_view name);
     bool deleteMember(Object *o, std::string_view name);
     // Enumerable names of an object and its prototypes, in the order for..in gives them.
@@ -290,7 +292,7 @@ private:
     std::optional<Flow> opWaitForFrame(Step &st);
     std::optional<Flow> opWith(Step &st);
     Value pop();
-    void setMemberUnwatched(Object *o, std::string_view name, const Value &v);
+    void setMemberUnwatched(Object *o, std::string_view name, const Value &v, bool script = false);
     // Calls fn, found as obj[name], with this = obj.
     Value invokeMethod(const Value &obj, const Value &fn, std::string_view name, Args args);
     void push(Value v);

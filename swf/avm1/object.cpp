@@ -152,6 +152,29 @@ Property *Object::findProperty(std::string_view name, Object **holder) {
     return nullptr;
 }
 
+Property *Object::findVisible(std::string_view name, int version, Object **holder, int *depthOut, int limit) {
+    Object *o = this;
+    int depth = 0;
+    for (; o && depth < limit; ++depth, o = o->visibleProto(version)) {
+        // A clip is no prototype: the chain ends where one is linked in.
+        if (depth > 0 && o->asStage()) {
+            o = nullptr;
+            break;
+        }
+        Property *p = o->findOwn(name);
+        if (p && visibleIn(p->flags, version)) {
+            if (holder)
+                *holder = o;
+            if (depthOut)
+                *depthOut = depth;
+            return p;
+        }
+    }
+    if (depthOut)
+        *depthOut = o ? depth : -1;
+    return nullptr;
+}
+
 Object::Watch *Object::findWatch(std::string_view name) {
     if (!m_watches)
         return nullptr;

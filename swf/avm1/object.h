@@ -41,12 +41,32 @@ constexpr bool visibleIn(std::uint16_t flags, int version) {
            !((flags & kSwf9) && version < 9);
 }
 
+// Whether a write from code of `version` finds the property. A name hidden from that version is
+// a fresh property to the write (its flags are cleared), except that SWF 6 code writes through a
+// name kept for SWF 7.
+constexpr bool writableIn(std::uint16_t flags, int version) {
+    return visibleIn(flags, version) || (version == 6 && (flags & kSwf7));
+}
+
+// Whether code of `version` follows an object's __proto__ with these flags to its prototype.
+// The link is cut by the names of later versions, but SWF 6 code only drops a SWF 7 one.
+constexpr bool linkVisibleIn(std::uint16_t flags, int version) {
+    if ((flags & kSwf6) && version < 6)
+        return false;
+    if ((flags & kSwf7) && version < 7)
+        return false;
+    return !((flags & (kSwf8 | kSwf9)) && version < 6);
+}
+
 struct Property {
     Value value;
     Object *getter = nullptr; // addProperty
     Object *setter = nullptr;
     std::uint16_t flags = 0;
 };
+
+// Objects a member lookup visits at most: the object and 256 prototypes above it.
+inline constexpr int kMaxProtoDepth = 257;
 
 class Object {
 public:
@@ -79,6 +99,15 @@ public:
     // Forgets every own property (the storage is kept for reuse).
     void clearOwn();
     void reserveOwn(std::size_t n) { m_slots.reserve(n); }
+    // The same as code of `version` sees it: hidden names are passed over, and a hidden
+    // __proto__ ends the chain. `depthOut` receives how many links were followed.
+    // `limit` objects are visited at most; past them `depthOut` is not negative.
+    Property *findVisible(std::string_view name, int version, Object **holder = nullptr,
+                          int *depthOut = nullptr, int limit = kMaxProtoDepth);
+    // The prototype code of `version` reaches from here (nullptr when __proto__ is hidden).
+    Object *visibleProto(int version) const {
+        return m_hasProtoSlot && linkVisibleIn(m_protoSlot.flags, version) ? m_proto : nullptr;
+    }
 
     // Hooks for objects with virtual members (clips, text fields, arrays, strings).
     // get: return true when handled. set: return true when handled (no plain property is written).

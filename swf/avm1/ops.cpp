@@ -773,7 +773,7 @@ std::optional<Interpreter::Flow> Interpreter::opSetMember(Step &) {
     Value v = pop();
     Value name = pop();
     Value obj = pop();
-    setMember(obj, toString(name), v);
+    setMember(obj, toString(name), v, true);
     return std::nullopt;
 }
 
@@ -840,8 +840,7 @@ std::optional<Interpreter::Flow> Interpreter::opExtends(Step &) {
     Value sub = pop();
     if (sub.isObject() && super.isObject()) {
         Object *p = m_heap.make<Object>(getMember(super, "prototype").object());
-        p->setOwn("__constructor__", super, kDontEnum);
-        p->setOwn("constructor", super, kDontEnum);
+        p->setOwn("__constructor__", super, kDontEnum | kSwf6);
         setMember(sub, "prototype", Value(p));
     }
     return std::nullopt;

@@ -135,6 +135,52 @@ TEST(Classes, Object) {
              a.op(Code::Trace);
          },
          {"true", "false"}},
+        {"__resolve answers a name found nowhere, with the name",
+         5,
+         [](Avm1Assembler &a) {
+             newObject(a, "o");
+             get(a, "o");
+             a.push("__resolve");
+             a.beginFunction("", {"n"}).push("got ").push("n").op(Code::GetVariable).op(Code::Add2);
+             a.op(Code::Return).endFunction();
+             a.op(Code::SetMember);
+             get(a, "o");
+             a.push("x").pushInt(1).op(Code::SetMember);
+             traceOf(a, "o.x");
+             traceOf(a, "o.missing");
+         },
+         {"1", "got missing"}},
+        {"addProperty takes a function or null as setter",
+         6,
+         [](Avm1Assembler &a) {
+             newObject(a, "o");
+             auto add = [&](const Script &setter) {
+                 callMethod(a, "o", "addProperty", 3, [&](Avm1Assembler &b) {
+                     setter(b);
+                     b.beginFunction("", {}).push(2.0).op(Code::Return).endFunction();
+                     b.push("p");
+                 });
+                 a.op(Code::Trace);
+             };
+             add([](Avm1Assembler &b) { b.pushUndefined(); });
+             add([](Avm1Assembler &b) { b.pushInt(10); });
+             add([](Avm1Assembler &b) { b.pushNull(); });
+             traceOf(a, "o.p");
+         },
+         {"false", "false", "true", "2"}},
+        {"ASSetNative names natives; a leading 6 to 9 is the name's version",
+         5,
+         [](Avm1Assembler &a) {
+             newObject(a, "o");
+             a.push("a,6b").pushInt(101);
+             get(a, "o");
+             a.pushInt(3).push("ASSetNative").op(Code::CallFunction).op(Code::Pop);
+             traceTypeOf(a, "o.a");
+             traceTypeOf(a, "o.b");
+             setFlags(a, "o", "b", 0, 128);
+             traceTypeOf(a, "o.b");
+         },
+         {"function", "undefined", "function"}},
     });
 }
 
@@ -158,6 +204,72 @@ TEST(Classes, PropertyFlags) {
         {"flag 1024 hides a name from SWF 6", 6, versionFlag(1024), {"undefined", "7"}},
         {"flag 256 hides a name from SWF 6 only", 6, versionFlag(256), {"undefined", "7"}},
         {"flag 256 leaves SWF 5 alone", 5, versionFlag(256), {"7", "7"}},
+    });
+    // A script's write to a hidden name makes a fresh, visible property, except that SWF 6 code
+    // writes through a name kept for SWF 7 and leaves it hidden.
+    auto writeHidden = [](int flag) {
+        return [flag](Avm1Assembler &a) {
+            newObject(a, "o");
+            get(a, "o");
+            a.push("p").pushInt(7).op(Code::SetMember);
+            setFlags(a, "o", "p", flag, 0);
+            get(a, "o");
+            a.push("p").pushInt(8).op(Code::SetMember);
+            traceOf(a, "o.p");
+            setFlags(a, "o", "p", 0, flag);
+            traceOf(a, "o.p");
+        };
+    };
+    // o.__proto__ = {x: 1} with `flag` set on __proto__: whether o.x and isPrototypeOf reach it.
+    auto hiddenLink = [](int flag) {
+        return [flag](Avm1Assembler &a) {
+            newObject(a, "o");
+            newObject(a, "p");
+            get(a, "p");
+            a.push("x").pushInt(1).op(Code::SetMember);
+            get(a, "o");
+            a.push("__proto__");
+            get(a, "p");
+            a.op(Code::SetMember);
+            setFlags(a, "o", "__proto__", flag, 0);
+            traceOf(a, "o.x");
+        };
+    };
+    check({
+        {"a write to a SWF 6-only hidden name shows it", 6, writeHidden(256), {"8", "8"}},
+        {"a write to a SWF 8 name from SWF 5 shows it", 5, writeHidden(4096), {"8", "8"}},
+        {"SWF 6 writes through a SWF 7 name", 6, writeHidden(1024), {"undefined", "8"}},
+        {"a SWF 7 __proto__ ends the chain for SWF 6", 6, hiddenLink(1024), {"undefined"}},
+        {"a SWF 8 __proto__ still links for SWF 6", 6, hiddenLink(4096), {"1"}},
+        {"a SWF 8 __proto__ ends the chain for SWF 5", 5, hiddenLink(4096), {"undefined"}},
+        {"a SWF 6-only __proto__ still links for SWF 6", 6, hiddenLink(256), {"1"}},
+        {"a read-only property calls no setter",
+         6,
+         [](Avm1Assembler &a) {
+             newObject(a, "o");
+             callMethod(a, "o", "addProperty", 3, [](Avm1Assembler &b) {
+                 b.beginFunction("", {}).trace("set").endFunction();
+                 b.beginFunction("", {}).push(42.0).op(Code::Return).endFunction();
+                 b.push("p");
+             });
+             a.op(Code::Pop);
+             setFlags(a, "o", "p", 4, 0);
+             get(a, "o");
+             a.push("p").pushInt(1).op(Code::SetMember);
+             traceOf(a, "o.p");
+         },
+         {"42"}},
+        {"a clip linked as a prototype ends the chain",
+         6,
+         [](Avm1Assembler &a) {
+             a.push("this").op(Code::GetVariable).push("foo").pushInt(42).op(Code::SetMember);
+             newObject(a, "o");
+             get(a, "o");
+             a.push("__proto__").push("this").op(Code::GetVariable).op(Code::SetMember);
+             traceOf(a, "o.foo");
+             traceTypeOf(a, "o.toString");
+         },
+         {"undefined", "undefined"}},
     });
 }
 
@@ -346,6 +458,20 @@ void numericComparator(Avm1Assembler &a, const Script &extra) {
     a.endFunction();
 }
 
+// new flash.<pkg>.<cls>(args) into the variable `var`.
+void newFlash(Avm1Assembler &a, const char *var, const std::string &pkg, const char *cls, int count,
+              const Script &args) {
+    a.push(var);
+    args(a);
+    a.pushInt(count);
+    get(a, "flash." + pkg);
+    a.push(cls).op(Code::NewMethod).op(Code::SetVariable);
+}
+
+void showFlash(Avm1Assembler &a) {
+    setFlags(a, "_global", "flash", 0, 4096);
+}
+
 } // namespace
 
 TEST(Classes, ArraySort) {
@@ -493,5 +619,106 @@ TEST(Classes, UnsignedShift) {
         {"a shift by one makes the value unsigned", 6, shift(-1, 1), {"2147483647"}},
         {"a shift by nothing leaves the signed value", 6, shift(-1, 0), {"-1"}},
         {"a count of 32 shifts by nothing", 5, shift(-2, 32), {"-2"}},
+    });
+}
+
+TEST(Classes, FlashPackages) {
+    check({
+        {"flash is a name of SWF 8 players",
+         6,
+         [](Avm1Assembler &a) {
+             traceTypeOf(a, "flash");
+             showFlash(a);
+             traceTypeOf(a, "flash.geom.Point");
+         },
+         {"undefined", "function"}},
+        {"Point: coordinates as given, arithmetic as the actions do it",
+         6,
+         [](Avm1Assembler &a) {
+             showFlash(a);
+             newFlash(a, "p", "geom", "Point", 2, [](Avm1Assembler &b) { b.pushInt(4).pushInt(3); });
+             newFlash(a, "q", "geom", "Point", 0, [](Avm1Assembler &) {});
+             newFlash(a, "s", "geom", "Point", 1, [](Avm1Assembler &b) { b.push("1"); });
+             traceOf(a, "p");
+             traceOf(a, "p.length");
+             traceOf(a, "q");
+             traceOf(a, "s");
+             callMethod(a, "p", "offset", 2, [](Avm1Assembler &b) { b.pushInt(0).push("0"); });
+             a.op(Code::Pop);
+             traceOf(a, "p");
+         },
+         {"(x=3, y=4)", "5", "(x=0, y=0)", "(x=1, y=)", "(x=30, y=4)"}},
+        {"Rectangle: edges through accessors, an empty one made by its own setEmpty",
+         6,
+         [](Avm1Assembler &a) {
+             showFlash(a);
+             newFlash(a, "r", "geom", "Rectangle", 4,
+                      [](Avm1Assembler &b) { b.pushInt(4).pushInt(3).pushInt(2).pushInt(1); });
+             traceOf(a, "r.bottomRight");
+             traceOf(a, "r.right");
+             callMethod(a, "r", "contains", 2, [](Avm1Assembler &b) { b.pushInt(3).pushInt(2); });
+             a.op(Code::Trace);
+             get(a, "r");
+             a.push("bottom").pushInt(10).op(Code::SetMember);
+             traceOf(a, "r");
+             newFlash(a, "e", "geom", "Rectangle", 0, [](Avm1Assembler &) {});
+             traceOf(a, "e");
+         },
+         {"(x=4, y=6)", "4", "true", "(x=1, y=2, w=3, h=8)", "(x=0, y=0, w=0, h=0)"}},
+        {"filters keep their settings; the prototype's accessors give nothing elsewhere; clone is of SWF 8",
+         6,
+         [](Avm1Assembler &a) {
+             showFlash(a);
+             newFlash(a, "f", "filters", "BlurFilter", 1, [](Avm1Assembler &b) { b.push("7"); });
+             traceOf(a, "f.blurX");
+             traceOf(a, "f.quality");
+             get(a, "f");
+             a.push("quality").push("3").op(Code::SetMember);
+             get(a, "f.quality");
+             a.op(Code::TypeOf).op(Code::Trace);
+             traceOf(a, "flash.filters.BlurFilter.prototype.blurX");
+             traceTypeOf(a, "f.clone"); // a name of SWF 8 even with flash shown
+         },
+         {"7", "1", "number", "undefined", "undefined"}},
+        {"ColorTransform has no native part for SWF 6: it reads nothing, a write stays on the object",
+         6,
+         [](Avm1Assembler &a) {
+             showFlash(a);
+             newFlash(a, "c", "geom", "ColorTransform", 1, [](Avm1Assembler &b) { b.pushInt(2); });
+             traceOf(a, "c.redMultiplier");
+             get(a, "c");
+             a.push("blueOffset").pushInt(9).op(Code::SetMember);
+             traceOf(a, "c");
+         },
+         {"undefined", "(redMultiplier=, greenMultiplier=, blueMultiplier=, alphaMultiplier=, redOffset=, "
+                       "greenOffset=, blueOffset=9, alphaOffset=)"}},
+        {"ColorTransform keeps its channels for SWF 8",
+         8,
+         [](Avm1Assembler &a) {
+             newFlash(a, "c", "geom", "ColorTransform", 1, [](Avm1Assembler &b) { b.pushInt(2); });
+             get(a, "c");
+             a.push("rgb").pushInt(0x102030).op(Code::SetMember);
+             traceOf(a, "c");
+             traceOf(a, "c.rgb");
+         },
+         {"(redMultiplier=0, greenMultiplier=0, blueMultiplier=0, alphaMultiplier=1, redOffset=16, "
+          "greenOffset=32, blueOffset=48, alphaOffset=0)",
+          "1056816"}},
+        {"Matrix: the identity without arguments, fields as given otherwise",
+         6,
+         [](Avm1Assembler &a) {
+             showFlash(a);
+             newFlash(a, "m", "geom", "Matrix", 0, [](Avm1Assembler &) {});
+             traceOf(a, "m");
+             callMethod(a, "m", "translate", 2, [](Avm1Assembler &b) { b.pushInt(6).pushInt(5); });
+             a.op(Code::Pop);
+             callMethod(a, "m", "scale", 2, [](Avm1Assembler &b) { b.pushInt(3).pushInt(2); });
+             a.op(Code::Pop);
+             traceOf(a, "m");
+             newFlash(a, "n", "geom", "Matrix", 1, [](Avm1Assembler &b) { b.pushInt(7); });
+             traceOf(a, "n");
+         },
+         {"(a=1, b=0, c=0, d=1, tx=0, ty=0)", "(a=2, b=0, c=0, d=3, tx=10, ty=18)",
+          "(a=7, b=, c=, d=, tx=, ty=)"}},
     });
 }

@@ -32,6 +32,9 @@ Value removeListener(Interpreter &vm, const Value &t, Args a) {
     return Value(false);
 }
 
+} // namespace
+
+// ASnative(101, 12). True when there were listeners to call.
 Value broadcastMessage(Interpreter &vm, const Value &t, Args a) {
     ArrayObject *arr = asArray(vm.getMember(t, "_listeners"));
     if (!arr || a.empty())
@@ -41,30 +44,49 @@ Value broadcastMessage(Interpreter &vm, const Value &t, Args a) {
     std::vector<Value> ls = arr->elements;
     for (const Value &l : ls)
         vm.callMethod(l, name, rest);
-    return Value();
+    return ls.empty() ? Value() : Value(true);
 }
+
+namespace {
 
 constexpr Member kListenerMethods[] = {
     method("addListener", addListener),
     method("removeListener", removeListener),
 };
 
-constexpr Member kBroadcastMethods[] = {
-    method("broadcastMessage", broadcastMessage),
-};
-
+// As the player's ActionScript does it: the methods are looked up by name when it runs, so a
+// movie that replaces AsBroadcaster's methods or ASnative changes what objects get.
 Value initialize(Interpreter &vm, const Value &, Args a) {
-    Object *o = arg(a, 0).object();
-    if (!o)
+    Value o = arg(a, 0);
+    Object *obj = o.object();
+    if (!obj)
         return Value();
-    defineListenerMethods(vm, o);
-    o->setOwn("_listeners", Value(static_cast<Object *>(vm.newArray())), kDontEnum);
-    defineMembers(vm, o, kBroadcastMethods);
+    Value native[2] = {Value(101), Value(12)};
+    vm.setMember(o, "broadcastMessage",
+                 vm.call(vm.getMember(Value(vm.global()), "ASnative"), Value(), native));
+    Value asb = vm.getMember(Value(vm.global()), "AsBroadcaster");
+    vm.setMember(o, "addListener", vm.getMember(asb, "addListener"));
+    vm.setMember(o, "removeListener", vm.getMember(asb, "removeListener"));
+    ArrayObject *listeners = vm.newArray();
+    listeners->setOwn("constructor", vm.getMember(Value(vm.global()), "Array"), kDontEnum | kDontDelete);
+    vm.setMember(o, "_listeners", Value(static_cast<Object *>(listeners)));
+    for (const char *n : {"broadcastMessage", "addListener", "removeListener", "_listeners"})
+        if (Property *p = obj->findOwn(n))
+            p->flags = kDontEnum | kDontDelete | kSwf6;
     return Value();
 }
 
+Value construct(Interpreter &, const Value &, Args) {
+    return Value();
+}
+
+constexpr std::uint16_t kStaticFlags = kDontEnum | kDontDelete | kSwf6;
+
 constexpr Member kStatics[] = {
-    method("initialize", initialize),
+    scripted("addListener", addListener, kStaticFlags),
+    method("broadcastMessage", broadcastMessage, kStaticFlags),
+    scripted("initialize", initialize, kStaticFlags),
+    scripted("removeListener", removeListener, kStaticFlags),
 };
 
 } // namespace
@@ -74,9 +96,10 @@ void defineListenerMethods(Interpreter &vm, Object *target) {
 }
 
 void installAsBroadcaster(Interpreter &vm) {
-    Object *asb = vm.newObject();
-    vm.global()->setOwn("AsBroadcaster", Value(asb), kDontEnum);
+    NativeFunction *asb = vm.defineClass("AsBroadcaster", vm.newObject(), construct);
     defineMembers(vm, asb, kStatics);
+    for (const char *n : {"__proto__", "prototype"})
+        asb->findOwn(n)->flags = kStaticFlags;
 }
 
 } // namespace swf::avm1

@@ -15,10 +15,10 @@ Value toString(Interpreter &vm, const Value &t, Args) {
     return Value(vm.toString(vm.getMember(t, "message")));
 }
 
+// Plain properties, as a script would set them; toString is made like a script's function.
 constexpr Member kPrototype[] = {
-    text("name", "Error"),
-    text("message", "Error"),
-    method("toString", toString),
+    text("message", "Error", 0),
+    text("name", "Error", 0),
 };
 
 } // namespace
@@ -28,6 +28,7 @@ void installError(Interpreter &vm) {
     P.error = vm.newObject();
     vm.defineClass("Error", P.error, construct);
     defineMembers(vm, P.error, kPrototype);
+    P.error->setOwn("toString", Value(static_cast<Object *>(vm.newFunction(Native(toString), {}, true))));
 }
 
 } // namespace swf::avm1

@@ -1,4 +1,4 @@
-// Function: call and apply.
+// Function: call and apply (functions print through Object.prototype.toString).
 #include "swf/avm1/classes/members.h"
 
 namespace swf::avm1 {
@@ -22,21 +22,28 @@ Value call(Interpreter &vm, const Value &t, Args a) {
 Value apply(Interpreter &vm, const Value &t, Args a) {
     Value thisv = arg(a, 0);
     std::vector<Value> rest;
-    if (ArrayObject *arr = asArray(arg(a, 1)))
+    // Any object with a length gives the arguments, as an array does.
+    Value list = arg(a, 1);
+    if (ArrayObject *arr = asArray(list)) {
         rest = arr->elements;
+        for (Value &v : rest)
+            if (v.isHole())
+                v = Value();
+    } else if (list.isObject()) {
+        std::int32_t len = vm.toInt32(vm.getMember(list, "length"));
+        if (len > 0 && vm.allowArray(static_cast<std::size_t>(len)) &&
+            vm.charge(static_cast<std::size_t>(len)))
+            for (std::int32_t i = 0; i < len; ++i)
+                rest.push_back(vm.getMember(list, std::to_string(i)));
+    }
     if (thisv.isNullish())
         thisv = Value(vm.global());
     return vm.call(t, thisv, rest);
 }
 
-Value toString(Interpreter &, const Value &, Args) {
-    return Value("[type Function]");
-}
-
 constexpr Member kPrototype[] = {
-    method("call", call, kDontEnum, 6),
-    method("apply", apply, kDontEnum, 6),
-    method("toString", toString),
+    method("call", call, kMethod, 6),
+    method("apply", apply, kMethod, 6),
 };
 
 } // namespace

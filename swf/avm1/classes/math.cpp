@@ -118,6 +118,36 @@ Value asNative(Interpreter &vm, const Value &, Args a) {
     return Value(static_cast<Object *>(vm.newFunction(unknownNative)));
 }
 
+// ASSetNative(object, table, "names", first): object gets ASnative(table, first + k) as its k-th
+// name. A name starting with a digit 6 to 9 is of that SWF version (the digit is no part of it).
+Value asSetNative(Interpreter &vm, const Value &, Args a) {
+    Object *o = arg(a, 0).object();
+    if (!o || a.size() < 3)
+        return Value();
+    Value table = a[1];
+    double first = a.size() > 3 ? vm.toNumber(a[3]) : 0;
+    std::string names = vm.toString(a[2]);
+    std::size_t p = 0;
+    for (int k = 0; p <= names.size(); ++k) {
+        std::size_t q = names.find(',', p);
+        if (q == std::string::npos)
+            q = names.size();
+        std::string name = names.substr(p, q - p);
+        p = q + 1;
+        std::uint16_t flags = 0;
+        if (name.size() > 1 && name[0] >= '6' && name[0] <= '9') {
+            flags = versionFlag(name[0] - '0');
+            name.erase(0, 1);
+        }
+        Value args[2] = {table, Value(first + k)};
+        Value fn = asNative(vm, Value(), Args(args, 2));
+        if (!fn.isObject())
+            fn = Value(static_cast<Object *>(vm.newFunction(unknownNative)));
+        o->setOwn(name, fn, flags);
+    }
+    return Value();
+}
+
 constexpr Member kMath[] = {
     number("E", M_E),
     number("LN10", M_LN10),
@@ -149,6 +179,7 @@ constexpr Member kMath[] = {
 
 constexpr Member kGlobals[] = {
     method("ASnative", asNative),
+    method("ASSetNative", asSetNative),
 };
 
 } // namespace

@@ -2,14 +2,30 @@
 
 namespace swf::avm1 {
 
+std::uint16_t versionFlag(int since) {
+    switch (since) {
+    case 6:
+        return kSwf6;
+    case 7:
+        return kSwf7;
+    case 8:
+        return kSwf8;
+    case 9:
+        return kSwf9;
+    default:
+        return 0;
+    }
+}
+
 void defineMembers(Interpreter &vm, Object *target, std::span<const Member> members) {
     for (const Member &m : members) {
-        if (vm.movieVersion() < m.since)
+        // Names of SWF 5 do not exist for earlier movies; later ones are there but hidden.
+        if (m.since <= 5 && vm.movieVersion() < m.since)
             continue;
         Value v;
         switch (m.kind) {
         case Member::Kind::Method:
-            v = Value(static_cast<Object *>(vm.newFunction(m.fn)));
+            v = Value(static_cast<Object *>(vm.newFunction(m.fn, {}, m.scripted)));
             break;
         case Member::Kind::Number:
             v = Value(m.number);
@@ -21,8 +37,47 @@ void defineMembers(Interpreter &vm, Object *target, std::span<const Member> memb
             v = Value(m.number != 0);
             break;
         }
-        target->setOwn(m.name, v, m.flags);
+        target->setOwn(m.name, v, m.flags | versionFlag(m.since));
     }
+}
+
+Object *flashPackage(Interpreter &vm, std::string_view name) {
+    Object *g = vm.global();
+    Property *fp = g->findOwn("flash");
+    Object *flash = fp ? fp->value.object() : nullptr;
+    if (!flash) {
+        flash = vm.newObject();
+        g->setOwn("flash", Value(flash), kDontEnum | kSwf8);
+    }
+    Property *pp = flash->findOwn(name);
+    Object *pkg = pp ? pp->value.object() : nullptr;
+    if (!pkg) {
+        pkg = vm.newObject();
+        flash->setOwn(name, Value(pkg));
+    }
+    return pkg;
+}
+
+Value add2(Interpreter &vm, const Value &a, const Value &b) {
+    // A Date is added as its text from SWF 6 on.
+    auto isDate = [&](const Value &v) {
+        return vm.version() >= 6 && v.isObject() && v.object()->className() == "Date";
+    };
+    Value pa = vm.toPrimitive(a, isDate(a)), pb = vm.toPrimitive(b, isDate(b));
+    if (pa.isString() || pb.isString())
+        return Value(vm.toString(pa) + vm.toString(pb));
+    return Value(vm.toNumber(pa) + vm.toNumber(pb));
+}
+
+NativeFunction *definePackageClass(Interpreter &vm, Object *package, std::string_view name,
+                                   NativeFunction::Fn ctor, std::span<const Member> statics,
+                                   std::span<const Member> prototype, NativeFunction::Alloc alloc) {
+    Object *proto = vm.newObject();
+    NativeFunction *f = vm.defineClass({}, proto, std::move(ctor), std::move(alloc));
+    package->setOwn(name, Value(static_cast<Object *>(f)));
+    defineMembers(vm, f, statics);
+    defineMembers(vm, proto, prototype);
+    return f;
 }
 
 void installBuiltins(Interpreter &vm) {
@@ -42,6 +97,12 @@ void installBuiltins(Interpreter &vm) {
     installStage(vm);
     installAsBroadcaster(vm);
     installSystem(vm);
+    installAccessibility(vm);
+    installPoint(vm);
+    installRectangle(vm);
+    installFilters(vm);
+    installColorTransform(vm);
+    installMatrix(vm);
 }
 
 } // namespace swf::avm1

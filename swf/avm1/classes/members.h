@@ -26,13 +26,23 @@ struct Member {
     std::string_view text;
     std::uint16_t flags = kDontEnum;
     std::uint8_t since = 0;
+    // Methods the player wrote in ActionScript: each function has its own prototype object.
+    bool scripted = false;
 };
 
 inline constexpr std::uint16_t kConstant = kDontEnum | kReadOnly;
 
-constexpr Member method(std::string_view name, Native fn, std::uint16_t flags = kDontEnum,
+// Methods of the built-in classes can be neither listed nor deleted.
+inline constexpr std::uint16_t kMethod = kDontEnum | kDontDelete;
+
+constexpr Member method(std::string_view name, Native fn, std::uint16_t flags = kMethod,
                         std::uint8_t since = 0) {
     return {name, Member::Kind::Method, fn, 0, {}, flags, since};
+}
+// A method of the classes the player implements in ActionScript: a plain property whose function
+// has a prototype, as every function a script defines.
+constexpr Member scripted(std::string_view name, Native fn, std::uint16_t flags = 0, std::uint8_t since = 0) {
+    return {name, Member::Kind::Method, fn, 0, {}, flags, since, true};
 }
 constexpr Member number(std::string_view name, double v, std::uint16_t flags = kConstant,
                         std::uint8_t since = 0) {
@@ -46,6 +56,9 @@ constexpr Member boolean(std::string_view name, bool v, std::uint16_t flags = kD
                          std::uint8_t since = 0) {
     return {name, Member::Kind::Boolean, nullptr, v ? 1.0 : 0.0, {}, flags, since};
 }
+
+// The flag that hides a name from movies before SWF `since` (0 up to SWF 5).
+std::uint16_t versionFlag(int since);
 
 // Sets the members on `target` in table order (the order for..in shows). A name from SWF 6 on is
 // set with the version flag that hides it from earlier movies; one from SWF 5 is absent before.
@@ -85,6 +98,25 @@ void installMouse(Interpreter &vm);
 void installStage(Interpreter &vm);
 void installAsBroadcaster(Interpreter &vm);
 void installSystem(Interpreter &vm);
+void installAccessibility(Interpreter &vm);
+void installPoint(Interpreter &vm);
+void installRectangle(Interpreter &vm);
+void installFilters(Interpreter &vm);
+void installColorTransform(Interpreter &vm);
+void installMatrix(Interpreter &vm);
+
+// The package object `flash.<name>` (flash.geom, flash.filters), made on first use; `flash` is a
+// name of SWF 8.
+Object *flashPackage(Interpreter &vm, std::string_view name);
+// a + b as the Add2 action does it (the player's ActionScript classes add this way).
+Value add2(Interpreter &vm, const Value &a, const Value &b);
+// The members of a class: a constructor with `prototype`, stored in `package` under `name`.
+NativeFunction *definePackageClass(Interpreter &vm, Object *package, std::string_view name,
+                                   NativeFunction::Fn ctor, std::span<const Member> statics,
+                                   std::span<const Member> prototype, NativeFunction::Alloc alloc = {});
+
+// AsBroadcaster's broadcastMessage, ASnative(101, 12).
+Value broadcastMessage(Interpreter &vm, const Value &t, Args a);
 
 // addListener and removeListener, which keep `_listeners` (Key, Mouse, Stage, AsBroadcaster).
 void defineListenerMethods(Interpreter &vm, Object *target);

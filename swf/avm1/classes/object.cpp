@@ -1,19 +1,26 @@
 // Object: the root prototype's methods and Object.registerClass.
 #include "swf/avm1/classes/members.h"
 
+#include <memory>
+
 namespace swf::avm1 {
 
 namespace {
 
-Value construct(Interpreter &vm, const Value &, Args a) {
+// `new Object()` keeps the object `new` made (it has __constructor__); a call makes one.
+Value construct(Interpreter &vm, const Value &t, Args a, Object *ctor) {
     Value v = arg(a, 0);
-    if (v.isNullish())
-        return Value(vm.newObject());
-    return Value(vm.toObject(v));
+    if (!v.isNullish())
+        return Value(vm.toObject(v));
+    if (Object *o = t.object())
+        if (const Property *c = o->findOwn("__constructor__"); c && c->value.object() == ctor)
+            return t;
+    return Value(vm.newObject());
 }
 
-Value toString(Interpreter &, const Value &, Args) {
-    return Value("[object Object]");
+Value toString(Interpreter &, const Value &t, Args) {
+    Object *o = t.object();
+    return Value(o && o->isFunction() ? "[type Function]" : "[object Object]");
 }
 
 Value valueOf(Interpreter &, const Value &t, Args) {
@@ -30,13 +37,14 @@ Value hasOwnProperty(Interpreter &vm, const Value &t, Args a) {
     return Value(o->hasSpecial(n));
 }
 
-Value isPrototypeOf(Interpreter &, const Value &t, Args a) {
+Value isPrototypeOf(Interpreter &vm, const Value &t, Args a) {
     Object *o = t.object();
     Object *v = arg(a, 0).object();
     if (!o || !v)
         return Value(false);
     int guard = 0;
-    for (Object *q = v->proto(); q && guard < 256; q = q->proto(), ++guard)
+    for (Object *q = v->visibleProto(vm.version()); q && guard < kMaxProtoDepth;
+         q = q->visibleProto(vm.version()), ++guard)
         if (q == o)
             return Value(true);
     return Value(false);
@@ -55,9 +63,13 @@ Value addProperty(Interpreter &vm, const Value &t, Args a) {
     std::string name = vm.toString(arg(a, 0));
     Object *getter = arg(a, 1).object();
     Object *setter = arg(a, 2).object();
-    if (!o || name.empty() || !getter || !getter->isFunction())
+    // The setter is a function or null (read-only); anything else, or none given, is refused.
+    bool setterOk = arg(a, 2).isNull() || (setter && setter->isFunction());
+    if (!o || name.empty() || !getter || !getter->isFunction() || !setterOk)
         return Value(false);
-    Property &p = o->setOwn(name, Value());
+    // A property that exists keeps its flags and stored value.
+    Property *existing = o->findOwn(name);
+    Property &p = existing ? *existing : o->setOwn(name, Value());
     p.getter = getter;
     p.setter = setter && setter->isFunction() ? setter : nullptr;
     return Value(true);
@@ -93,29 +105,35 @@ Value registerClass(Interpreter &vm, const Value &, Args a) {
 constexpr Member kPrototype[] = {
     method("toString", toString),
     method("valueOf", valueOf),
-    method("hasOwnProperty", hasOwnProperty, kDontEnum, 6),
-    method("isPrototypeOf", isPrototypeOf, kDontEnum, 6),
-    method("isPropertyEnumerable", isPropertyEnumerable, kDontEnum, 6),
-    method("addProperty", addProperty, kDontEnum, 6),
-    method("watch", watch, kDontEnum, 6),
-    method("unwatch", unwatch, kDontEnum, 6),
+    method("hasOwnProperty", hasOwnProperty, kMethod, 6),
+    method("isPrototypeOf", isPrototypeOf, kMethod, 6),
+    method("isPropertyEnumerable", isPropertyEnumerable, kMethod, 6),
+    method("addProperty", addProperty, kMethod, 6),
+    method("watch", watch, kMethod, 6),
+    method("unwatch", unwatch, kMethod, 6),
 };
 
 constexpr Member kStatics[] = {
-    method("registerClass", registerClass, kDontEnum, 6),
+    method("registerClass", registerClass, kMethod, 6),
 };
 
 } // namespace
 
 Native objectNative(int index) {
-    static constexpr Native kTable[] = {watch,    unwatch,        addProperty,   valueOf,
-                                        toString, hasOwnProperty, isPrototypeOf, isPropertyEnumerable};
+    static constexpr Native kTable[] = {watch,           unwatch,        addProperty,   valueOf,
+                                        toString,        hasOwnProperty, isPrototypeOf, isPropertyEnumerable,
+                                        nullptr,         nullptr,        nullptr,       nullptr,
+                                        broadcastMessage};
     return index >= 0 && index < static_cast<int>(std::size(kTable)) ? kTable[index] : nullptr;
 }
 
 void installObject(Interpreter &vm) {
     Object *proto = vm.protos().object;
-    NativeFunction *ctor = vm.defineClass("Object", proto, construct);
+    auto self = std::make_shared<Object *>(nullptr);
+    NativeFunction *ctor = vm.defineClass("Object", proto, [self](Interpreter &vm, const Value &t, Args a) {
+        return construct(vm, t, a, *self);
+    });
+    *self = ctor;
     defineMembers(vm, proto, kPrototype);
     defineMembers(vm, ctor, kStatics);
 }

@@ -1,0 +1,143 @@
+// flash.geom.ColorTransform: multipliers and offsets of the four channels. Its native part exists
+// for SWF 8 movies only: an earlier movie's `new` makes a plain object, on which the prototype's
+// accessors read nothing and a write becomes a plain property of the object.
+#include "swf/avm1/classes/members.h"
+
+#include <array>
+#include <cmath>
+
+namespace swf::avm1 {
+
+namespace {
+
+constexpr std::string_view kFields[] = {"redMultiplier",   "greenMultiplier", "blueMultiplier",
+                                        "alphaMultiplier", "redOffset",       "greenOffset",
+                                        "blueOffset",      "alphaOffset"};
+
+class ColorTransformObject : public Object {
+public:
+    using Object::Object;
+    std::array<double, 8> v{1, 1, 1, 1, 0, 0, 0, 0};
+};
+
+ColorTransformObject *native(const Value &t) {
+    return t.object() ? dynamic_cast<ColorTransformObject *>(t.object()) : nullptr;
+}
+
+// The arguments are converted (valueOf only) in every version, kept only by a native object.
+Value construct(Interpreter &vm, const Value &t, Args a) {
+    ColorTransformObject *c = native(t);
+    for (std::size_t i = 0; i < 8 && i < a.size(); ++i) {
+        double d = toNumber(vm.toPrimitive(a[i], false, false), vm.version());
+        if (c)
+            c->v[i] = d;
+    }
+    return Value();
+}
+
+// A write the native accessor does not take lands on the object, unless it holds the accessor.
+void plainWrite(const Value &t, std::string_view name, const Value &v) {
+    if (Object *o = t.object(); o && !o->findOwn(name))
+        o->setOwn(name, v);
+}
+
+template <std::size_t I> Value getField(Interpreter &, const Value &t, Args) {
+    ColorTransformObject *c = native(t);
+    return c ? Value(c->v[I]) : Value();
+}
+
+template <std::size_t I> Value setField(Interpreter &vm, const Value &t, Args a) {
+    if (ColorTransformObject *c = native(t))
+        c->v[I] = vm.toNumber(arg(a, 0));
+    else
+        plainWrite(t, kFields[I], arg(a, 0));
+    return Value();
+}
+
+std::int32_t channel(double offset) {
+    return std::isfinite(offset) ? static_cast<std::int32_t>(offset) & 0xFF : 0;
+}
+
+Value getRgb(Interpreter &, const Value &t, Args) {
+    ColorTransformObject *c = native(t);
+    if (!c)
+        return Value();
+    return Value(static_cast<double>((channel(c->v[4]) << 16) | (channel(c->v[5]) << 8) | channel(c->v[6])));
+}
+
+Value setRgb(Interpreter &vm, const Value &t, Args a) {
+    ColorTransformObject *c = native(t);
+    if (!c) {
+        plainWrite(t, "rgb", arg(a, 0));
+        return Value();
+    }
+    std::uint32_t rgb = toUint32(vm.toNumber(arg(a, 0)));
+    c->v[0] = c->v[1] = c->v[2] = 0;
+    c->v[4] = (rgb >> 16) & 0xFF;
+    c->v[5] = (rgb >> 8) & 0xFF;
+    c->v[6] = rgb & 0xFF;
+    return Value();
+}
+
+// this = this followed by `second`.
+Value concat(Interpreter &, const Value &t, Args a) {
+    ColorTransformObject *c = native(t), *s = native(arg(a, 0));
+    if (!c || !s)
+        return Value();
+    for (std::size_t i = 0; i < 4; ++i) {
+        c->v[4 + i] += c->v[i] * s->v[4 + i];
+        c->v[i] *= s->v[i];
+    }
+    return Value();
+}
+
+Value toString(Interpreter &vm, const Value &t, Args) {
+    Value s("(");
+    for (std::size_t i = 0; i < 8; ++i) {
+        s = add2(vm, s, Value(std::string(i ? ", " : "") + std::string(kFields[i]) + "="));
+        s = add2(vm, s, vm.getMember(t, kFields[i]));
+    }
+    return add2(vm, s, Value(")"));
+}
+
+constexpr Member kPrototype[] = {
+    method("concat", concat, 0, 8),
+    scripted("toString", toString),
+};
+
+struct Accessor {
+    std::string_view name;
+    Native get, set;
+};
+
+constexpr Accessor kAccessors[] = {
+    {kFields[0], getField<0>, setField<0>},
+    {kFields[1], getField<1>, setField<1>},
+    {kFields[2], getField<2>, setField<2>},
+    {kFields[3], getField<3>, setField<3>},
+    {kFields[4], getField<4>, setField<4>},
+    {kFields[5], getField<5>, setField<5>},
+    {kFields[6], getField<6>, setField<6>},
+    {kFields[7], getField<7>, setField<7>},
+    {"rgb", getRgb, setRgb},
+};
+
+} // namespace
+
+void installColorTransform(Interpreter &vm) {
+    // `new` gives the object its prototype.
+    NativeFunction *ctor = definePackageClass(vm, flashPackage(vm, "geom"), "ColorTransform", construct, {},
+                                              kPrototype, [](Interpreter &vm) -> Object * {
+                                                  return vm.movieVersion() < 8
+                                                             ? nullptr
+                                                             : vm.heap().make<ColorTransformObject>(nullptr);
+                                              });
+    Object *proto = ctor->findOwn("prototype")->value.object();
+    for (const Accessor &acc : kAccessors) {
+        Property &p = proto->setOwn(acc.name, Value(), 0);
+        p.getter = vm.newFunction(acc.get);
+        p.setter = vm.newFunction(acc.set);
+    }
+}
+
+} // namespace swf::avm1
