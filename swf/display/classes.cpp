@@ -138,9 +138,9 @@ void Player::installDisplayClasses() {
         MovieClip *c = thisClip(vm, t);
         if (!c || !c->parent()) return Value();
         std::string name = vm.toString(arg(a, 0));
-        int depth = vm.toInt32(arg(a, 1));
+        const int depth = depthFromScript(vm.toInt32(arg(a, 1)));
         player->cloneSprite(vm, c, name, depth);
-        DisplayObject *copy = c->parent()->childAt(depthFromScript(depth));
+        DisplayObject *copy = c->parent()->childAt(depth);
         if (copy) {
             if (Object *init = arg(a, 2).object()) {
                 std::vector<std::string> keys;
@@ -507,6 +507,7 @@ void Player::installDisplayClasses() {
     });
 
     installSoundClass();
+    installStageClass();
 
     // Timers run from the frame loop.
     // setInterval(fn, ms, args...) or (object, method, ms, args...); setTimeout fires once.

@@ -32,6 +32,7 @@ template <class F> bool Player::guarded(F &&f) {
     } catch (...) {
         why = "an internal failure";
     }
+    m_init.clear();
     m_high.clear();
     m_normal.clear();
     m_draining = false;
@@ -46,6 +47,7 @@ Player::~Player() { unload(); }
 
 void Player::unload() {
     if (m_sound && m_root) m_sound->movieUnloaded();
+    m_init.clear();
     m_high.clear();
     m_normal.clear();
     m_execution.clear();
@@ -105,6 +107,9 @@ bool Player::load(std::span<const std::uint8_t> bytes, std::string &error) {
     quality = Quality::High;
     focusRect = true;
     soundBufferTime = 5;
+    stageAlign = 0;
+    scaleMode = ScaleMode::ShowAll;
+    pointerShown = true;
 
     MovieClip *root = m_vm->heap().make<MovieClip>(*this, nullptr, &def->root, m_vm->protos().movieClip);
     root->m_name = "";
@@ -113,6 +118,7 @@ bool Player::load(std::span<const std::uint8_t> bytes, std::string &error) {
     guarded([&] {
         m_vm->beginTick();
         root->enterFirstFrame();
+        queueEvent(root, clipevent::kLoad);
         runQueue();
         refreshBoundText(root);
     });
@@ -230,7 +236,7 @@ void Player::queueCode(MovieClip *clip, const avm1::Code &code, Priority p) {
     item.clip = clip;
     item.kind = QueueItem::Code;
     item.code = code;
-    (p == Priority::High ? m_high : m_normal).push_back(std::move(item));
+    queueFor(p).push_back(std::move(item));
 }
 
 void Player::queueEvent(MovieClip *clip, std::uint32_t flag, Priority p) {
@@ -238,7 +244,7 @@ void Player::queueEvent(MovieClip *clip, std::uint32_t flag, Priority p) {
     item.clip = clip;
     item.kind = QueueItem::Event;
     item.flag = flag;
-    (p == Priority::High ? m_high : m_normal).push_back(std::move(item));
+    queueFor(p).push_back(std::move(item));
 }
 
 bool Player::hasOwnUnloadHandler(MovieClip *clip) {
@@ -284,13 +290,22 @@ void Player::queueUnload(DisplayObject *object) {
     }
 }
 
-void Player::runCreatedFirstFrames(std::vector<MovieClip *> &created) {
+void Player::runCreatedFirstFrames(std::vector<MovieClip *> &created, bool constructNow) {
     std::vector<MovieClip *> list;
     list.swap(created);
     for (MovieClip *clip : list) {
         if (clip->removed() || clip->hasRunFrame) continue;
-        for (const ClipEventHandler &h : clip->events)
-            if (h.flags & clipevent::kInitialize) queueCode(clip, h.code, Priority::High);
+        // Initialize runs before the init actions of the frame that placed the clip, construct after them.
+        for (const ClipEventHandler &h : clip->events) {
+            if (h.flags & clipevent::kInitialize) queueCode(clip, h.code, Priority::Init);
+            if (h.flags & clipevent::kConstruct) {
+                if (constructNow)
+                    m_vm->runCode(h.code, clip);
+                else
+                    queueCode(clip, h.code, Priority::High);
+            }
+        }
+        if (clip->removed()) continue;
         queueEvent(clip, clipevent::kLoad);
         clip->enterFirstFrame();
     }
@@ -299,9 +314,12 @@ void Player::runCreatedFirstFrames(std::vector<MovieClip *> &created) {
 void Player::runQueue() {
     if (m_draining || !m_vm) return;
     m_draining = true;
-    while (!m_high.empty() || !m_normal.empty()) {
+    while (!m_init.empty() || !m_high.empty() || !m_normal.empty()) {
         QueueItem item;
-        if (!m_high.empty()) {
+        if (!m_init.empty()) {
+            item = std::move(m_init.front());
+            m_init.pop_front();
+        } else if (!m_high.empty()) {
             item = std::move(m_high.front());
             m_high.pop_front();
         } else {
@@ -408,6 +426,7 @@ void Player::collect() {
         for (const auto &[level, clip] : m_levels) h.mark(static_cast<avm1::Object *>(clip));
         for (const PendingLoad &load : m_loads) h.mark(load.receiver);
         for (MovieClip *c : m_execution) h.mark(static_cast<avm1::Object *>(c));
+        for (const QueueItem &i : m_init) h.mark(static_cast<avm1::Object *>(i.clip));
         for (const QueueItem &i : m_high) h.mark(static_cast<avm1::Object *>(i.clip));
         for (const QueueItem &i : m_normal) {
             h.mark(static_cast<avm1::Object *>(i.clip));
@@ -542,10 +561,10 @@ void Player::cloneSprite(avm1::Interpreter &, avm1::StageObject *source, std::st
     copy->drawing = src->drawing;
     copy->m_name = std::string(name);
     copy->placement = DisplayObject::Placement{};
-    parent->placeChild(copy, depthFromScript(depth));
+    parent->placeChild(copy, depth);
     registerClip(copy);
     std::vector<MovieClip *> created{copy};
-    runCreatedFirstFrames(created);
+    runCreatedFirstFrames(created, true);
 }
 
 void Player::removeSprite(avm1::Interpreter &, avm1::StageObject *clip) {

@@ -78,6 +78,12 @@ public:
     Quality quality = Quality::High;
     bool focusRect = true;
     std::int32_t soundBufferTime = 5;
+    // Stage.align (bits of L, T, R, B) and Stage.scaleMode.
+    std::uint8_t stageAlign = 0;
+    enum class ScaleMode { ShowAll, NoBorder, ExactFit, NoScale };
+    ScaleMode scaleMode = ScaleMode::ShowAll;
+    bool pointerShown = true; // Mouse.hide and show
+
     // Milliseconds of movie time per tick in getTimer; 0 = the real clock.
     double fixedTickMs = 0;
     // Movie time follows the frames played at the movie's rate (a headless run at full speed).
@@ -106,7 +112,8 @@ public:
     void scriptsStopped(std::string_view why) override;
 
     // Used by display objects.
-    enum class Priority { High, Normal };
+    // Init: the initialize events of clips just placed; High: init actions, then construct events.
+    enum class Priority { Init, High, Normal };
     void queueCode(MovieClip *clip, const avm1::Code &code, Priority p = Priority::Normal);
     void queueEvent(MovieClip *clip, std::uint32_t flag, Priority p = Priority::Normal);
     void queueUnload(DisplayObject *object);
@@ -143,7 +150,8 @@ public:
     // The Sound object whose onSoundComplete runs when the instance plays to its end.
     void watchSound(SoundInstance instance, avm1::Object *sound);
     // A clip created by placement runs its first frame after its parent's frame actions are queued.
-    void runCreatedFirstFrames(std::vector<MovieClip *> &created);
+    // A copy made by script runs its construct events at once, inside the script that made it.
+    void runCreatedFirstFrames(std::vector<MovieClip *> &created, bool constructNow = false);
 
     // setInterval support.
     int addInterval(avm1::Value fn, avm1::Value thisv, std::string method, double ms, std::vector<avm1::Value> args,
@@ -195,6 +203,7 @@ private:
     void collect();
     void installDisplayClasses();
     void installSoundClass();
+    void installStageClass();
     void deliverSoundCompletions();
 
     std::shared_ptr<MovieDef> m_movie;
@@ -203,7 +212,10 @@ private:
     std::unique_ptr<avm1::Interpreter> m_vm;
     MovieClip *m_root = nullptr;
     std::vector<MovieClip *> m_execution; // newest first
-    std::deque<QueueItem> m_high, m_normal;
+    std::deque<QueueItem> m_init, m_high, m_normal;
+    std::deque<QueueItem> &queueFor(Priority p) {
+        return p == Priority::Init ? m_init : p == Priority::High ? m_high : m_normal;
+    }
     std::set<const void *> m_initDone;
     std::vector<Interval> m_intervals;
     int m_nextInterval = 1;
