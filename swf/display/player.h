@@ -103,7 +103,8 @@ public:
     void log(std::string_view text) override;
     avm1::StageObject *levelClip(int level) override;
     double timerMs() override;
-    void cloneSprite(avm1::Interpreter &vm, avm1::StageObject *source, std::string_view name, int depth) override;
+    void cloneSprite(avm1::Interpreter &vm, avm1::StageObject *source, std::string_view name,
+                     int depth) override;
     void removeSprite(avm1::Interpreter &vm, avm1::StageObject *clip) override;
     void stopSounds() override;
     bool loadData(avm1::Interpreter &vm, avm1::Object *receiver, std::string_view url) override;
@@ -130,7 +131,8 @@ public:
     void setInitActionsDone(const void *tag) { m_initDone.insert(tag); }
     // The stage keeps the first colour a movie sets; later SetBackgroundColor tags change nothing.
     void setBackground(format::Rgba c) {
-        if (m_backgroundChosen) return;
+        if (m_backgroundChosen)
+            return;
         m_background = c;
         m_backgroundChosen = true;
     }
@@ -154,8 +156,8 @@ public:
     void runCreatedFirstFrames(std::vector<MovieClip *> &created, bool constructNow = false);
 
     // setInterval support.
-    int addInterval(avm1::Value fn, avm1::Value thisv, std::string method, double ms, std::vector<avm1::Value> args,
-                    bool once = false);
+    int addInterval(avm1::Value fn, avm1::Value thisv, std::string method, double ms,
+                    std::vector<avm1::Value> args, bool once = false);
     void clearInterval(int id);
 
 private:
@@ -188,7 +190,7 @@ private:
     struct PendingLoad {
         enum Kind : std::uint8_t { Movie, Variables, Data } kind = Movie;
         std::string url;
-        std::string target; // clip path or _levelN (Movie, Variables)
+        std::string target;               // clip path or _levelN (Movie, Variables)
         avm1::Object *receiver = nullptr; // Data
     };
     void completeLoads();

@@ -21,7 +21,8 @@ constexpr char kAlignLetters[] = {'L', 'T', 'R', 'B'};
 std::string alignText(std::uint8_t bits) {
     std::string s;
     for (int i = 0; i < 4; ++i)
-        if (bits & (1u << i)) s += kAlignLetters[i];
+        if (bits & (1u << i))
+            s += kAlignLetters[i];
     return s;
 }
 
@@ -29,7 +30,8 @@ std::uint8_t parseAlign(std::string_view text) {
     std::uint8_t bits = 0;
     for (char c : text)
         for (int i = 0; i < 4; ++i)
-            if (std::toupper(static_cast<unsigned char>(c)) == kAlignLetters[i]) bits |= 1u << i;
+            if (std::toupper(static_cast<unsigned char>(c)) == kAlignLetters[i])
+                bits |= 1u << i;
     return bits;
 }
 
@@ -39,7 +41,8 @@ void Player::installStageClass() {
     Interpreter &vm = *m_vm;
     Value stageValue = vm.getMember(Value(vm.global()), "Stage");
     Object *stage = stageValue.object();
-    if (!stage) return;
+    if (!stage)
+        return;
     Player *player = this;
     auto accessor = [&](const char *name, avm1::NativeFunction::Fn get, avm1::NativeFunction::Fn set) {
         stage->removeOwn(name);
@@ -63,20 +66,24 @@ void Player::installStageClass() {
         },
         ignore);
     accessor(
-        "align", [player](Interpreter &, const Value &, Args) { return Value(alignText(player->stageAlign)); },
+        "align",
+        [player](Interpreter &, const Value &, Args) { return Value(alignText(player->stageAlign)); },
         [player](Interpreter &vm, const Value &, Args a) {
             player->stageAlign = parseAlign(vm.toString(avm1::arg(a, 0)));
             return Value();
         });
     accessor(
         "scaleMode",
-        [player](Interpreter &, const Value &, Args) { return Value(kScaleModes[static_cast<int>(player->scaleMode)]); },
+        [player](Interpreter &, const Value &, Args) {
+            return Value(kScaleModes[static_cast<int>(player->scaleMode)]);
+        },
         [player](Interpreter &vm, const Value &, Args a) {
             // Names are compared without case; anything else is the default.
             const std::string mode = vm.toString(avm1::arg(a, 0));
             player->scaleMode = ScaleMode::ShowAll;
             for (int i = 0; i < 4; ++i)
-                if (avm1::iequals(mode, kScaleModes[i])) player->scaleMode = static_cast<ScaleMode>(i);
+                if (avm1::iequals(mode, kScaleModes[i]))
+                    player->scaleMode = static_cast<ScaleMode>(i);
             return Value();
         });
 
@@ -84,12 +91,14 @@ void Player::installStageClass() {
     if (Object *mouse = vm.getMember(Value(vm.global()), "Mouse").object()) {
         for (bool show : {true, false}) {
             avm1::Property *p = mouse->findOwn(show ? "show" : "hide");
-            if (!p) continue;
-            p->value = Value(static_cast<Object *>(vm.newFunction([player, show](Interpreter &, const Value &, Args) {
-                const bool was = player->pointerShown;
-                player->pointerShown = show;
-                return Value(was ? 1 : 0);
-            })));
+            if (!p)
+                continue;
+            p->value = Value(
+                static_cast<Object *>(vm.newFunction([player, show](Interpreter &, const Value &, Args) {
+                    const bool was = player->pointerShown;
+                    player->pointerShown = show;
+                    return Value(was ? 1 : 0);
+                })));
         }
     }
 }
