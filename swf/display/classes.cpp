@@ -539,45 +539,9 @@ void Player::installDisplayClasses() {
         DisplayObject *d = thisDisplay(vm, t);
         return d ? Value(depthToScript(d->depth())) : Value();
     });
-    // The field keeps one format for all its text: what a TextFormat sets (null members change nothing).
-    for (const char *name : {"setTextFormat", "setNewTextFormat"})
-        vm.setMethod(P.textField, name, [player](Interpreter &vm, const Value &t, Args a) {
-            auto *field = dynamic_cast<EditText *>(thisDisplay(vm, t));
-            if (!field || a.empty() || !a.back().isObject())
-                return Value();
-            const Value f = a.back();
-            auto member = [&](const char *n) { return vm.getMember(f, n); };
-            if (Value v = member("font"); v.isString())
-                field->format.font = v.string();
-            if (Value v = member("size"); !v.isNullish()) {
-                const double px = vm.toNumber(v);
-                if (std::isfinite(px) && px >= 0)
-                    field->format.size = std::min(px, 1000.0);
-            }
-            if (Value v = member("color"); !v.isNullish())
-                field->textColor = avm1::toUint32(vm.toNumber(v)) & 0xFFFFFF;
-            if (Value v = member("align"); v.isString()) {
-                static const char *aligns[] = {"left", "right", "center", "justify"};
-                for (int i = 0; i < 4; ++i)
-                    if (v.string() == aligns[i])
-                        field->format.align = i;
-            }
-            player->markChanged();
-            return Value();
-        });
     vm.setMethod(P.textField, "replaceSel", [](Interpreter &, const Value &, Args) { return Value(); });
-    for (const char *name : {"getTextFormat", "getNewTextFormat"})
-        vm.setMethod(P.textField, name,
-                     [](Interpreter &vm, const Value &, Args) { return Value(vm.newObject()); });
-    Object *tfmt = vm.newObject();
-    vm.defineClass("TextFormat", tfmt, [](Interpreter &vm, const Value &t, Args a) {
-        static const char *names[] = {"font",        "size",   "color",  "bold",  "italic",
-                                      "underline",   "url",    "target", "align", "leftMargin",
-                                      "rightMargin", "indent", "leading"};
-        for (std::size_t i = 0; i < 13; ++i)
-            vm.setMember(t, names[i], i < a.size() ? a[i] : Value::null());
-        return t;
-    });
+    installTextFormatClass();
+    installTextFieldFormats();
     P.button = vm.newObject();
     vm.defineClass("Button", P.button, [](Interpreter &, const Value &t, Args) { return t; });
     vm.setMethod(P.button, "getDepth", [](Interpreter &vm, const Value &t, Args) {

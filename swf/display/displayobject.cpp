@@ -433,6 +433,15 @@ void DisplayObject::markChildren(avm1::Heap &heap) {
 
 EditText::EditText(Player &player, const Character *character, avm1::Object *proto)
     : DisplayObject(player, DisplayKind::EditText, character, proto) {
+    // A field's text starts plain: every member has a value.
+    for (std::size_t m :
+         {kFormatBlockIndent, kFormatIndent, kFormatLeading, kFormatLeftMargin, kFormatRightMargin})
+        m_format.values[m] = Value(0);
+    for (std::size_t m : {kFormatBold, kFormatBullet, kFormatItalic, kFormatUnderline})
+        m_format.values[m] = Value(false);
+    m_format.values[kFormatTarget] = Value("");
+    m_format.values[kFormatUrl] = Value("");
+    m_format.values[kFormatTabStops] = Value(true);
     if (character && character->editText) {
         const format::DefineEditText &e = *character->editText;
         m_variable = e.variableName;
@@ -448,11 +457,47 @@ EditText::EditText(Player &player, const Character *character, avm1::Object *pro
         if (e.textColor)
             textColor = (e.textColor->r << 16) | (e.textColor->g << 8) | e.textColor->b;
         maxChars = e.maxLength.value_or(0);
+        if (e.fontHeight)
+            format.size = e.fontHeight / 20.0;
+        if (e.layout) {
+            format.align = e.layout->align & 3;
+            m_format.values[kFormatLeftMargin] = Value(e.layout->leftMargin / 20.0);
+            m_format.values[kFormatRightMargin] = Value(e.layout->rightMargin / 20.0);
+            m_format.values[kFormatIndent] = Value(e.layout->indent / 20.0);
+            m_format.values[kFormatLeading] = Value(e.layout->leading / 20.0);
+        }
         left = e.bounds.xMin;
         top = e.bounds.yMin;
         width = e.bounds.xMax - e.bounds.xMin;
         height = e.bounds.yMax - e.bounds.yMin;
     }
+}
+
+namespace {
+constexpr const char *kAlignNames[] = {"left", "right", "center", "justify"};
+}
+
+TextFormatValues EditText::textFormat() const {
+    TextFormatValues f = m_format;
+    f.values[kFormatFont] = Value(format.font);
+    f.values[kFormatSize] = Value(std::round(format.size));
+    f.values[kFormatAlign] = Value(kAlignNames[std::clamp(format.align, 0, 3)]);
+    f.values[kFormatColor] = Value(static_cast<double>(textColor));
+    return f;
+}
+
+void EditText::applyFormat(const TextFormatValues &f) {
+    m_format.merge(f);
+    if (const Value &v = f.values[kFormatFont]; v.isString())
+        format.font = v.string();
+    if (const Value &v = f.values[kFormatSize]; v.isNumber())
+        format.size = std::clamp(v.number(), 0.0, 1000.0);
+    if (const Value &v = f.values[kFormatColor]; v.isNumber())
+        textColor = static_cast<std::uint32_t>(v.number()) & 0xFFFFFF;
+    if (const Value &v = f.values[kFormatAlign]; v.isString())
+        for (int i = 0; i < 4; ++i)
+            if (v.string() == kAlignNames[i])
+                format.align = i;
 }
 
 void EditText::localBounds(double &x0, double &y0, double &x1, double &y1) const {

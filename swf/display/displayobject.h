@@ -4,6 +4,7 @@
 #include "swf/avm1/interpreter.h"
 #include "swf/avm1/stage.h"
 #include "swf/display/movie.h"
+#include "swf/display/textformat.h"
 
 #include <map>
 #include <string>
@@ -153,6 +154,9 @@ public:
         double size = 12; // pixels
         int align = 0;    // 0 left, 1 right, 2 center, 3 justify
     } format;
+    // The format scripts read with getTextFormat, and what setTextFormat changes.
+    TextFormatValues textFormat() const;
+    void applyFormat(const TextFormatValues &f);
     double width = 0, height = 0; // twips, from the bounds
     double left = 0, top = 0;
 
@@ -162,6 +166,7 @@ private:
     avm1::Object *variableHolder(std::string &name);
     std::string m_text;
     std::string m_variable;
+    TextFormatValues m_format;
 };
 
 class MovieClip : public DisplayObject {

@@ -155,6 +155,9 @@ public:
     // A copy made by script runs its construct events at once, inside the script that made it.
     void runCreatedFirstFrames(std::vector<MovieClip *> &created, bool constructNow = false);
 
+    // A new TextFormat object holding `values`.
+    avm1::Value newTextFormat(const TextFormatValues &values);
+
     // setInterval support.
     int addInterval(avm1::Value fn, avm1::Value thisv, std::string method, double ms,
                     std::vector<avm1::Value> args, bool once = false);
@@ -206,6 +209,9 @@ private:
     void installDisplayClasses();
     void installSoundClass();
     void installStageClass();
+    void installTextFormatClass();
+    void installTextFieldFormats();
+    avm1::Object *m_textFormatClass = nullptr;
     void deliverSoundCompletions();
 
     std::shared_ptr<MovieDef> m_movie;
