@@ -433,6 +433,8 @@ void DisplayObject::markChildren(avm1::Heap &heap) {
 
 EditText::EditText(Player &player, const Character *character, avm1::Object *proto)
     : DisplayObject(player, DisplayKind::EditText, character, proto) {
+    if (avm1::Interpreter *vm = player.vm())
+        defineNatives(*vm, vm->protos().textField);
     // A field's text starts plain: every member has a value.
     for (std::size_t m :
          {kFormatBlockIndent, kFormatIndent, kFormatLeading, kFormatLeftMargin, kFormatRightMargin})
@@ -649,6 +651,30 @@ const char *const kTextProps[] = {"text",         "htmlText",   "html",        "
                                   "scroll",       "maxscroll",  "hscroll",     "maxhscroll",
                                   "bottomScroll", "autoSize",   "embedFonts",  "textWidth",
                                   "textHeight"};
+}
+
+void EditText::defineNatives(avm1::Interpreter &vm, avm1::Object *proto) {
+    // The class's members come into being with its first field, as accessors of the prototype.
+    if (!proto || proto->findOwn("text"))
+        return;
+    for (const char *name : kTextProps) {
+        std::string key = name;
+        avm1::Property &p = proto->setOwn(name, Value(), avm1::kDontEnum | avm1::kDontDelete);
+        p.getter = vm.newFunction([key](avm1::Interpreter &vm, const Value &t, avm1::Args) {
+            Value out;
+            avm1::Object *o = t.object();
+            auto *field = o ? dynamic_cast<EditText *>(o) : nullptr;
+            if (field)
+                field->getSpecial(vm, key, out);
+            return out;
+        });
+        p.setter = vm.newFunction([key](avm1::Interpreter &vm, const Value &t, avm1::Args a) {
+            avm1::Object *o = t.object();
+            if (auto *field = o ? dynamic_cast<EditText *>(o) : nullptr)
+                field->setSpecial(vm, key, avm1::arg(a, 0));
+            return Value();
+        });
+    }
 }
 
 bool EditText::hasSpecial(std::string_view name) const {

@@ -125,6 +125,7 @@ class EditText : public DisplayObject {
 public:
     EditText(Player &player, const Character *character, avm1::Object *proto);
     bool isTextField() const override { return true; }
+    static void defineNatives(avm1::Interpreter &vm, avm1::Object *proto);
     std::string_view className() const override { return "TextField"; }
     void localBounds(double &x0, double &y0, double &x1, double &y1) const override;
     bool getSpecial(avm1::Interpreter &vm, std::string_view name, avm1::Value &out) override;

@@ -47,10 +47,17 @@ std::vector<std::uint8_t> quit() {
 } // namespace
 
 TEST(Removal, PlacementsOverTakenOrEmptyDepths) {
-    enum class Second { PlaceAgain, RemoveThenPlace, RemoveThenMoveWithCharacter, RemoveThenPlaceButton };
+    enum class Second {
+        PlaceAgain,
+        RemoveThenPlace,
+        RemoveThenMoveWithCharacter,
+        RemoveThenPlaceButton,
+        RemoveThenPlaceNothing
+    };
     struct Case {
         Second second;
         std::vector<std::string> traces;
+        int onlyVersion = 0; // 0: both
     };
     const std::vector<std::string> first{"1: init _level0.instance1", "1: load _level0.instance1"};
     auto with = [&](std::vector<std::string> more) {
@@ -59,7 +66,11 @@ TEST(Removal, PlacementsOverTakenOrEmptyDepths) {
         return all;
     };
     const Case cases[] = {
-        {Second::PlaceAgain, first},
+        {Second::PlaceAgain, first, 6},
+        // In SWF 5 the second instance joins the first at its depth.
+        {Second::PlaceAgain, with({"2: init _level0.instance2", "2: load _level0.instance2"}), 5},
+        // A placement of no character ends the frame: the timeline stays on frame 1.
+        {Second::RemoveThenPlaceNothing, with({"1: unload _level0.instance1"})},
         // The new clip initialises before the old one unloads, and loads after.
         {Second::RemoveThenPlace,
          with({"2: init _level0.instance2", "2: unload _level0.instance1", "2: load _level0.instance2"})},
@@ -69,7 +80,7 @@ TEST(Removal, PlacementsOverTakenOrEmptyDepths) {
     };
     for (int version : {5, 6})
         for (const Case &c : cases) {
-            if (c.second == Second::PlaceAgain && version < 6) continue; // older movies differ here
+            if (c.onlyVersion && c.onlyVersion != version) continue;
             MovieBuilder mb(version);
             SpriteBuilder empty;
             empty.showFrame();
@@ -87,6 +98,8 @@ TEST(Removal, PlacementsOverTakenOrEmptyDepths) {
             if (c.second != Second::PlaceAgain) mb.remove(1);
             if (c.second == Second::RemoveThenPlaceButton)
                 mb.add(placeWithEvents(1, button.id, false));
+            else if (c.second == Second::RemoveThenPlaceNothing)
+                mb.add(placeWithEvents(1, std::nullopt, false));
             else
                 mb.add(placeWithEvents(1, sprite, c.second == Second::RemoveThenMoveWithCharacter));
             mb.showFrame();
