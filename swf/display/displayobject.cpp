@@ -560,9 +560,9 @@ void EditText::setText(const std::string &t) {
 }
 
 void EditText::setVariable(const std::string &variable) {
-    // A new binding starts from the field's initial text.
-    m_text = m_character && m_character->editText ? m_character->editText->initialText.value_or("")
-                                                  : std::string();
+    // A new binding starts from the field's initial text; a field made by script keeps its text.
+    if (m_character && m_character->editText)
+        m_text = m_character->editText->initialText.value_or("");
     m_variable = variable;
     bind();
     m_player.markChanged();
@@ -742,7 +742,7 @@ bool EditText::setSpecial(avm1::Interpreter &vm, std::string_view name, const Va
     if (DisplayObject::setSpecial(vm, name, v))
         return true;
     if (iequals(name, "text") || iequals(name, "htmlText")) {
-        setText(vm.toString(v));
+        setText(nativeString(vm, v));
     } else if (iequals(name, "html")) {
         html = vm.toBoolean(v);
     } else if (iequals(name, "variable")) {

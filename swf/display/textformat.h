@@ -3,6 +3,8 @@
 
 #include "swf/avm1/object.h"
 
+#include "swf/avm1/interpreter.h"
+
 #include <array>
 #include <cstddef>
 #include <string_view>
@@ -33,6 +35,10 @@ enum FormatMember : std::size_t {
 };
 
 std::string_view formatMemberName(std::size_t member);
+
+// Text as the natives of text fields and formats take it: an object's toString result, or
+// "[type Object]" when that is no string; clips and functions by their usual conversion.
+std::string nativeString(avm1::Interpreter &vm, const avm1::Value &v);
 
 // Each member is null (not set) or a primitive; tab stops are kept as numbers, their value only
 // says whether there are any.

@@ -71,7 +71,7 @@ void store(Interpreter &vm, TextFormatValues &f, std::size_t m, const Value &v) 
     }
     const double n = vm.toNumber(v);
     vm.toNumber(v);
-    const std::string s = vm.toString(v);
+    const std::string s = nativeString(vm, v);
     switch (kind) {
     case Kind::Boolean:
         // Strings count by their number, as SWF 5 conversions do.
@@ -95,7 +95,7 @@ void store(Interpreter &vm, TextFormatValues &f, std::size_t m, const Value &v) 
                 f.values[m] = Value(a);
         break;
     case Kind::Display: {
-        const std::string d = vm.toString(v);
+        const std::string d = nativeString(vm, v);
         f.values[m] = Value(d == "none" || d == "inline" ? d : std::string("block"));
         break;
     }
@@ -133,6 +133,14 @@ TextFormatObject *asFormat(const Value &v) {
 }
 
 } // namespace
+
+std::string nativeString(Interpreter &vm, const Value &v) {
+    Object *o = v.object();
+    if (!o || o->asStage() || o->isFunction())
+        return vm.toString(v);
+    const Value r = vm.callMethod(v, "toString", {});
+    return r.isString() ? r.string() : std::string("[type Object]");
+}
 
 std::string_view formatMemberName(std::size_t member) {
     return member < kFormatMembers ? kMemberNames[member] : std::string_view();
