@@ -1,5 +1,7 @@
 #include "moviehost/scenebuilder.h"
 
+#include "swf/render/renderer.h"
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -323,6 +325,12 @@ bool convert(DisplayObject &object, const swf::render::Library &library, Display
 
 } // namespace
 
+swf::display::Player::TextMeasure deviceTextMeasure() {
+    return [](const std::string &face, double sizePx, std::u16string_view line) {
+        return swf::render::deviceLineWidth(face, sizePx, false, false, line);
+    };
+}
+
 swf::render::Scene BuildScene(const swf::display::Player &player, const swf::render::Library &library) {
     swf::render::Scene scene;
     scene.library = &library;
@@ -343,4 +351,3 @@ swf::render::Scene BuildScene(const swf::display::Player &player, const swf::ren
 }
 
 } // namespace moviehost
-

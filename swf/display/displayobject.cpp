@@ -308,15 +308,13 @@ void DisplayObject::setProperty(avm1::Interpreter &vm, int index, const Value &v
         if (num(n) && n >= 0) {
             double x0, y0, x1, y1;
             localBounds(x0, y0, x1, y1);
-            if (x0 > x1)
-                break;
-            double size = (index == 8 ? x1 - x0 : y1 - y0) / 20.0;
-            if (size <= 0)
-                break;
+            // An object with nothing in it yet is scaled to nothing.
+            const double size = x0 > x1 ? 0 : (index == 8 ? x1 - x0 : y1 - y0) / 20.0;
+            const double scale = size > 0 ? n / size * 100 : 0;
             if (index == 8)
-                m_xscale = n / size * 100;
+                m_xscale = scale;
             else
-                m_yscale = n / size * 100;
+                m_yscale = scale;
             rebuild();
         }
         break;
@@ -569,50 +567,6 @@ void EditText::setVariable(const std::string &variable) {
 }
 
 namespace {
-// Advance of a character in em of a serif text face, close enough for scroll limits.
-double advanceEm(char32_t c) {
-    if (c >= '0' && c <= '9')
-        return 0.5;
-    switch (c) {
-    case ' ':
-    case '.':
-    case ',':
-    case ':':
-    case ';':
-    case '\'':
-    case '!':
-    case '|':
-        return 0.25;
-    case 'i':
-    case 'j':
-    case 'l':
-        return 0.28;
-    case 'f':
-    case 't':
-    case 'r':
-    case 'I':
-    case '(':
-    case ')':
-    case '-':
-        return 0.33;
-    case 'm':
-        return 0.78;
-    case 'w':
-        return 0.72;
-    case 'M':
-    case 'W':
-        return 0.89;
-    case 'J':
-        return 0.39;
-    default:
-        break;
-    }
-    if (c >= 'a' && c <= 'z')
-        return 0.5;
-    if (c >= 'A' && c <= 'Z')
-        return 0.67;
-    return c < 0x80 ? 0.5 : 1.0;
-}
 constexpr double kGutterPx = 2; // space between a field's border and its text, each side
 } // namespace
 
@@ -623,15 +577,21 @@ double EditText::fontSizePx() const {
 }
 
 double EditText::textWidthPx() {
-    std::u16string u = avm1::toUtf16(text());
-    double widest = 0, line = 0;
-    for (char16_t c : u) {
-        if (c == '\r' || c == '\n') {
-            line = 0;
-            continue;
-        }
-        line += advanceEm(c) * fontSizePx();
-        widest = std::max(widest, line);
+    // Lines are measured with the fonts the host draws with; without a host, each character
+    // counts half an em.
+    const std::u16string u = avm1::toUtf16(text());
+    const Player::TextMeasure &measure = m_player.textMeasure();
+    const double size = m_character ? fontSizePx() : format.size;
+    double widest = 0;
+    std::size_t start = 0;
+    while (start <= u.size()) {
+        std::size_t end = u.find_first_of(u"\r\n", start);
+        if (end == std::u16string::npos)
+            end = u.size();
+        const std::u16string_view line = std::u16string_view(u).substr(start, end - start);
+        widest =
+            std::max(widest, measure ? measure(format.font, size, line) : 0.5 * size * double(line.size()));
+        start = end + 1;
     }
     return widest;
 }

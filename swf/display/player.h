@@ -71,6 +71,12 @@ public:
     void setSoundSink(SoundSink *sink) { m_sound = sink; }
     SoundSink *soundSink() const { return m_sound; }
     bool scriptsDisabled() const { return m_vm && m_vm->disabled(); }
+    // The width in pixels of one line of text in a device face at a size, as the host draws it;
+    // text fields measure with it (scroll ranges, textWidth).
+    using TextMeasure =
+        std::function<double(const std::string &face, double sizePx, std::u16string_view line)>;
+    void setTextMeasure(TextMeasure m) { m_textMeasure = std::move(m); }
+    const TextMeasure &textMeasure() const { return m_textMeasure; }
     // Limits for the next load (tests use small ones).
     avm1::Limits limits;
     // Stage-wide settings scripts read and write through any clip.
@@ -202,6 +208,7 @@ private:
     MovieClip *loadTarget(const std::string &target, int &level);
     std::vector<PendingLoad> m_loads;
     Fetch m_fetch;
+    TextMeasure m_textMeasure;
     std::vector<std::shared_ptr<MovieDef>> m_loadedMovies;
     std::map<int, MovieClip *> m_levels; // levels above 0
     void runIntervals();

@@ -155,3 +155,40 @@ TEST(ClipMethods, FieldsTakeAnObjectsTextFromItsToString) {
         EXPECT_EQ(traces, std::vector<std::string>{c.text});
     }
 }
+
+TEST(ClipMethods, SizingAClipWithNothingInItScalesItToNothing) {
+    for (bool drawnFirst : {false, true}) {
+        const auto traces = run(6, [&](Avm1Assembler &a) {
+            emptyClip(a, "a", 1);
+            if (drawnFirst)
+                square(a, "a", 0, 0, 100, 100);
+            a.push("a").op(Code::GetVariable).push("_width").pushInt(200).op(Code::SetMember);
+            if (!drawnFirst)
+                square(a, "a", 0, 0, 100, 100);
+            for (const char *p : {"_width", "_xscale"})
+                a.push("a").op(Code::GetVariable).push(p).op(Code::GetMember).op(Code::Trace);
+        });
+        const std::vector<std::string> expected =
+            drawnFirst ? std::vector<std::string>{"200", "200"} : std::vector<std::string>{"0", "0"};
+        EXPECT_EQ(traces, expected) << (drawnFirst ? "drawn first" : "sized first");
+    }
+}
+
+TEST(ClipMethods, FieldsMeasureTheirLinesWithTheHostsMeasure) {
+    MovieBuilder mb(6);
+    Avm1Assembler a;
+    a.push(20.0).push(30.0).pushInt(0).pushInt(0).pushInt(1).push("t").pushInt(6).push("this");
+    a.op(Code::GetVariable).push("createTextField").op(Code::CallMethod).op(Code::Pop);
+    mb.doAction(a.bytes()).showFrame();
+    LoadedMovie m(mb.bytes());
+    std::vector<std::string> faces;
+    m.player.setTextMeasure([&faces](const std::string &face, double sizePx, std::u16string_view line) {
+        faces.push_back(face + " " + std::to_string(int(sizePx)));
+        return 7.0 * double(line.size());
+    });
+    m.player.setVariable("t.text", "abc\rdefgh");
+    EXPECT_EQ(m.player.getVariable("t.textWidth"), "35"); // the widest line
+    EXPECT_EQ(m.player.getVariable("t.maxhscroll"), "9"); // past the field's 30 px less its gutters
+    ASSERT_FALSE(faces.empty());
+    EXPECT_EQ(faces.front(), "Times New Roman 12");
+}
