@@ -63,6 +63,7 @@ void Player::unload() {
     m_loads.clear();
     m_loadedMovies.clear();
     m_textFormatClass = nullptr;
+    m_focus = nullptr;
     m_vm.reset();
     m_movie.reset();
     m_parsed.reset();
@@ -464,6 +465,7 @@ void Player::collect() {
     m_vm->collectGarbage([this](avm1::Heap &h) {
         h.mark(static_cast<avm1::Object *>(m_root));
         h.mark(m_textFormatClass);
+        h.mark(static_cast<avm1::Object *>(m_focus));
         for (const auto &[level, clip] : m_levels)
             h.mark(static_cast<avm1::Object *>(clip));
         for (const PendingLoad &load : m_loads)

@@ -89,6 +89,12 @@ public:
     enum class ScaleMode { ShowAll, NoBorder, ExactFit, NoScale };
     ScaleMode scaleMode = ScaleMode::ShowAll;
     bool pointerShown = true; // Mouse.hide and show
+    // The object Selection.setFocus gave the focus, while it is on the stage.
+    DisplayObject *focused() const { return m_focus && !m_focus->removed() ? m_focus : nullptr; }
+    void setFocus(DisplayObject *o) {
+        m_focus = o;
+        markChanged();
+    }
 
     // Milliseconds of movie time per tick in getTimer; 0 = the real clock.
     double fixedTickMs = 0;
@@ -209,6 +215,7 @@ private:
     std::vector<PendingLoad> m_loads;
     Fetch m_fetch;
     TextMeasure m_textMeasure;
+    DisplayObject *m_focus = nullptr;
     std::vector<std::shared_ptr<MovieDef>> m_loadedMovies;
     std::map<int, MovieClip *> m_levels; // levels above 0
     void runIntervals();

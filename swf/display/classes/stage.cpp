@@ -1,4 +1,5 @@
 // Stage: the size of the movie's stage, the scaling settings a host reads, and whether the pointer shows.
+#include "swf/avm1/classes/members.h"
 #include "swf/avm1/names.h"
 #include "swf/display/player.h"
 
@@ -86,6 +87,34 @@ void Player::installStageClass() {
                     player->scaleMode = static_cast<ScaleMode>(i);
             return Value();
         });
+
+    // Selection: the focus, set by script (there is no keyboard focus to move otherwise).
+    Object *selection = vm.newObject();
+    vm.global()->setOwn("Selection", Value(selection), avm1::kDontEnum);
+    vm.setMethod(selection, "setFocus", [player](Interpreter &vm, const Value &, Args a) {
+        const Value target = avm1::arg(a, 0);
+        avm1::StageObject *s = nullptr;
+        if (Object *o = target.object())
+            s = o->asStage();
+        else if (target.isString())
+            s = vm.resolveTarget(target.string(), player->root());
+        if (s)
+            s = vm.liveClip(s);
+        auto *d = s ? dynamic_cast<DisplayObject *>(static_cast<Object *>(s)) : nullptr;
+        if (!d && !target.isNullish())
+            return Value(false);
+        player->setFocus(d);
+        return Value(true);
+    });
+    vm.setMethod(selection, "getFocus", [player](Interpreter &, const Value &, Args) {
+        DisplayObject *d = player->focused();
+        return d ? Value(d->dotPath()) : Value::null();
+    });
+    for (const char *name : {"getBeginIndex", "getEndIndex", "getCaretIndex"})
+        vm.setMethod(selection, name, [](Interpreter &, const Value &, Args) { return Value(-1); });
+    vm.setMethod(selection, "setSelection", [](Interpreter &, const Value &, Args) { return Value(); });
+    avm1::defineListenerMethods(vm, selection);
+    selection->setOwn("_listeners", Value(static_cast<Object *>(vm.newArray())), avm1::kDontEnum);
 
     // Mouse.show and hide say whether the pointer was shown before.
     if (Object *mouse = vm.getMember(Value(vm.global()), "Mouse").object()) {
