@@ -32,7 +32,6 @@ public:
             return m_sound.get();
         });
         m_player.setSoundSink(m_soundSink.get());
-        m_player.setTextMeasure(deviceTextMeasure());
     }
 
     bool load(const QByteArray &bytes, QString &error) override

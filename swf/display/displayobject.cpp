@@ -567,6 +567,50 @@ void EditText::setVariable(const std::string &variable) {
 }
 
 namespace {
+// Without a measure from the host: the advance of a character in em of a serif text face.
+double advanceEm(char32_t c) {
+    if (c >= '0' && c <= '9')
+        return 0.5;
+    switch (c) {
+    case ' ':
+    case '.':
+    case ',':
+    case ':':
+    case ';':
+    case '\'':
+    case '!':
+    case '|':
+        return 0.25;
+    case 'i':
+    case 'j':
+    case 'l':
+        return 0.28;
+    case 'f':
+    case 't':
+    case 'r':
+    case 'I':
+    case '(':
+    case ')':
+    case '-':
+        return 0.33;
+    case 'm':
+        return 0.78;
+    case 'w':
+        return 0.72;
+    case 'M':
+    case 'W':
+        return 0.89;
+    case 'J':
+        return 0.39;
+    default:
+        break;
+    }
+    if (c >= 'a' && c <= 'z')
+        return 0.5;
+    if (c >= 'A' && c <= 'Z')
+        return 0.67;
+    return c < 0x80 ? 0.5 : 1.0;
+}
 constexpr double kGutterPx = 2; // space between a field's border and its text, each side
 } // namespace
 
@@ -577,8 +621,8 @@ double EditText::fontSizePx() const {
 }
 
 double EditText::textWidthPx() {
-    // Lines are measured with the fonts the host draws with; without a host, each character
-    // counts half an em.
+    // Lines are measured with the host's measure when it installs one, else by a table of a
+    // serif face's advances.
     const std::u16string u = avm1::toUtf16(text());
     const Player::TextMeasure &measure = m_player.textMeasure();
     const double size = m_character ? fontSizePx() : format.size;
@@ -589,8 +633,13 @@ double EditText::textWidthPx() {
         if (end == std::u16string::npos)
             end = u.size();
         const std::u16string_view line = std::u16string_view(u).substr(start, end - start);
-        widest =
-            std::max(widest, measure ? measure(format.font, size, line) : 0.5 * size * double(line.size()));
+        double w = 0;
+        if (measure)
+            w = measure(format.font, size, line);
+        else
+            for (char16_t c : line)
+                w += advanceEm(c) * size;
+        widest = std::max(widest, w);
         start = end + 1;
     }
     return widest;

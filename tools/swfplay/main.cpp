@@ -154,13 +154,7 @@ int main(int argc, char **argv) {
         std::cerr << "swfplay: cannot read " << movie << "\n";
         return 1;
     }
-    // Text is measured and drawn with the system's fonts, which need a GUI application; no
-    // window is shown.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication gui(argc, argv);
     swf::display::Player player;
-    player.setTextMeasure(moviehost::deviceTextMeasure());
     player.quitOnFsCommand = true;
     player.frameClock = frames >= 0;
     if (allowLocal)
@@ -203,6 +197,10 @@ int main(int argc, char **argv) {
         std::cout << v << '=' << player.getVariable(v).value_or("") << '\n';
     std::cout.flush();
     if (!png.empty()) {
+        // Text needs a GUI application; no window is shown.
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        QGuiApplication gui(argc, argv);
         swf::render::Library library(player.version());
         if (player.parsedMovie())
             library.addMovie(*player.parsedMovie());

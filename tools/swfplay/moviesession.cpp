@@ -19,7 +19,6 @@ MovieSession::MovieSession(QObject *parent)
     m_player.setTraceHandler([this](const std::string &line) { emit traced(QString::fromStdString(line)); });
     m_player.setLogHandler([this](const std::string &line) { emit logged(QString::fromStdString(line)); });
     m_player.setSoundSink(&m_soundSink);
-    m_player.setTextMeasure(moviehost::deviceTextMeasure());
     connect(&m_clock, &QTimer::timeout, this, &MovieSession::tick);
 }
 
