@@ -1,5 +1,7 @@
 #include "moviehost/scenebuilder.h"
 
+#include "swf/render/renderer.h"
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -323,6 +325,49 @@ bool convert(DisplayObject &object, const swf::render::Library &library, Display
 
 } // namespace
 
+namespace {
+
+// The focused object's bounds on the stage framed in yellow, three pixels inside, over everything.
+void addFocusRect(const swf::display::Player &player, swf::render::Scene &scene) {
+    const DisplayObject *focus = player.focused();
+    if (!focus || !player.focusRect)
+        return;
+    double x0, y0, x1, y1;
+    focus->localBounds(x0, y0, x1, y1);
+    if (x0 > x1)
+        return;
+    const QRectF r = toStage(*focus).mapRect(QRectF(QPointF(x0, y0), QPointF(x1, y1)));
+    const double w = 3, left = r.left() / 20, top = r.top() / 20, right = r.right() / 20,
+                 bottom = r.bottom() / 20;
+    using Command = MovieClip::DrawCommand;
+    std::vector<Command> commands;
+    auto band = [&](double a0, double b0, double a1, double b1) {
+        commands.push_back({Command::BeginFill, 0, 0, 0, 0, 0, 0xFFFF00, 100});
+        commands.push_back({Command::MoveTo, a0, b0});
+        commands.push_back({Command::LineTo, a1, b0});
+        commands.push_back({Command::LineTo, a1, b1});
+        commands.push_back({Command::LineTo, a0, b1});
+        commands.push_back({Command::LineTo, a0, b0});
+        commands.push_back({Command::EndFill});
+    };
+    band(left, top, right, top + w);
+    band(left, bottom - w, right, bottom);
+    band(left, top + w, left + w, bottom - w);
+    band(right - w, top + w, right, bottom - w);
+    DisplayItem item;
+    item.kind = ItemKind::Drawing;
+    item.drawing = DrawingBuilder().build(commands);
+    scene.items.push_back(std::move(item));
+}
+
+} // namespace
+
+swf::display::Player::TextMeasure deviceTextMeasure() {
+    return [](const std::string &face, double sizePx, std::u16string_view line) {
+        return swf::render::deviceLineWidth(face, sizePx, false, false, line);
+    };
+}
+
 swf::render::Scene BuildScene(const swf::display::Player &player, const swf::render::Library &library) {
     swf::render::Scene scene;
     scene.library = &library;
@@ -338,9 +383,9 @@ swf::render::Scene BuildScene(const swf::display::Player &player, const swf::ren
             else
                 scene.items.push_back(std::move(top));
         }
+        addFocusRect(player, scene);
     }
     return scene;
 }
 
 } // namespace moviehost
-

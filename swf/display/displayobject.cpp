@@ -18,25 +18,44 @@ struct PropName {
     const char *name;
     int index;
 };
-constexpr PropName kProps[] = {{"_x", 0},          {"_y", 1},           {"_xscale", 2},      {"_yscale", 3},
-                               {"_currentframe", 4}, {"_totalframes", 5}, {"_alpha", 6},     {"_visible", 7},
-                               {"_width", 8},      {"_height", 9},      {"_rotation", 10},   {"_target", 11},
-                               {"_framesloaded", 12}, {"_name", 13},    {"_droptarget", 14}, {"_url", 15},
-                               {"_highquality", 16}, {"_focusrect", 17}, {"_soundbuftime", 18}, {"_quality", 19},
-                               {"_xmouse", 20},    {"_ymouse", 21}};
+constexpr PropName kProps[] = {{"_x", 0},
+                               {"_y", 1},
+                               {"_xscale", 2},
+                               {"_yscale", 3},
+                               {"_currentframe", 4},
+                               {"_totalframes", 5},
+                               {"_alpha", 6},
+                               {"_visible", 7},
+                               {"_width", 8},
+                               {"_height", 9},
+                               {"_rotation", 10},
+                               {"_target", 11},
+                               {"_framesloaded", 12},
+                               {"_name", 13},
+                               {"_droptarget", 14},
+                               {"_url", 15},
+                               {"_highquality", 16},
+                               {"_focusrect", 17},
+                               {"_soundbuftime", 18},
+                               {"_quality", 19},
+                               {"_xmouse", 20},
+                               {"_ymouse", 21}};
 
 using avm1::iequals;
 int propertyIndex(std::string_view name) {
-    if (name.empty() || name[0] != '_') return -1;
+    if (name.empty() || name[0] != '_')
+        return -1;
     for (const PropName &p : kProps)
-        if (iequals(name, p.name)) return p.index;
+        if (iequals(name, p.name))
+            return p.index;
     return -1;
 }
 
 // A double to a 32-bit integer as the player's x86 conversion gives it: truncated, and the
 // integer indefinite (INT32_MIN) for NaN, infinities and values out of range.
 std::int32_t truncInt32(double n) {
-    if (!(n > -2147483649.0 && n < 2147483648.0)) return INT32_MIN;
+    if (!(n > -2147483649.0 && n < 2147483648.0))
+        return INT32_MIN;
     return static_cast<std::int32_t>(n);
 }
 
@@ -47,7 +66,8 @@ double toTwips(double px) {
 }
 
 void unionRect(double &x0, double &y0, double &x1, double &y1, double a0, double b0, double a1, double b1) {
-    if (a0 > a1) return;
+    if (a0 > a1)
+        return;
     if (x0 > x1) {
         x0 = a0;
         y0 = b0;
@@ -74,7 +94,9 @@ Transform Transform::fromFormat(const format::Matrix &m) {
 }
 
 format::Matrix Transform::toFormat() const {
-    auto fx = [](double v) { return static_cast<std::int32_t>(std::lround(std::clamp(v, -32768.0, 32767.0) * 65536.0)); };
+    auto fx = [](double v) {
+        return static_cast<std::int32_t>(std::lround(std::clamp(v, -32768.0, 32767.0) * 65536.0));
+    };
     format::Matrix m;
     m.scaleX = fx(a);
     m.scaleY = fx(d);
@@ -103,20 +125,28 @@ void Transform::map(double x, double y, double &ox, double &oy) const {
 
 // ---------------------------------------------------------------------------------------------
 
-DisplayObject::DisplayObject(Player &player, DisplayKind kind, const Character *character, avm1::Object *proto)
+DisplayObject::DisplayObject(Player &player, DisplayKind kind, const Character *character,
+                             avm1::Object *proto)
     : StageObject(proto), m_player(player), m_kind(kind), m_character(character) {}
 
-avm1::StageObject *DisplayObject::stageParent() const { return m_parent; }
+avm1::StageObject *DisplayObject::stageParent() const {
+    return m_parent;
+}
 
-avm1::StageObject *DisplayObject::scriptParent() const { return m_parent ? m_parent->scriptView() : nullptr; }
+avm1::StageObject *DisplayObject::scriptParent() const {
+    return m_parent ? m_parent->scriptView() : nullptr;
+}
 
 avm1::StageObject *DisplayObject::scriptView() {
     // Before SWF 6 a button is no script object: scripts reach the clip that holds it.
-    if (m_kind == DisplayKind::Button && version() < 6 && m_parent) return m_parent->scriptView();
+    if (m_kind == DisplayKind::Button && version() < 6 && m_parent)
+        return m_parent->scriptView();
     return this;
 }
 
-int DisplayObject::version() const { return m_player.movie() ? m_player.movie()->version : 6; }
+int DisplayObject::version() const {
+    return m_player.movie() ? m_player.movie()->version : 6;
+}
 
 void DisplayObject::readScales() {
     m_xscale = std::sqrt(m_transform.a * m_transform.a + m_transform.b * m_transform.b) * 100;
@@ -143,7 +173,8 @@ void DisplayObject::boundsInParent(double &x0, double &y0, double &x1, double &y
     localBounds(a0, b0, a1, b1);
     x0 = y0 = 1;
     x1 = y1 = 0;
-    if (a0 > a1) return;
+    if (a0 > a1)
+        return;
     double px[4], py[4];
     m_transform.map(a0, b0, px[0], py[0]);
     m_transform.map(a1, b0, px[1], py[1]);
@@ -177,7 +208,8 @@ Value DisplayObject::getProperty(avm1::Interpreter &vm, int index) {
     case 9: {
         double x0, y0, x1, y1;
         boundsInParent(x0, y0, x1, y1);
-        if (x0 > x1) return Value(0);
+        if (x0 > x1)
+            return Value(0);
         return Value((index == 8 ? x1 - x0 : y1 - y0) / 20.0);
     }
     case 10:
@@ -192,7 +224,9 @@ Value DisplayObject::getProperty(avm1::Interpreter &vm, int index) {
     case 15:
         return Value("");
     case 16:
-        return Value(m_player.quality == Player::Quality::Low ? 0 : m_player.quality == Player::Quality::Best ? 2 : 1);
+        return Value(m_player.quality == Player::Quality::Low    ? 0
+                     : m_player.quality == Player::Quality::Best ? 2
+                                                                 : 1);
     case 17:
         return vm.version() <= 5 ? Value(m_player.focusRect ? 1 : 0) : Value(m_player.focusRect);
     case 18:
@@ -211,7 +245,8 @@ Value DisplayObject::getProperty(avm1::Interpreter &vm, int index) {
 
 void DisplayObject::setProperty(avm1::Interpreter &vm, int index, const Value &v) {
     auto num = [&](double &out) {
-        if (v.isUndefined() || v.isNull()) return false;
+        if (v.isUndefined() || v.isNull())
+            return false;
         out = vm.toNumber(v);
         return !std::isnan(out);
     };
@@ -273,21 +308,23 @@ void DisplayObject::setProperty(avm1::Interpreter &vm, int index, const Value &v
         if (num(n) && n >= 0) {
             double x0, y0, x1, y1;
             localBounds(x0, y0, x1, y1);
-            if (x0 > x1) break;
-            double size = (index == 8 ? x1 - x0 : y1 - y0) / 20.0;
-            if (size <= 0) break;
+            // An object with nothing in it yet is scaled to nothing.
+            const double size = x0 > x1 ? 0 : (index == 8 ? x1 - x0 : y1 - y0) / 20.0;
+            const double scale = size > 0 ? n / size * 100 : 0;
             if (index == 8)
-                m_xscale = n / size * 100;
+                m_xscale = scale;
             else
-                m_yscale = n / size * 100;
+                m_yscale = scale;
             rebuild();
         }
         break;
     case 10:
         if (num(n)) {
             n = std::fmod(n, 360);
-            if (n > 180) n -= 360;
-            if (n < -180) n += 360;
+            if (n > 180)
+                n -= 360;
+            if (n < -180)
+                n += 360;
             m_rotation = n;
             rebuild();
         }
@@ -304,7 +341,9 @@ void DisplayObject::setProperty(avm1::Interpreter &vm, int index, const Value &v
     case 16:
         if (num(n)) {
             double q = std::trunc(n);
-            m_player.quality = q == 0 ? Player::Quality::Low : q >= 2 ? Player::Quality::Best : Player::Quality::High;
+            m_player.quality = q == 0   ? Player::Quality::Low
+                               : q >= 2 ? Player::Quality::Best
+                                        : Player::Quality::High;
         }
         break;
     case 17:
@@ -315,13 +354,15 @@ void DisplayObject::setProperty(avm1::Interpreter &vm, int index, const Value &v
             m_player.focusRect = n != 0;
         break;
     case 18:
-        if (num(n)) m_player.soundBufferTime = truncInt32(n);
+        if (num(n))
+            m_player.soundBufferTime = truncInt32(n);
         break;
     case 19: {
         static const char *const kQuality[] = {"LOW", "MEDIUM", "HIGH", "BEST"};
         std::string q = vm.toString(v);
         for (int i = 0; i < 4; ++i)
-            if (iequals(q, kQuality[i])) m_player.quality = static_cast<Player::Quality>(i);
+            if (iequals(q, kQuality[i]))
+                m_player.quality = static_cast<Player::Quality>(i);
         break;
     }
     default:
@@ -351,7 +392,8 @@ bool DisplayObject::getSpecial(avm1::Interpreter &vm, std::string_view name, Val
 
 bool DisplayObject::setSpecial(avm1::Interpreter &vm, std::string_view name, const Value &v) {
     int idx = propertyIndex(name);
-    if (idx < 0) return false;
+    if (idx < 0)
+        return false;
     setProperty(vm, idx, v);
     return true;
 }
@@ -361,13 +403,18 @@ bool DisplayObject::hasSpecial(std::string_view name) const {
 }
 
 void DisplayObject::setMask(DisplayObject *mask) {
-    if (mask == this) mask = nullptr;
+    if (mask == this)
+        mask = nullptr;
     m_clipDepth = 0; // a clip given a mask by script no longer masks by clip depth, even with none
-    if (m_mask) m_mask->m_maskOwner = nullptr;
-    if (mask && mask->m_maskOwner) mask->m_maskOwner->m_mask = nullptr;
-    if (mask && mask->m_mask == this) mask->m_mask = nullptr; // a pair does not mask both ways
+    if (m_mask)
+        m_mask->m_maskOwner = nullptr;
+    if (mask && mask->m_maskOwner)
+        mask->m_maskOwner->m_mask = nullptr;
+    if (mask && mask->m_mask == this)
+        mask->m_mask = nullptr; // a pair does not mask both ways
     m_mask = mask;
-    if (mask) mask->m_maskOwner = this;
+    if (mask)
+        mask->m_maskOwner = this;
     m_player.markChanged();
 }
 
@@ -376,13 +423,25 @@ void DisplayObject::markChildren(avm1::Heap &heap) {
     heap.mark(static_cast<avm1::Object *>(m_parent));
     heap.mark(static_cast<avm1::Object *>(m_mask));
     heap.mark(static_cast<avm1::Object *>(m_maskOwner));
-    for (const ClipEventHandler &h : events) static_cast<void>(h);
+    for (const ClipEventHandler &h : events)
+        static_cast<void>(h);
 }
 
 // ---------------------------------------------------------------------------------------------
 
 EditText::EditText(Player &player, const Character *character, avm1::Object *proto)
     : DisplayObject(player, DisplayKind::EditText, character, proto) {
+    if (avm1::Interpreter *vm = player.vm())
+        defineNatives(*vm, vm->protos().textField);
+    // A field's text starts plain: every member has a value.
+    for (std::size_t m :
+         {kFormatBlockIndent, kFormatIndent, kFormatLeading, kFormatLeftMargin, kFormatRightMargin})
+        m_format.values[m] = Value(0);
+    for (std::size_t m : {kFormatBold, kFormatBullet, kFormatItalic, kFormatUnderline})
+        m_format.values[m] = Value(false);
+    m_format.values[kFormatTarget] = Value("");
+    m_format.values[kFormatUrl] = Value("");
+    m_format.values[kFormatTabStops] = Value(true);
     if (character && character->editText) {
         const format::DefineEditText &e = *character->editText;
         m_variable = e.variableName;
@@ -395,13 +454,50 @@ EditText::EditText(Player &player, const Character *character, avm1::Object *pro
         password = e.password;
         selectable = !e.noSelect;
         autoSize = e.autoSize;
-        if (e.textColor) textColor = (e.textColor->r << 16) | (e.textColor->g << 8) | e.textColor->b;
+        if (e.textColor)
+            textColor = (e.textColor->r << 16) | (e.textColor->g << 8) | e.textColor->b;
         maxChars = e.maxLength.value_or(0);
+        if (e.fontHeight)
+            format.size = e.fontHeight / 20.0;
+        if (e.layout) {
+            format.align = e.layout->align & 3;
+            m_format.values[kFormatLeftMargin] = Value(e.layout->leftMargin / 20.0);
+            m_format.values[kFormatRightMargin] = Value(e.layout->rightMargin / 20.0);
+            m_format.values[kFormatIndent] = Value(e.layout->indent / 20.0);
+            m_format.values[kFormatLeading] = Value(e.layout->leading / 20.0);
+        }
         left = e.bounds.xMin;
         top = e.bounds.yMin;
         width = e.bounds.xMax - e.bounds.xMin;
         height = e.bounds.yMax - e.bounds.yMin;
     }
+}
+
+namespace {
+constexpr const char *kAlignNames[] = {"left", "right", "center", "justify"};
+}
+
+TextFormatValues EditText::textFormat() const {
+    TextFormatValues f = m_format;
+    f.values[kFormatFont] = Value(format.font);
+    f.values[kFormatSize] = Value(std::round(format.size));
+    f.values[kFormatAlign] = Value(kAlignNames[std::clamp(format.align, 0, 3)]);
+    f.values[kFormatColor] = Value(static_cast<double>(textColor));
+    return f;
+}
+
+void EditText::applyFormat(const TextFormatValues &f) {
+    m_format.merge(f);
+    if (const Value &v = f.values[kFormatFont]; v.isString())
+        format.font = v.string();
+    if (const Value &v = f.values[kFormatSize]; v.isNumber())
+        format.size = std::clamp(v.number(), 0.0, 1000.0);
+    if (const Value &v = f.values[kFormatColor]; v.isNumber())
+        textColor = static_cast<std::uint32_t>(v.number()) & 0xFFFFFF;
+    if (const Value &v = f.values[kFormatAlign]; v.isString())
+        for (int i = 0; i < 4; ++i)
+            if (v.string() == kAlignNames[i])
+                format.align = i;
 }
 
 void EditText::localBounds(double &x0, double &y0, double &x1, double &y1) const {
@@ -413,7 +509,8 @@ void EditText::localBounds(double &x0, double &y0, double &x1, double &y1) const
 
 avm1::Object *EditText::variableHolder(std::string &name) {
     avm1::Interpreter *vm = m_player.vm();
-    if (m_variable.empty() || !m_parent || !vm) return nullptr;
+    if (m_variable.empty() || !m_parent || !vm)
+        return nullptr;
     auto *base = static_cast<avm1::StageObject *>(m_parent);
     std::string_view var = m_variable;
     std::size_t sep = var.find_last_of(":.");
@@ -428,7 +525,8 @@ avm1::Object *EditText::variableHolder(std::string &name) {
 void EditText::bind() {
     std::string name;
     avm1::Object *holder = variableHolder(name);
-    if (!holder) return;
+    if (!holder)
+        return;
     avm1::Interpreter &vm = *m_player.vm();
     Value v = vm.getMember(Value(holder), name);
     if (!v.isUndefined())
@@ -445,7 +543,8 @@ std::string EditText::text() {
     if (holder && holder->asStage()) {
         avm1::Interpreter &vm = *m_player.vm();
         Value v = vm.getMember(Value(holder), name);
-        if (!v.isUndefined()) m_text = vm.toString(v);
+        if (!v.isUndefined())
+            m_text = vm.toString(v);
     }
     return m_text;
 }
@@ -453,37 +552,63 @@ std::string EditText::text() {
 void EditText::setText(const std::string &t) {
     m_text = t;
     std::string name;
-    if (avm1::Object *holder = variableHolder(name)) m_player.vm()->setMember(Value(holder), name, Value(t));
+    if (avm1::Object *holder = variableHolder(name))
+        m_player.vm()->setMember(Value(holder), name, Value(t));
     m_player.markChanged();
 }
 
 void EditText::setVariable(const std::string &variable) {
-    // A new binding starts from the field's initial text.
-    m_text = m_character && m_character->editText ? m_character->editText->initialText.value_or("") : std::string();
+    // A new binding starts from the field's initial text; a field made by script keeps its text.
+    if (m_character && m_character->editText)
+        m_text = m_character->editText->initialText.value_or("");
     m_variable = variable;
     bind();
     m_player.markChanged();
 }
 
 namespace {
-// Advance of a character in em of a serif text face, close enough for scroll limits.
+// Without a measure from the host: the advance of a character in em of a serif text face.
 double advanceEm(char32_t c) {
-    if (c >= '0' && c <= '9') return 0.5;
+    if (c >= '0' && c <= '9')
+        return 0.5;
     switch (c) {
-    case ' ': case '.': case ',': case ':': case ';': case '\'': case '!': case '|':
+    case ' ':
+    case '.':
+    case ',':
+    case ':':
+    case ';':
+    case '\'':
+    case '!':
+    case '|':
         return 0.25;
-    case 'i': case 'j': case 'l':
+    case 'i':
+    case 'j':
+    case 'l':
         return 0.28;
-    case 'f': case 't': case 'r': case 'I': case '(': case ')': case '-':
+    case 'f':
+    case 't':
+    case 'r':
+    case 'I':
+    case '(':
+    case ')':
+    case '-':
         return 0.33;
-    case 'm': return 0.78;
-    case 'w': return 0.72;
-    case 'M': case 'W': return 0.89;
-    case 'J': return 0.39;
-    default: break;
+    case 'm':
+        return 0.78;
+    case 'w':
+        return 0.72;
+    case 'M':
+    case 'W':
+        return 0.89;
+    case 'J':
+        return 0.39;
+    default:
+        break;
     }
-    if (c >= 'a' && c <= 'z') return 0.5;
-    if (c >= 'A' && c <= 'Z') return 0.67;
+    if (c >= 'a' && c <= 'z')
+        return 0.5;
+    if (c >= 'A' && c <= 'Z')
+        return 0.67;
     return c < 0x80 ? 0.5 : 1.0;
 }
 constexpr double kGutterPx = 2; // space between a field's border and its text, each side
@@ -496,41 +621,81 @@ double EditText::fontSizePx() const {
 }
 
 double EditText::textWidthPx() {
-    std::u16string u = avm1::toUtf16(text());
-    double widest = 0, line = 0;
-    for (char16_t c : u) {
-        if (c == '\r' || c == '\n') {
-            line = 0;
-            continue;
-        }
-        line += advanceEm(c) * fontSizePx();
-        widest = std::max(widest, line);
+    // Lines are measured with the host's measure when it installs one, else by a table of a
+    // serif face's advances.
+    const std::u16string u = avm1::toUtf16(text());
+    const Player::TextMeasure &measure = m_player.textMeasure();
+    const double size = m_character ? fontSizePx() : format.size;
+    double widest = 0;
+    std::size_t start = 0;
+    while (start <= u.size()) {
+        std::size_t end = u.find_first_of(u"\r\n", start);
+        if (end == std::u16string::npos)
+            end = u.size();
+        const std::u16string_view line = std::u16string_view(u).substr(start, end - start);
+        double w = 0;
+        if (measure)
+            w = measure(format.font, size, line);
+        else
+            for (char16_t c : line)
+                w += advanceEm(c) * size;
+        widest = std::max(widest, w);
+        start = end + 1;
     }
     return widest;
 }
 
 int EditText::maxHScroll() {
-    if (wordWrap) return 0;
+    if (wordWrap)
+        return 0;
     double over = textWidthPx() - (width / 20.0 - 2 * kGutterPx);
     return over > 0 ? static_cast<int>(std::ceil(over - 1e-9)) : 0;
 }
 
 namespace {
-const char *const kTextProps[] = {"text",     "htmlText",  "html",        "variable",  "border",    "background",
-                                  "borderColor", "backgroundColor", "textColor", "multiline", "wordWrap", "password",
-                                  "selectable", "type",    "maxChars",    "length",    "scroll",    "maxscroll",
-                                  "hscroll",  "maxhscroll", "bottomScroll", "autoSize", "embedFonts", "textWidth",
+const char *const kTextProps[] = {"text",         "htmlText",   "html",        "variable",
+                                  "border",       "background", "borderColor", "backgroundColor",
+                                  "textColor",    "multiline",  "wordWrap",    "password",
+                                  "selectable",   "type",       "maxChars",    "length",
+                                  "scroll",       "maxscroll",  "hscroll",     "maxhscroll",
+                                  "bottomScroll", "autoSize",   "embedFonts",  "textWidth",
                                   "textHeight"};
+}
+
+void EditText::defineNatives(avm1::Interpreter &vm, avm1::Object *proto) {
+    // The class's members come into being with its first field, as accessors of the prototype.
+    if (!proto || proto->findOwn("text"))
+        return;
+    for (const char *name : kTextProps) {
+        std::string key = name;
+        avm1::Property &p = proto->setOwn(name, Value(), avm1::kDontEnum | avm1::kDontDelete);
+        p.getter = vm.newFunction([key](avm1::Interpreter &vm, const Value &t, avm1::Args) {
+            Value out;
+            avm1::Object *o = t.object();
+            auto *field = o ? dynamic_cast<EditText *>(o) : nullptr;
+            if (field)
+                field->getSpecial(vm, key, out);
+            return out;
+        });
+        p.setter = vm.newFunction([key](avm1::Interpreter &vm, const Value &t, avm1::Args a) {
+            avm1::Object *o = t.object();
+            if (auto *field = o ? dynamic_cast<EditText *>(o) : nullptr)
+                field->setSpecial(vm, key, avm1::arg(a, 0));
+            return Value();
+        });
+    }
 }
 
 bool EditText::hasSpecial(std::string_view name) const {
     for (const char *p : kTextProps)
-        if (iequals(name, p)) return true;
+        if (iequals(name, p))
+            return true;
     return DisplayObject::hasSpecial(name);
 }
 
 bool EditText::getSpecial(avm1::Interpreter &vm, std::string_view name, Value &out) {
-    if (DisplayObject::getSpecial(vm, name, out)) return true;
+    if (DisplayObject::getSpecial(vm, name, out))
+        return true;
     if (iequals(name, "text") || iequals(name, "htmlText")) {
         out = Value(text());
     } else if (iequals(name, "html")) {
@@ -556,7 +721,8 @@ bool EditText::getSpecial(avm1::Interpreter &vm, std::string_view name, Value &o
     } else if (iequals(name, "selectable")) {
         out = Value(selectable);
     } else if (iequals(name, "type")) {
-        out = Value(m_character && m_character->editText && !m_character->editText->readOnly ? "input" : "dynamic");
+        out = Value(m_character && m_character->editText && !m_character->editText->readOnly ? "input"
+                                                                                             : "dynamic");
     } else if (iequals(name, "maxChars")) {
         out = maxChars ? Value(maxChars) : Value::null();
     } else if (iequals(name, "length")) {
@@ -582,9 +748,10 @@ bool EditText::getSpecial(avm1::Interpreter &vm, std::string_view name, Value &o
 }
 
 bool EditText::setSpecial(avm1::Interpreter &vm, std::string_view name, const Value &v) {
-    if (DisplayObject::setSpecial(vm, name, v)) return true;
+    if (DisplayObject::setSpecial(vm, name, v))
+        return true;
     if (iequals(name, "text") || iequals(name, "htmlText")) {
-        setText(vm.toString(v));
+        setText(nativeString(vm, v));
     } else if (iequals(name, "html")) {
         html = vm.toBoolean(v);
     } else if (iequals(name, "variable")) {
@@ -630,7 +797,8 @@ bool EditText::setSpecial(avm1::Interpreter &vm, std::string_view name, const Va
 
 // ---------------------------------------------------------------------------------------------
 
-MovieClip::MovieClip(Player &player, const Character *character, const TimelineDef *timeline, avm1::Object *proto)
+MovieClip::MovieClip(Player &player, const Character *character, const TimelineDef *timeline,
+                     avm1::Object *proto)
     : DisplayObject(player, DisplayKind::MovieClip, character, proto), m_timeline(timeline),
       m_soundTimeline(player.newSoundTimeline()) {}
 
@@ -638,8 +806,10 @@ avm1::StageObject *MovieClip::childByName(std::string_view name) const {
     bool cs = caseSensitive();
     DisplayObject *found = nullptr;
     for (const auto &[depth, child] : m_children) {
-        if (child->m_name.empty()) continue;
-        if (!(child->isTimeline() || child->isTextField() || child->kind() == DisplayKind::Button)) continue;
+        if (child->m_name.empty())
+            continue;
+        if (!(child->isTimeline() || child->isTextField() || child->kind() == DisplayKind::Button))
+            continue;
         if (cs ? child->m_name == name : avm1::namesEqual(child->m_name, name)) {
             found = child;
             break;
@@ -650,7 +820,8 @@ avm1::StageObject *MovieClip::childByName(std::string_view name) const {
 
 void MovieClip::specialKeys(std::vector<std::string> &out) const {
     for (const auto &[depth, child] : m_children)
-        if (!child->m_name.empty() && (child->isTimeline() || child->isTextField() || child->kind() == DisplayKind::Button))
+        if (!child->m_name.empty() &&
+            (child->isTimeline() || child->isTextField() || child->kind() == DisplayKind::Button))
             out.push_back(child->m_name);
 }
 
@@ -660,7 +831,8 @@ bool MovieClip::getSpecial(avm1::Interpreter &vm, std::string_view name, Value &
 
 void MovieClip::markChildren(avm1::Heap &heap) {
     DisplayObject::markChildren(heap);
-    for (const auto &[depth, child] : m_children) heap.mark(static_cast<avm1::Object *>(child));
+    for (const auto &[depth, child] : m_children)
+        heap.mark(static_cast<avm1::Object *>(child));
 }
 
 void MovieClip::localBounds(double &x0, double &y0, double &x1, double &y1) const {
@@ -673,7 +845,8 @@ void MovieClip::localBounds(double &x0, double &y0, double &x1, double &y1) cons
     }
     if (!drawing.empty()) {
         for (const DrawCommand &d : drawing)
-            if (d.kind == DrawCommand::MoveTo || d.kind == DrawCommand::LineTo || d.kind == DrawCommand::CurveTo)
+            if (d.kind == DrawCommand::MoveTo || d.kind == DrawCommand::LineTo ||
+                d.kind == DrawCommand::CurveTo)
                 unionRect(x0, y0, x1, y1, d.x * 20, d.y * 20, d.x * 20, d.y * 20);
     }
 }
@@ -697,39 +870,65 @@ bool MovieClip::canHold(const Character *c) const {
     return true;
 }
 
-void MovieClip::placeChild(DisplayObject *child, int depth) {
-    auto it = m_children.find(depth);
-    if (it != m_children.end() && it->second != child) removeChildAt(depth);
+void MovieClip::insertChild(int depth, DisplayObject *child) {
     child->m_parent = this;
     child->m_depth = depth;
-    m_children[depth] = child;
+    m_children.emplace_hint(m_children.lower_bound(depth), depth, child);
+}
+
+void MovieClip::eraseChild(DisplayObject *child) {
+    auto [first, last] = m_children.equal_range(child->m_depth);
+    for (auto it = first; it != last; ++it)
+        if (it->second == child) {
+            m_children.erase(it);
+            return;
+        }
+}
+
+void MovieClip::placeChild(DisplayObject *child, int depth) {
+    DisplayObject *existing = childAt(depth);
+    if (existing == child)
+        return;
+    if (existing)
+        removeChildAt(depth);
+    insertChild(depth, child);
+    m_player.markChanged();
+}
+
+void MovieClip::joinChild(DisplayObject *child, int depth) {
+    insertChild(depth, child);
     m_player.markChanged();
 }
 
 DisplayObject *MovieClip::childAt(int depth) const {
-    auto it = m_children.find(depth);
-    return it == m_children.end() ? nullptr : it->second;
+    auto it = m_children.lower_bound(depth);
+    return it == m_children.end() || it->first != depth ? nullptr : it->second;
 }
 
 namespace {
 void markRemoved(Player &player, DisplayObject *o) {
     if (auto *clip = dynamic_cast<MovieClip *>(o))
-        for (const auto &[d, c] : clip->children()) markRemoved(player, c);
+        for (const auto &[d, c] : clip->children())
+            markRemoved(player, c);
 }
 } // namespace
 
 void MovieClip::removeChildAt(int depth) {
-    auto it = m_children.find(depth);
-    if (it == m_children.end() || it->second->removed()) return;
-    DisplayObject *child = it->second;
-    m_children.erase(it);
+    if (DisplayObject *child = childAt(depth))
+        removeChild(child);
+}
+
+void MovieClip::removeChild(DisplayObject *child) {
+    if (child->parent() != this || child->removed())
+        return;
+    const int depth = child->m_depth;
+    eraseChild(child);
     // A clip that runs script as it unloads stays reachable until then, moved below every depth
     // a timeline or script can use.
     const int below = 16384 - 32769 - (depth - 16384);
     if (depth >= 0 && m_player.hasUnloadHandler(child) && !childAt(below)) {
-        child->m_depth = below;
         child->m_unloadPending = true;
-        m_children[below] = child;
+        insertChild(below, child);
     }
     m_player.queueUnload(child);
     m_player.markChanged();
@@ -738,16 +937,14 @@ void MovieClip::removeChildAt(int depth) {
 void MovieClip::swapChildren(int depthA, int depthB) {
     DisplayObject *a = childAt(depthA);
     DisplayObject *b = childAt(depthB);
-    m_children.erase(depthA);
-    m_children.erase(depthB);
-    if (a) {
-        a->m_depth = depthB;
-        m_children[depthB] = a;
-    }
-    if (b) {
-        b->m_depth = depthA;
-        m_children[depthA] = b;
-    }
+    if (a)
+        eraseChild(a);
+    if (b)
+        eraseChild(b);
+    if (a)
+        insertChild(depthB, a);
+    if (b)
+        insertChild(depthA, b);
     m_player.markChanged();
 }
 
@@ -765,10 +962,14 @@ DisplayObject *MovieClip::applyPlace(const PlaceCommand &cmd, int frame, std::ve
             o->m_transform = Transform::fromFormat(*cmd.matrix);
             o->readScales();
         }
-        if (cmd.colorTransform && (fresh || !o->scriptTransformed)) o->m_cxform = *cmd.colorTransform;
-        if (cmd.ratio) o->m_ratio = *cmd.ratio;
-        if (cmd.name) o->m_name = *cmd.name;
-        if (cmd.clipDepth) o->m_clipDepth = *cmd.clipDepth;
+        if (cmd.colorTransform && (fresh || !o->scriptTransformed))
+            o->m_cxform = *cmd.colorTransform;
+        if (cmd.ratio)
+            o->m_ratio = *cmd.ratio;
+        if (cmd.name)
+            o->m_name = *cmd.name;
+        if (cmd.clipDepth)
+            o->m_clipDepth = *cmd.clipDepth;
     };
     if (cmd.move && existing) {
         if (cmd.characterId && *cmd.characterId != existing->characterId() && !existing->isTimeline()) {
@@ -777,8 +978,8 @@ DisplayObject *MovieClip::applyPlace(const PlaceCommand &cmd, int frame, std::ve
                     c->kind != CharacterKind::Button && !existing->isTextField() &&
                     existing->kind() != DisplayKind::Button) {
                     existing->m_character = c;
-                    existing->m_kind = c->kind == CharacterKind::MorphShape ? DisplayKind::MorphShape
-                                       : c->kind == CharacterKind::Bitmap   ? DisplayKind::Bitmap
+                    existing->m_kind = c->kind == CharacterKind::MorphShape   ? DisplayKind::MorphShape
+                                       : c->kind == CharacterKind::Bitmap     ? DisplayKind::Bitmap
                                        : c->kind == CharacterKind::StaticText ? DisplayKind::StaticText
                                                                               : DisplayKind::Shape;
                 }
@@ -788,39 +989,56 @@ DisplayObject *MovieClip::applyPlace(const PlaceCommand &cmd, int frame, std::ve
         m_player.markChanged();
         return existing;
     }
-    // A placement at a taken depth leaves the object there alone; a move to an empty one does nothing.
-    if (cmd.move || existing) return nullptr;
-    if (!cmd.characterId) return nullptr;
+    // A placement at a taken depth leaves the object there alone, except in SWF 5 movies, where the
+    // new object joins it; a move to an empty depth does nothing.
+    if (cmd.move || !cmd.characterId)
+        return nullptr;
+    const bool join = existing != nullptr;
+    if (join && movieDef()->version >= 6)
+        return nullptr;
     const Character *c = movieDef()->character(*cmd.characterId);
     if (!c || !canHold(c))
         return nullptr;
     DisplayObject *o = m_player.instantiate(c, *cmd.characterId);
-    if (!o) return nullptr;
+    if (!o)
+        return nullptr;
     applyProps(o, true);
     o->placement = Placement{frame, *cmd.characterId, cmd.ratio.value_or(0)};
-    if (o->kind() == DisplayKind::MovieClip) o->events = cmd.events; // clip actions belong to sprites only
+    if (o->kind() == DisplayKind::MovieClip)
+        o->events = cmd.events; // clip actions belong to sprites only
     if (o->m_name.empty() && (o->isTimeline() || o->isTextField() || o->kind() == DisplayKind::Button))
         o->m_name = m_player.nextInstanceName();
-    placeChild(o, cmd.depth);
+    if (join)
+        joinChild(o, cmd.depth);
+    else
+        placeChild(o, cmd.depth);
     if (auto *clip = dynamic_cast<MovieClip *>(o)) {
         m_player.registerClip(clip);
         created.push_back(clip);
     }
-    if (auto *et = dynamic_cast<EditText *>(o)) et->bind();
+    if (auto *et = dynamic_cast<EditText *>(o))
+        et->bind();
     return o;
 }
 
-void MovieClip::runFrameTags(int frame, bool actions, std::vector<MovieClip *> &created,
+bool MovieClip::runFrameTags(int frame, bool actions, std::vector<MovieClip *> &created,
                              const std::vector<const PlaceCommand *> *skip) {
-    if (!m_timeline || frame < 1 || frame > static_cast<int>(m_timeline->frames.size())) return;
+    if (!m_timeline || frame < 1 || frame > static_cast<int>(m_timeline->frames.size()))
+        return true;
     for (const FrameCommand &fc : m_timeline->frames[frame - 1]) {
         if (auto *p = std::get_if<PlaceCommand>(&fc)) {
-            if (skip && std::binary_search(skip->begin(), skip->end(), p)) continue;
+            // A placement that names no character and moves nothing ends the frame: the timeline
+            // stops short of it.
+            if (!p->move && !p->characterId)
+                return false;
+            if (skip && std::binary_search(skip->begin(), skip->end(), p))
+                continue;
             applyPlace(*p, frame, created);
         } else if (auto *r = std::get_if<RemoveCommand>(&fc)) {
             removeChildAt(r->depth);
         } else if (auto *a = std::get_if<ActionCommand>(&fc)) {
-            if (actions) m_player.queueCode(this, a->code);
+            if (actions)
+                m_player.queueCode(this, a->code);
         } else if (auto *ia = std::get_if<InitActionCommand>(&fc)) {
             if (!m_player.initActionsDone(ia)) {
                 m_player.setInitActionsDone(ia);
@@ -829,9 +1047,11 @@ void MovieClip::runFrameTags(int frame, bool actions, std::vector<MovieClip *> &
         } else if (auto *bg = std::get_if<BackgroundCommand>(&fc)) {
             m_player.setBackground(bg->color);
         } else if (auto *snd = std::get_if<StartSoundCommand>(&fc)) {
-            if (actions) m_player.startEventSound(this, *snd);
+            if (actions)
+                m_player.startEventSound(this, *snd);
         }
     }
+    return true;
 }
 
 void MovieClip::enterFirstFrame() {
@@ -839,20 +1059,24 @@ void MovieClip::enterFirstFrame() {
     m_currentFrame = 1;
     std::vector<MovieClip *> created;
     runFrameTags(1, true, created);
-    if (m_playing) playInto(1);
+    if (m_playing)
+        playInto(1);
     m_player.runCreatedFirstFrames(created);
 }
 
 const MovieDef *MovieClip::movieDef() const {
     for (const MovieClip *c = this; c; c = c->parent())
-        if (c->m_ownDef) return c->m_ownDef;
+        if (c->m_ownDef)
+            return c->m_ownDef;
     return m_player.movie();
 }
 
 void MovieClip::replaceTimeline(const MovieDef *def) {
-    std::vector<int> depths;
-    for (const auto &[d, c] : m_children) depths.push_back(d);
-    for (int d : depths) removeChildAt(d);
+    std::vector<DisplayObject *> all;
+    for (const auto &[d, c] : m_children)
+        all.push_back(c);
+    for (DisplayObject *c : all)
+        removeChild(c);
     stopStream();
     drawing.clear();
     m_ownDef = def;
@@ -868,23 +1092,28 @@ void MovieClip::replaceTimeline(const MovieDef *def) {
 
 void MovieClip::playInto(int frame) {
     SoundSink *sink = m_player.soundSink();
-    if (sink && m_timeline && m_timeline->stream) sink->streamEnterFrame(m_soundTimeline, *m_timeline->stream, frame);
+    if (sink && m_timeline && m_timeline->stream)
+        sink->streamEnterFrame(m_soundTimeline, *m_timeline->stream, frame);
 }
 
 void MovieClip::stopStream() {
     SoundSink *sink = m_player.soundSink();
-    if (sink && m_timeline && m_timeline->stream) sink->stopStream(m_soundTimeline);
+    if (sink && m_timeline && m_timeline->stream)
+        sink->stopStream(m_soundTimeline);
 }
 
 void MovieClip::stop() {
-    if (m_playing) stopStream();
+    if (m_playing)
+        stopStream();
     m_playing = false;
 }
 
 void MovieClip::gotoFrameInternal(int frame) {
-    if (!m_timeline) return;
+    if (!m_timeline)
+        return;
     frame = std::clamp(frame, 1, playFrames());
-    if (frame == m_currentFrame) return;
+    if (frame == m_currentFrame)
+        return;
     // Gotos across long timelines in a loop are native work of the script that asks for them.
     if (avm1::Interpreter *vm = m_player.vm())
         vm->charge(std::size_t(std::abs(frame - m_currentFrame)) * 16);
@@ -906,8 +1135,15 @@ void MovieClip::gotoFrameInternal(int frame) {
             }
             std::sort(skip.begin(), skip.end());
         }
-        for (int f = m_currentFrame + 1; f <= frame; ++f) runFrameTags(f, f == frame, created, &skip);
-        m_currentFrame = frame;
+        int reached = m_currentFrame;
+        for (int f = m_currentFrame + 1; f <= frame; ++f) {
+            if (!runFrameTags(f, f == frame, created, &skip)) {
+                m_playing = false;
+                break;
+            }
+            reached = f;
+        }
+        m_currentFrame = reached;
         m_player.runCreatedFirstFrames(created);
         m_player.markChanged();
         return;
@@ -938,7 +1174,8 @@ void MovieClip::gotoFrameInternal(int frame) {
                 auto it = findDepth(p->depth);
                 const bool found = it != merged.end() && it->depth == p->depth;
                 if (!p->move || !found) {
-                    if (!p->characterId) continue;
+                    if (!p->characterId)
+                        continue;
                     Merged m;
                     m.depth = p->depth;
                     m.frame = f;
@@ -950,16 +1187,23 @@ void MovieClip::gotoFrameInternal(int frame) {
                     else
                         merged.insert(it, m);
                 } else {
-                    if (p->characterId) it->character = p;
-                    if (p->matrix) it->matrix = p;
-                    if (p->colorTransform) it->colorTransform = p;
-                    if (p->ratio) it->ratio = p;
-                    if (p->name) it->name = p;
-                    if (p->clipDepth) it->clipDepth = p;
+                    if (p->characterId)
+                        it->character = p;
+                    if (p->matrix)
+                        it->matrix = p;
+                    if (p->colorTransform)
+                        it->colorTransform = p;
+                    if (p->ratio)
+                        it->ratio = p;
+                    if (p->name)
+                        it->name = p;
+                    if (p->clipDepth)
+                        it->clipDepth = p;
                 }
             } else if (auto *r = std::get_if<RemoveCommand>(&fc)) {
                 auto it = findDepth(r->depth);
-                if (it != merged.end() && it->depth == r->depth) merged.erase(it);
+                if (it != merged.end() && it->depth == r->depth)
+                    merged.erase(it);
             }
         }
     }
@@ -980,20 +1224,24 @@ void MovieClip::gotoFrameInternal(int frame) {
         return c;
     };
     // Timeline children that do not survive go first.
-    std::vector<int> depths;
-    for (const auto &[d, c] : m_children) depths.push_back(d);
-    for (int d : depths) {
-        DisplayObject *c = childAt(d);
-        if (!c || c->removed()) continue;
+    std::vector<DisplayObject *> all;
+    for (const auto &[d, c] : m_children)
+        all.push_back(c);
+    for (DisplayObject *c : all) {
+        if (c->removed() || c->parent() != this)
+            continue;
+        const int d = c->depth();
         // Script-made objects go too when they sit among the timeline's depths.
         if (c->placement.frame == 0) {
-            if (d >= 0 && d < 16384) removeChildAt(d);
+            if (d >= 0 && d < 16384)
+                removeChild(c);
             continue;
         }
         auto it = findDepth(d);
-        bool keep = it != merged.end() && it->depth == d && c->placement.frame <= frame &&
+        bool keep = childAt(d) == c && it != merged.end() && it->depth == d && c->placement.frame <= frame &&
                     c->placement.characterId == it->createChar && c->placement.ratio == it->createRatio;
-        if (!keep) removeChildAt(d);
+        if (!keep)
+            removeChild(c);
     }
     m_currentFrame = frame;
     // Survivors take the frame's properties; the others are placed anew.
@@ -1008,8 +1256,10 @@ void MovieClip::gotoFrameInternal(int frame) {
     }
     // The target frame's actions run before the clips it creates load.
     for (const FrameCommand &fc : m_timeline->frames[frame - 1]) {
-        if (auto *a = std::get_if<ActionCommand>(&fc)) m_player.queueCode(this, a->code);
-        if (auto *snd = std::get_if<StartSoundCommand>(&fc)) m_player.startEventSound(this, *snd);
+        if (auto *a = std::get_if<ActionCommand>(&fc))
+            m_player.queueCode(this, a->code);
+        if (auto *snd = std::get_if<StartSoundCommand>(&fc))
+            m_player.startEventSound(this, *snd);
         if (auto *ia = std::get_if<InitActionCommand>(&fc))
             if (!m_player.initActionsDone(ia)) {
                 m_player.setInitActionsDone(ia);
@@ -1018,14 +1268,16 @@ void MovieClip::gotoFrameInternal(int frame) {
     }
     for (const Merged *m : toCreate) {
         DisplayObject *o = applyPlace(commandOf(*m, false), m->frame, created);
-        if (o) o->placement = Placement{m->frame, m->createChar, m->createRatio};
+        if (o)
+            o->placement = Placement{m->frame, m->createChar, m->createRatio};
     }
     m_player.runCreatedFirstFrames(created);
     m_player.markChanged();
 }
 
 void MovieClip::advanceFrame() {
-    if (!m_playing || playFrames() <= 1) return;
+    if (!m_playing || playFrames() <= 1)
+        return;
     SoundSink *sink = m_player.soundSink();
     if (sink && m_timeline && m_timeline->stream) {
         // While its streaming sound plays the timeline follows it: it holds while the sound is
@@ -1034,8 +1286,10 @@ void MovieClip::advanceFrame() {
         if (const auto heard = sink->streamSyncFrame(m_soundTimeline)) {
             const int target = std::min(*heard, playFrames());
             for (bool first = true; m_currentFrame < target && m_playing && !removed(); first = false) {
-                if (!first) m_player.runQueue();
-                if (!m_playing || removed()) break;
+                if (!first)
+                    m_player.runQueue();
+                if (!m_playing || removed())
+                    break;
                 const int next = m_currentFrame + 1;
                 gotoFrameInternal(next);
                 playInto(next);
@@ -1045,7 +1299,8 @@ void MovieClip::advanceFrame() {
     }
     int next = m_currentFrame + 1;
     if (next > playFrames()) {
-        if (!m_timeline->loops) return;
+        if (!m_timeline->loops)
+            return;
         next = 1;
     }
     gotoFrameInternal(next);
@@ -1054,24 +1309,31 @@ void MovieClip::advanceFrame() {
 
 void MovieClip::nextFrame() {
     stop();
-    if (m_currentFrame < playFrames()) gotoFrameInternal(m_currentFrame + 1);
+    if (m_currentFrame < playFrames())
+        gotoFrameInternal(m_currentFrame + 1);
 }
 
 void MovieClip::prevFrame() {
     stop();
-    if (m_currentFrame > 1) gotoFrameInternal(m_currentFrame - 1);
+    if (m_currentFrame > 1)
+        gotoFrameInternal(m_currentFrame - 1);
 }
 
 bool MovieClip::gotoFrame(avm1::Interpreter &, int frame, bool play) {
-    if (!play) stop();
+    if (!play)
+        stop();
     m_playing = play;
-    if (frame <= 0) return false;
-    if (frame > playFrames()) frame = playFrames();
-    if (frame == m_currentFrame) return false;
+    if (frame <= 0)
+        return false;
+    if (frame > playFrames())
+        frame = playFrames();
+    if (frame == m_currentFrame)
+        return false;
     // A jump stops the stream; playing on resumes it at the target frame's block.
     stopStream();
     gotoFrameInternal(frame);
-    if (m_playing) playInto(frame);
+    if (m_playing)
+        playInto(frame);
     return true;
 }
 
@@ -1080,27 +1342,32 @@ bool MovieClip::gotoLabel(avm1::Interpreter &vm, std::string_view label, bool pl
     if (f == 0) {
         // A number in string form.
         double n = avm1::stringToNumber(label, 6);
-        if (std::isnan(n)) return false;
+        if (std::isnan(n))
+            return false;
         f = static_cast<int>(n);
     }
     return gotoFrame(vm, f, play);
 }
 
 void MovieClip::callFrame(avm1::Interpreter &vm, const Value &frame) {
-    if (!m_timeline) return;
+    if (!m_timeline)
+        return;
     int f = 0;
     if (frame.isString()) {
         f = m_timeline->frameOfLabel(frame.string());
         if (f == 0) {
             double n = avm1::stringToNumber(frame.string(), 6);
-            if (!std::isnan(n)) f = static_cast<int>(n);
+            if (!std::isnan(n))
+                f = static_cast<int>(n);
         }
     } else {
         f = vm.toInt32(frame);
     }
-    if (f < 1 || f > static_cast<int>(m_timeline->frames.size())) return;
+    if (f < 1 || f > static_cast<int>(m_timeline->frames.size()))
+        return;
     for (const FrameCommand &fc : m_timeline->frames[f - 1])
-        if (auto *a = std::get_if<ActionCommand>(&fc)) vm.runCode(a->code, this);
+        if (auto *a = std::get_if<ActionCommand>(&fc))
+            vm.runCode(a->code, this);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1113,26 +1380,31 @@ Button::Button(Player &player, const Character *character, avm1::Object *proto)
 void Button::enterFirstFrame() {
     hasRunFrame = true;
     m_currentFrame = 1;
-    if (!m_character || !m_character->button) return;
+    if (!m_character || !m_character->button)
+        return;
     std::vector<MovieClip *> created;
     for (const format::ButtonRecord &r : m_character->button->records) {
-        if (!r.stateUp || childAt(r.depth)) continue;
+        if (!r.stateUp || childAt(r.depth))
+            continue;
         const Character *c = movieDef()->character(r.characterId);
         if (!c || c->kind == CharacterKind::Button || !canHold(c))
             continue;
         DisplayObject *o = m_player.instantiate(c, r.characterId);
-        if (!o) continue;
+        if (!o)
+            continue;
         o->m_transform = Transform::fromFormat(r.matrix);
         o->readScales();
         o->m_cxform = r.colorTransform;
         o->placement = Placement{1, r.characterId, 0};
-        if (o->isTimeline() || o->isTextField()) o->m_name = m_player.nextInstanceName();
+        if (o->isTimeline() || o->isTextField())
+            o->m_name = m_player.nextInstanceName();
         placeChild(o, r.depth);
         if (auto *clip = dynamic_cast<MovieClip *>(o)) {
             m_player.registerClip(clip);
             created.push_back(clip);
         }
-        if (auto *et = dynamic_cast<EditText *>(o)) et->bind();
+        if (auto *et = dynamic_cast<EditText *>(o))
+            et->bind();
     }
     m_player.runCreatedFirstFrames(created);
 }

@@ -4,6 +4,7 @@
 #include "swf/avm1/interpreter.h"
 #include "swf/avm1/stage.h"
 #include "swf/display/movie.h"
+#include "swf/display/textformat.h"
 
 #include <map>
 #include <string>
@@ -29,7 +30,16 @@ double depthToScript(int depth);
 // Clips inside clips: no legitimate movie nests this deep, and every walk of the display list recurses.
 constexpr int kMaxClipNesting = 256;
 
-enum class DisplayKind : std::uint8_t { Shape, MorphShape, Bitmap, StaticText, EditText, Button, MovieClip, Video };
+enum class DisplayKind : std::uint8_t {
+    Shape,
+    MorphShape,
+    Bitmap,
+    StaticText,
+    EditText,
+    Button,
+    MovieClip,
+    Video
+};
 
 class DisplayObject : public avm1::StageObject {
 public:
@@ -49,6 +59,10 @@ public:
     // masks (a mask is not drawn itself while its maskee lives). Either may since have been removed.
     DisplayObject *mask() const { return m_mask; }
     DisplayObject *maskOwner() const { return m_maskOwner; }
+    void setDepthOfRoot(int depth) {
+        if (!m_parent)
+            m_depth = depth;
+    }
     // nullptr ends the relation; an object masks one other at a time.
     void setMask(DisplayObject *mask);
     // Bounds in the parent's space, twips; empty objects give xMin > xMax.
@@ -74,7 +88,7 @@ public:
 
     // Timeline bookkeeping (set by the parent's timeline).
     struct Placement {
-        int frame = 0;            // 1-based frame of the parent that created it; 0 = created by script
+        int frame = 0; // 1-based frame of the parent that created it; 0 = created by script
         std::uint16_t characterId = 0;
         std::uint16_t ratio = 0;
     };
@@ -111,6 +125,7 @@ class EditText : public DisplayObject {
 public:
     EditText(Player &player, const Character *character, avm1::Object *proto);
     bool isTextField() const override { return true; }
+    static void defineNatives(avm1::Interpreter &vm, avm1::Object *proto);
     std::string_view className() const override { return "TextField"; }
     void localBounds(double &x0, double &y0, double &x1, double &y1) const override;
     bool getSpecial(avm1::Interpreter &vm, std::string_view name, avm1::Value &out) override;
@@ -140,6 +155,9 @@ public:
         double size = 12; // pixels
         int align = 0;    // 0 left, 1 right, 2 center, 3 justify
     } format;
+    // The format scripts read with getTextFormat, and what setTextFormat changes.
+    TextFormatValues textFormat() const;
+    void applyFormat(const TextFormatValues &f);
     double width = 0, height = 0; // twips, from the bounds
     double left = 0, top = 0;
 
@@ -149,6 +167,7 @@ private:
     avm1::Object *variableHolder(std::string &name);
     std::string m_text;
     std::string m_variable;
+    TextFormatValues m_format;
 };
 
 class MovieClip : public DisplayObject {
@@ -168,7 +187,10 @@ public:
     void replaceTimeline(const MovieDef *def);
     // The name of this timeline for the sound layer.
     SoundTimeline soundTimeline() const { return m_soundTimeline; }
-    const std::map<int, DisplayObject *> &children() const { return m_children; }
+    // The display list in drawing order. SWF 5 timelines can hold more than one object at a depth;
+    // the one placed last lies below the others there and is the one the depth names.
+    using ChildList = std::multimap<int, DisplayObject *>;
+    const ChildList &children() const { return m_children; }
     bool playing() const { return m_playing; }
     void localBounds(double &x0, double &y0, double &x1, double &y1) const override;
 
@@ -190,18 +212,22 @@ public:
 
     // Display list edits.
     void placeChild(DisplayObject *child, int depth);
+    // Adds a child at a depth that may be taken, below what is there (SWF 5 placements).
+    void joinChild(DisplayObject *child, int depth);
     // False when a child of character `c` (nullptr: an empty clip) would nest too deep or place a
     // sprite inside itself (directly or through a chain); such a placement is skipped.
     bool canHold(const Character *c) const;
     DisplayObject *childAt(int depth) const;
     void removeChildAt(int depth); // queues unload events
+    void removeChild(DisplayObject *child);
     void swapChildren(int depthA, int depthB);
     int nextHighestDepth() const;
 
     // Timeline steps used by the player.
-    void advanceFrame();           // one tick of a playing clip
+    void advanceFrame();            // one tick of a playing clip
     virtual void enterFirstFrame(); // frame 1 when created
-    void runFrameTags(int frame, bool actions, std::vector<MovieClip *> &created,
+    // False when the frame's tags ended early.
+    bool runFrameTags(int frame, bool actions, std::vector<MovieClip *> &created,
                       const std::vector<const PlaceCommand *> *skip = nullptr);
     // Vector drawing commands issued by script (drawing API), for the renderer.
     struct DrawCommand {
@@ -225,7 +251,9 @@ protected:
     const TimelineDef *m_timeline;
     const MovieDef *m_ownDef = nullptr;
     SoundTimeline m_soundTimeline;
-    std::map<int, DisplayObject *> m_children;
+    ChildList m_children;
+    void insertChild(int depth, DisplayObject *child);
+    void eraseChild(DisplayObject *child); // from the list only
     int m_currentFrame = 0;
     bool m_playing = true;
 };

@@ -32,6 +32,7 @@ template <class F> bool Player::guarded(F &&f) {
     } catch (...) {
         why = "an internal failure";
     }
+    m_init.clear();
     m_high.clear();
     m_normal.clear();
     m_draining = false;
@@ -42,10 +43,14 @@ template <class F> bool Player::guarded(F &&f) {
 
 Player::Player() : m_start(std::chrono::steady_clock::now()) {}
 
-Player::~Player() { unload(); }
+Player::~Player() {
+    unload();
+}
 
 void Player::unload() {
-    if (m_sound && m_root) m_sound->movieUnloaded();
+    if (m_sound && m_root)
+        m_sound->movieUnloaded();
+    m_init.clear();
     m_high.clear();
     m_normal.clear();
     m_execution.clear();
@@ -57,6 +62,8 @@ void Player::unload() {
     m_levels.clear();
     m_loads.clear();
     m_loadedMovies.clear();
+    m_textFormatClass = nullptr;
+    m_focus = nullptr;
     m_vm.reset();
     m_movie.reset();
     m_parsed.reset();
@@ -66,7 +73,8 @@ void Player::unload() {
 }
 
 bool Player::load(std::span<const std::uint8_t> bytes, std::string &error) {
-    if (bytes.size() < 8 || !((bytes[0] == 'F' || bytes[0] == 'C' || bytes[0] == 'Z') && bytes[1] == 'W' && bytes[2] == 'S')) {
+    if (bytes.size() < 8 ||
+        !((bytes[0] == 'F' || bytes[0] == 'C' || bytes[0] == 'Z') && bytes[1] == 'W' && bytes[2] == 'S')) {
         error = "not a SWF movie (no FWS or CWS signature)";
         return false;
     }
@@ -105,6 +113,9 @@ bool Player::load(std::span<const std::uint8_t> bytes, std::string &error) {
     quality = Quality::High;
     focusRect = true;
     soundBufferTime = 5;
+    stageAlign = 0;
+    scaleMode = ScaleMode::ShowAll;
+    pointerShown = true;
 
     MovieClip *root = m_vm->heap().make<MovieClip>(*this, nullptr, &def->root, m_vm->protos().movieClip);
     root->m_name = "";
@@ -113,6 +124,7 @@ bool Player::load(std::span<const std::uint8_t> bytes, std::string &error) {
     guarded([&] {
         m_vm->beginTick();
         root->enterFirstFrame();
+        queueEvent(root, clipevent::kLoad);
         runQueue();
         refreshBoundText(root);
     });
@@ -124,7 +136,8 @@ bool Player::load(std::span<const std::uint8_t> bytes, std::string &error) {
 // Host queries
 
 std::optional<std::string> Player::getVariable(std::string_view path) {
-    if (!m_root) return std::nullopt;
+    if (!m_root)
+        return std::nullopt;
     std::string text;
     guarded([&] {
         m_vm->beginTick();
@@ -134,7 +147,8 @@ std::optional<std::string> Player::getVariable(std::string_view path) {
 }
 
 bool Player::setVariable(std::string_view path, std::string_view value) {
-    if (!m_root) return false;
+    if (!m_root)
+        return false;
     bool ok = false;
     guarded([&] {
         ok = m_vm->setVariable(path, Value(std::string(value)), m_root);
@@ -144,7 +158,8 @@ bool Player::setVariable(std::string_view path, std::string_view value) {
 }
 
 bool Player::gotoFrame(std::string_view target, int frame) {
-    if (!m_root) return false;
+    if (!m_root)
+        return false;
     bool found = false;
     guarded([&] {
         avm1::StageObject *t =
@@ -161,7 +176,8 @@ bool Player::gotoFrame(std::string_view target, int frame) {
 }
 
 std::optional<std::string> Player::getProperty(std::string_view target, int index) {
-    if (!m_root || index < 0 || index > 21) return std::nullopt;
+    if (!m_root || index < 0 || index > 21)
+        return std::nullopt;
     std::optional<std::string> text;
     guarded([&] {
         avm1::StageObject *t =
@@ -182,7 +198,8 @@ bool Player::takeChanged() {
 // Frame loop
 
 void Player::advance() {
-    if (!m_root || m_halted) return;
+    if (!m_root || m_halted)
+        return;
     guarded([this] { advanceUnguarded(); });
 }
 
@@ -193,16 +210,19 @@ void Player::advanceUnguarded() {
     completeLoads();
     std::vector<MovieClip *> list = m_execution;
     for (MovieClip *clip : list) {
-        if (clip->removed()) continue;
+        if (clip->removed())
+            continue;
         queueEvent(clip, clipevent::kEnterFrame);
         clip->advanceFrame();
     }
     runQueue();
     runIntervals();
     deliverSoundCompletions();
-    m_execution.erase(std::remove_if(m_execution.begin(), m_execution.end(), [](MovieClip *c) { return c->removed(); }),
-                      m_execution.end());
-    if (m_vm->heap().count() > 20000 && (m_ticks % 16) == 0) collect();
+    m_execution.erase(
+        std::remove_if(m_execution.begin(), m_execution.end(), [](MovieClip *c) { return c->removed(); }),
+        m_execution.end());
+    if (m_vm->heap().count() > 20000 && (m_ticks % 16) == 0)
+        collect();
     refreshBoundText(m_root);
 }
 
@@ -230,7 +250,7 @@ void Player::queueCode(MovieClip *clip, const avm1::Code &code, Priority p) {
     item.clip = clip;
     item.kind = QueueItem::Code;
     item.code = code;
-    (p == Priority::High ? m_high : m_normal).push_back(std::move(item));
+    queueFor(p).push_back(std::move(item));
 }
 
 void Player::queueEvent(MovieClip *clip, std::uint32_t flag, Priority p) {
@@ -238,23 +258,28 @@ void Player::queueEvent(MovieClip *clip, std::uint32_t flag, Priority p) {
     item.clip = clip;
     item.kind = QueueItem::Event;
     item.flag = flag;
-    (p == Priority::High ? m_high : m_normal).push_back(std::move(item));
+    queueFor(p).push_back(std::move(item));
 }
 
 bool Player::hasOwnUnloadHandler(MovieClip *clip) {
     for (const ClipEventHandler &h : clip->events)
-        if (h.flags & clipevent::kUnload) return true;
-    if (version() < 6) return false;
+        if (h.flags & clipevent::kUnload)
+            return true;
+    if (version() < 6)
+        return false;
     Value fn = m_vm->getMember(Value(static_cast<avm1::Object *>(clip)), "onUnload");
     return fn.isObject() && fn.object()->isFunction();
 }
 
 bool Player::hasUnloadHandler(DisplayObject *object) {
     auto *clip = dynamic_cast<MovieClip *>(object);
-    if (!clip || !clip->hasRunFrame) return false;
-    if (hasOwnUnloadHandler(clip)) return true;
+    if (!clip || !clip->hasRunFrame)
+        return false;
+    if (hasOwnUnloadHandler(clip))
+        return true;
     for (const auto &[d, c] : clip->children())
-        if (hasUnloadHandler(c)) return true;
+        if (hasUnloadHandler(c))
+            return true;
     return false;
 }
 
@@ -264,18 +289,22 @@ void Player::queueUnload(DisplayObject *object) {
     // sake keeps just those.
     if (auto *clip = dynamic_cast<MovieClip *>(object)) {
         const bool keepAll = clip->hasRunFrame && hasOwnUnloadHandler(clip);
-        std::vector<std::pair<int, DisplayObject *>> children(clip->children().begin(), clip->children().end());
+        std::vector<std::pair<int, DisplayObject *>> children(clip->children().begin(),
+                                                              clip->children().end());
         for (const auto &[d, c] : children) {
             const bool keep = keepAll || hasUnloadHandler(c);
             queueUnload(c);
-            if (!keep) clip->m_children.erase(d);
+            if (!keep)
+                clip->eraseChild(c);
         }
     }
     object->m_removed = true;
     if (auto *clip = dynamic_cast<MovieClip *>(object)) {
-        if (m_sound) m_sound->timelineRemoved(clip->soundTimeline());
+        if (m_sound)
+            m_sound->timelineRemoved(clip->soundTimeline());
         m_soundSettings.erase(clip->soundTimeline());
-        if (!clip->hasRunFrame) return;
+        if (!clip->hasRunFrame)
+            return;
         QueueItem item;
         item.clip = clip;
         item.object = object;
@@ -284,24 +313,40 @@ void Player::queueUnload(DisplayObject *object) {
     }
 }
 
-void Player::runCreatedFirstFrames(std::vector<MovieClip *> &created) {
+void Player::runCreatedFirstFrames(std::vector<MovieClip *> &created, bool constructNow) {
     std::vector<MovieClip *> list;
     list.swap(created);
     for (MovieClip *clip : list) {
-        if (clip->removed() || clip->hasRunFrame) continue;
-        for (const ClipEventHandler &h : clip->events)
-            if (h.flags & clipevent::kInitialize) queueCode(clip, h.code, Priority::High);
+        if (clip->removed() || clip->hasRunFrame)
+            continue;
+        // Initialize runs before the init actions of the frame that placed the clip, construct after them.
+        for (const ClipEventHandler &h : clip->events) {
+            if (h.flags & clipevent::kInitialize)
+                queueCode(clip, h.code, Priority::Init);
+            if (h.flags & clipevent::kConstruct) {
+                if (constructNow)
+                    m_vm->runCode(h.code, clip);
+                else
+                    queueCode(clip, h.code, Priority::High);
+            }
+        }
+        if (clip->removed())
+            continue;
         queueEvent(clip, clipevent::kLoad);
         clip->enterFirstFrame();
     }
 }
 
 void Player::runQueue() {
-    if (m_draining || !m_vm) return;
+    if (m_draining || !m_vm)
+        return;
     m_draining = true;
-    while (!m_high.empty() || !m_normal.empty()) {
+    while (!m_init.empty() || !m_high.empty() || !m_normal.empty()) {
         QueueItem item;
-        if (!m_high.empty()) {
+        if (!m_init.empty()) {
+            item = std::move(m_init.front());
+            m_init.pop_front();
+        } else if (!m_high.empty()) {
             item = std::move(m_high.front());
             m_high.pop_front();
         } else {
@@ -309,15 +354,18 @@ void Player::runQueue() {
             m_normal.pop_front();
         }
         if (m_vm->disabled()) {
-            if (item.kind == QueueItem::Unload) detachUnloaded(item.object);
+            if (item.kind == QueueItem::Unload)
+                detachUnloaded(item.object);
             continue;
         }
         switch (item.kind) {
         case QueueItem::Code:
-            if (!item.clip->removed()) m_vm->runCode(item.code, item.clip);
+            if (!item.clip->removed())
+                m_vm->runCode(item.code, item.clip);
             break;
         case QueueItem::Event:
-            if (!item.clip->removed()) runEvent(item.clip, item.flag);
+            if (!item.clip->removed())
+                runEvent(item.clip, item.flag);
             break;
         case QueueItem::Unload:
             runUnload(item.object);
@@ -330,7 +378,8 @@ void Player::runQueue() {
 
 void Player::runEvent(MovieClip *clip, std::uint32_t flag) {
     for (const ClipEventHandler &h : clip->events)
-        if (h.flags & flag) m_vm->runCode(h.code, clip);
+        if (h.flags & flag)
+            m_vm->runCode(h.code, clip);
     const char *method = flag == clipevent::kEnterFrame ? "onEnterFrame"
                          : flag == clipevent::kLoad     ? "onLoad"
                          : flag == clipevent::kData     ? "onData"
@@ -346,37 +395,45 @@ void Player::runEvent(MovieClip *clip, std::uint32_t flag) {
 
 void Player::runUnload(DisplayObject *object) {
     auto *clip = dynamic_cast<MovieClip *>(object);
-    if (!clip) return;
+    if (!clip)
+        return;
     for (const ClipEventHandler &h : clip->events)
-        if (h.flags & clipevent::kUnload) m_vm->runCode(h.code, clip);
-    if (version() < 6) return;
+        if (h.flags & clipevent::kUnload)
+            m_vm->runCode(h.code, clip);
+    if (version() < 6)
+        return;
     Value fn = m_vm->getMember(Value(static_cast<avm1::Object *>(clip)), "onUnload");
-    if (fn.isObject() && fn.object()->isFunction()) m_vm->call(fn, Value(static_cast<avm1::Object *>(clip)), {});
+    if (fn.isObject() && fn.object()->isFunction())
+        m_vm->call(fn, Value(static_cast<avm1::Object *>(clip)), {});
 }
 
 void Player::detachUnloaded(DisplayObject *object) {
     MovieClip *parent = object->parent();
-    if (!object->m_unloadPending || !parent) return;
+    if (!object->m_unloadPending || !parent)
+        return;
     object->m_unloadPending = false;
-    if (parent->childAt(object->depth()) == object) parent->m_children.erase(object->depth());
+    parent->eraseChild(object);
     markChanged();
 }
 
-int Player::addInterval(Value fn, Value thisv, std::string method, double ms, std::vector<Value> args, bool once) {
+int Player::addInterval(Value fn, Value thisv, std::string method, double ms, std::vector<Value> args,
+                        bool once) {
     // A movie that starts intervals in a loop would run them all each tick; past the cap none starts.
     constexpr std::size_t kMaxIntervals = 10000;
     if (m_intervals.size() >= kMaxIntervals) {
         log("setInterval ignored: 10000 intervals are running");
         return 0;
     }
-    Interval iv{m_nextInterval++, fn, thisv, std::move(method), std::max(ms, 1.0), timerMs() + std::max(ms, 1.0),
-                std::move(args), once};
+    Interval iv{
+        m_nextInterval++, fn,  thisv, std::move(method), std::max(ms, 1.0), timerMs() + std::max(ms, 1.0),
+        std::move(args),  once};
     m_intervals.push_back(std::move(iv));
     return m_intervals.back().id;
 }
 
 void Player::clearInterval(int id) {
-    m_intervals.erase(std::remove_if(m_intervals.begin(), m_intervals.end(), [id](const Interval &i) { return i.id == id; }),
+    m_intervals.erase(std::remove_if(m_intervals.begin(), m_intervals.end(),
+                                     [id](const Interval &i) { return i.id == id; }),
                       m_intervals.end());
 }
 
@@ -384,7 +441,8 @@ void Player::runIntervals() {
     double now = timerMs();
     std::vector<int> due;
     for (const Interval &iv : m_intervals)
-        if (iv.nextMs <= now) due.push_back(iv.id);
+        if (iv.nextMs <= now)
+            due.push_back(iv.id);
     for (int id : due) {
         // Ids grow with each interval, so the list stays sorted by id.
         auto it = std::lower_bound(m_intervals.begin(), m_intervals.end(), id,
@@ -393,7 +451,8 @@ void Player::runIntervals() {
             continue;
         it->nextMs = now + it->periodMs;
         Interval iv = *it;
-        if (iv.once) m_intervals.erase(it);
+        if (iv.once)
+            m_intervals.erase(it);
         if (iv.method.empty())
             m_vm->call(iv.fn, iv.thisv, iv.args);
         else
@@ -405,19 +464,29 @@ void Player::runIntervals() {
 void Player::collect() {
     m_vm->collectGarbage([this](avm1::Heap &h) {
         h.mark(static_cast<avm1::Object *>(m_root));
-        for (const auto &[level, clip] : m_levels) h.mark(static_cast<avm1::Object *>(clip));
-        for (const PendingLoad &load : m_loads) h.mark(load.receiver);
-        for (MovieClip *c : m_execution) h.mark(static_cast<avm1::Object *>(c));
-        for (const QueueItem &i : m_high) h.mark(static_cast<avm1::Object *>(i.clip));
+        h.mark(m_textFormatClass);
+        h.mark(static_cast<avm1::Object *>(m_focus));
+        for (const auto &[level, clip] : m_levels)
+            h.mark(static_cast<avm1::Object *>(clip));
+        for (const PendingLoad &load : m_loads)
+            h.mark(load.receiver);
+        for (MovieClip *c : m_execution)
+            h.mark(static_cast<avm1::Object *>(c));
+        for (const QueueItem &i : m_init)
+            h.mark(static_cast<avm1::Object *>(i.clip));
+        for (const QueueItem &i : m_high)
+            h.mark(static_cast<avm1::Object *>(i.clip));
         for (const QueueItem &i : m_normal) {
             h.mark(static_cast<avm1::Object *>(i.clip));
             h.mark(static_cast<avm1::Object *>(i.object));
         }
-        for (const auto &[instance, sound] : m_watchedSounds) h.mark(sound);
+        for (const auto &[instance, sound] : m_watchedSounds)
+            h.mark(sound);
         for (const Interval &iv : m_intervals) {
             h.mark(iv.fn);
             h.mark(iv.thisv);
-            for (const Value &v : iv.args) h.mark(v);
+            for (const Value &v : iv.args)
+                h.mark(v);
         }
     });
 }
@@ -426,7 +495,8 @@ void Player::collect() {
 // avm1::Host
 
 void Player::trace(std::string_view text) {
-    if (m_traceHandler) m_traceHandler(std::string(text));
+    if (m_traceHandler)
+        m_traceHandler(std::string(text));
 }
 
 namespace {
@@ -466,20 +536,27 @@ void Player::scriptsStopped(std::string_view why) {
 }
 
 avm1::StageObject *Player::levelClip(int level) {
-    if (level == 0) return m_root;
+    if (level == 0)
+        return m_root;
     auto it = m_levels.find(level);
     return it == m_levels.end() ? nullptr : it->second;
 }
 
 double Player::timerMs() {
-    if (fixedTickMs > 0) return static_cast<double>(m_ticks) * fixedTickMs;
-    if (frameClock && frameRate() > 0) return static_cast<double>(m_ticks) * 1000.0 / frameRate();
+    if (fixedTickMs > 0)
+        return static_cast<double>(m_ticks) * fixedTickMs;
+    if (frameClock && frameRate() > 0)
+        return static_cast<double>(m_ticks) * 1000.0 / frameRate();
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - m_start).count();
 }
 
-std::string Player::nextInstanceName() { return "instance" + std::to_string(++m_instanceCounter); }
+std::string Player::nextInstanceName() {
+    return "instance" + std::to_string(++m_instanceCounter);
+}
 
-void Player::registerClip(MovieClip *clip) { m_execution.insert(m_execution.begin(), clip); }
+void Player::registerClip(MovieClip *clip) {
+    m_execution.insert(m_execution.begin(), clip);
+}
 
 DisplayObject *Player::instantiate(const Character *c, std::uint16_t) {
     avm1::Heap &heap = m_vm->heap();
@@ -488,13 +565,15 @@ DisplayObject *Player::instantiate(const Character *c, std::uint16_t) {
     case CharacterKind::Sprite: {
         avm1::Object *proto = P.movieClip;
         // A class registered for the linkage name of this sprite.
-        if (avm1::Property *reg = m_vm->global()->findOwn("__registeredClasses"); reg && reg->value.object()) {
+        if (avm1::Property *reg = m_vm->global()->findOwn("__registeredClasses");
+            reg && reg->value.object()) {
             for (const auto &[name, id] : m_movie->exports)
                 if (id == c->id) {
                     Value ctor = m_vm->getMember(reg->value, name);
                     if (ctor.isObject()) {
                         Value p = m_vm->getMember(ctor, "prototype");
-                        if (p.isObject()) proto = p.object();
+                        if (p.isObject())
+                            proto = p.object();
                     }
                 }
         }
@@ -529,9 +608,11 @@ void Player::cloneSprite(avm1::Interpreter &, avm1::StageObject *source, std::st
     if (!src || !src->parent() || !src->parent()->canHold(src->character()))
         return;
     MovieClip *parent = src->parent();
-    MovieClip *copy = src->character() ? dynamic_cast<MovieClip *>(instantiate(src->character(), src->characterId()))
-                                       : createEmptyClip();
-    if (!copy) return;
+    MovieClip *copy = src->character()
+                          ? dynamic_cast<MovieClip *>(instantiate(src->character(), src->characterId()))
+                          : createEmptyClip();
+    if (!copy)
+        return;
     copy->m_transform = src->m_transform;
     copy->m_cxform = src->m_cxform;
     copy->m_xscale = src->m_xscale;
@@ -542,28 +623,33 @@ void Player::cloneSprite(avm1::Interpreter &, avm1::StageObject *source, std::st
     copy->drawing = src->drawing;
     copy->m_name = std::string(name);
     copy->placement = DisplayObject::Placement{};
-    parent->placeChild(copy, depthFromScript(depth));
+    parent->placeChild(copy, depth);
     registerClip(copy);
     std::vector<MovieClip *> created{copy};
-    runCreatedFirstFrames(created);
+    runCreatedFirstFrames(created, true);
 }
 
 void Player::removeSprite(avm1::Interpreter &, avm1::StageObject *clip) {
     auto *o = dynamic_cast<DisplayObject *>(static_cast<avm1::Object *>(clip));
-    if (!o || !o->parent() || o->removed()) return;
+    if (!o || !o->parent() || o->removed())
+        return;
     double d = depthToScript(o->depth());
-    if (d < 0 || d > 1048575) return;
+    if (d < 0 || d > 1048575)
+        return;
     o->parent()->removeChildAt(o->depth());
 }
 
 void Player::stopSounds() {
-    if (m_sound) m_sound->stopAll();
+    if (m_sound)
+        m_sound->stopAll();
 }
 
 void Player::startEventSound(MovieClip *clip, const StartSoundCommand &command) {
-    if (!m_sound || !m_movie) return;
+    if (!m_sound || !m_movie)
+        return;
     const Character *c = m_movie->character(command.soundId);
-    if (!c || !c->sound) return;
+    if (!c || !c->sound)
+        return;
     m_sound->startEventSound(clip->soundTimeline(), command.soundId, *c->sound, command.info);
 }
 
@@ -587,14 +673,16 @@ void Player::requestUrl(avm1::Interpreter &vm, avm1::StageObject *base, std::str
     if (m_fetch && !(flags & 0x40)) {
         loadTarget(where, level); // a level may not exist yet
         if (level >= 0) {
-            m_loads.push_back({variables ? PendingLoad::Variables : PendingLoad::Movie, std::string(url), where});
+            m_loads.push_back(
+                {variables ? PendingLoad::Variables : PendingLoad::Movie, std::string(url), where});
             return;
         }
     }
     if (m_fetch && (flags & 0x40)) {
         avm1::StageObject *s = vm.resolveTarget(where, base);
         if (auto *clip = dynamic_cast<MovieClip *>(static_cast<avm1::Object *>(s))) {
-            m_loads.push_back({variables ? PendingLoad::Variables : PendingLoad::Movie, std::string(url), clip->dotPath()});
+            m_loads.push_back(
+                {variables ? PendingLoad::Variables : PendingLoad::Movie, std::string(url), clip->dotPath()});
             return;
         }
     }
@@ -602,7 +690,8 @@ void Player::requestUrl(avm1::Interpreter &vm, avm1::StageObject *base, std::str
 }
 
 bool Player::loadData(avm1::Interpreter &, avm1::Object *receiver, std::string_view url) {
-    if (!m_fetch || !receiver) return false;
+    if (!m_fetch || !receiver)
+        return false;
     m_loads.push_back({PendingLoad::Data, std::string(url), {}, receiver});
     return true;
 }
@@ -622,7 +711,8 @@ void Player::completeLoads() {
     std::vector<PendingLoad> loads;
     loads.swap(m_loads);
     for (const PendingLoad &load : loads) {
-        if (!m_root || m_vm->disabled()) return;
+        if (!m_root || m_vm->disabled())
+            return;
         switch (load.kind) {
         case PendingLoad::Movie:
             completeMovieLoad(load);
@@ -632,7 +722,8 @@ void Player::completeLoads() {
             break;
         case PendingLoad::Data: {
             const auto bytes = m_fetch(load.url);
-            if (!bytes) log("load failed: " + load.url);
+            if (!bytes)
+                log("load failed: " + load.url);
             Value text = bytes ? Value(std::string(bytes->begin(), bytes->end())) : Value();
             const Value args[] = {text};
             m_vm->callMethod(Value(load.receiver), "onData", args);
@@ -656,7 +747,8 @@ void Player::completeMovieLoad(const PendingLoad &load) {
         markChanged();
         return;
     }
-    if (level < 0 && !clip) return;
+    if (level < 0 && !clip)
+        return;
     const auto bytes = m_fetch(load.url);
     if (!bytes) {
         log("loadMovie failed: " + load.url);
@@ -676,7 +768,8 @@ void Player::completeMovieLoad(const PendingLoad &load) {
         return;
     }
     if (level > 0) {
-        if (clip) queueUnload(clip);
+        if (clip)
+            queueUnload(clip);
         auto *root = m_vm->heap().make<MovieClip>(*this, nullptr, nullptr, m_vm->protos().movieClip);
         root->m_level = level;
         m_levels[level] = root;
@@ -690,7 +783,8 @@ void Player::completeMovieLoad(const PendingLoad &load) {
 void Player::completeVariablesLoad(const PendingLoad &load) {
     int level = -1;
     MovieClip *clip = loadTarget(load.target, level);
-    if (!clip) return;
+    if (!clip)
+        return;
     const auto bytes = m_fetch(load.url);
     if (!bytes) {
         log("loadVariables failed: " + load.url);
@@ -710,7 +804,8 @@ void Player::decodeVariables(avm1::Object *target, const std::string &text) {
     std::size_t start = 0;
     while (start <= text.size()) {
         std::size_t end = text.find('&', start);
-        if (end == std::string::npos) end = text.size();
+        if (end == std::string::npos)
+            end = text.size();
         const std::string pair = text.substr(start, end - start);
         const std::size_t eq = pair.find('=');
         if (!pair.empty() && eq != 0) {
@@ -722,6 +817,8 @@ void Player::decodeVariables(avm1::Object *target, const std::string &text) {
     }
 }
 
-int Player::version() const { return m_movie ? m_movie->version : 6; }
+int Player::version() const {
+    return m_movie ? m_movie->version : 6;
+}
 
 } // namespace swf::display

@@ -71,6 +71,12 @@ public:
     void setSoundSink(SoundSink *sink) { m_sound = sink; }
     SoundSink *soundSink() const { return m_sound; }
     bool scriptsDisabled() const { return m_vm && m_vm->disabled(); }
+    // The width in pixels of one line of text in a device face at a size, as the host draws it;
+    // text fields measure with it (scroll ranges, textWidth).
+    using TextMeasure =
+        std::function<double(const std::string &face, double sizePx, std::u16string_view line)>;
+    void setTextMeasure(TextMeasure m) { m_textMeasure = std::move(m); }
+    const TextMeasure &textMeasure() const { return m_textMeasure; }
     // Limits for the next load (tests use small ones).
     avm1::Limits limits;
     // Stage-wide settings scripts read and write through any clip.
@@ -78,6 +84,18 @@ public:
     Quality quality = Quality::High;
     bool focusRect = true;
     std::int32_t soundBufferTime = 5;
+    // Stage.align (bits of L, T, R, B) and Stage.scaleMode.
+    std::uint8_t stageAlign = 0;
+    enum class ScaleMode { ShowAll, NoBorder, ExactFit, NoScale };
+    ScaleMode scaleMode = ScaleMode::ShowAll;
+    bool pointerShown = true; // Mouse.hide and show
+    // The object Selection.setFocus gave the focus, while it is on the stage.
+    DisplayObject *focused() const { return m_focus && !m_focus->removed() ? m_focus : nullptr; }
+    void setFocus(DisplayObject *o) {
+        m_focus = o;
+        markChanged();
+    }
+
     // Milliseconds of movie time per tick in getTimer; 0 = the real clock.
     double fixedTickMs = 0;
     // Movie time follows the frames played at the movie's rate (a headless run at full speed).
@@ -97,7 +115,8 @@ public:
     void log(std::string_view text) override;
     avm1::StageObject *levelClip(int level) override;
     double timerMs() override;
-    void cloneSprite(avm1::Interpreter &vm, avm1::StageObject *source, std::string_view name, int depth) override;
+    void cloneSprite(avm1::Interpreter &vm, avm1::StageObject *source, std::string_view name,
+                     int depth) override;
     void removeSprite(avm1::Interpreter &vm, avm1::StageObject *clip) override;
     void stopSounds() override;
     bool loadData(avm1::Interpreter &vm, avm1::Object *receiver, std::string_view url) override;
@@ -106,7 +125,8 @@ public:
     void scriptsStopped(std::string_view why) override;
 
     // Used by display objects.
-    enum class Priority { High, Normal };
+    // Init: the initialize events of clips just placed; High: init actions, then construct events.
+    enum class Priority { Init, High, Normal };
     void queueCode(MovieClip *clip, const avm1::Code &code, Priority p = Priority::Normal);
     void queueEvent(MovieClip *clip, std::uint32_t flag, Priority p = Priority::Normal);
     void queueUnload(DisplayObject *object);
@@ -123,7 +143,8 @@ public:
     void setInitActionsDone(const void *tag) { m_initDone.insert(tag); }
     // The stage keeps the first colour a movie sets; later SetBackgroundColor tags change nothing.
     void setBackground(format::Rgba c) {
-        if (m_backgroundChosen) return;
+        if (m_backgroundChosen)
+            return;
         m_background = c;
         m_backgroundChosen = true;
     }
@@ -143,11 +164,15 @@ public:
     // The Sound object whose onSoundComplete runs when the instance plays to its end.
     void watchSound(SoundInstance instance, avm1::Object *sound);
     // A clip created by placement runs its first frame after its parent's frame actions are queued.
-    void runCreatedFirstFrames(std::vector<MovieClip *> &created);
+    // A copy made by script runs its construct events at once, inside the script that made it.
+    void runCreatedFirstFrames(std::vector<MovieClip *> &created, bool constructNow = false);
+
+    // A new TextFormat object holding `values`.
+    avm1::Value newTextFormat(const TextFormatValues &values);
 
     // setInterval support.
-    int addInterval(avm1::Value fn, avm1::Value thisv, std::string method, double ms, std::vector<avm1::Value> args,
-                    bool once = false);
+    int addInterval(avm1::Value fn, avm1::Value thisv, std::string method, double ms,
+                    std::vector<avm1::Value> args, bool once = false);
     void clearInterval(int id);
 
 private:
@@ -180,7 +205,7 @@ private:
     struct PendingLoad {
         enum Kind : std::uint8_t { Movie, Variables, Data } kind = Movie;
         std::string url;
-        std::string target; // clip path or _levelN (Movie, Variables)
+        std::string target;               // clip path or _levelN (Movie, Variables)
         avm1::Object *receiver = nullptr; // Data
     };
     void completeLoads();
@@ -189,12 +214,18 @@ private:
     MovieClip *loadTarget(const std::string &target, int &level);
     std::vector<PendingLoad> m_loads;
     Fetch m_fetch;
+    TextMeasure m_textMeasure;
+    DisplayObject *m_focus = nullptr;
     std::vector<std::shared_ptr<MovieDef>> m_loadedMovies;
     std::map<int, MovieClip *> m_levels; // levels above 0
     void runIntervals();
     void collect();
     void installDisplayClasses();
     void installSoundClass();
+    void installStageClass();
+    void installTextFormatClass();
+    void installTextFieldFormats();
+    avm1::Object *m_textFormatClass = nullptr;
     void deliverSoundCompletions();
 
     std::shared_ptr<MovieDef> m_movie;
@@ -203,7 +234,10 @@ private:
     std::unique_ptr<avm1::Interpreter> m_vm;
     MovieClip *m_root = nullptr;
     std::vector<MovieClip *> m_execution; // newest first
-    std::deque<QueueItem> m_high, m_normal;
+    std::deque<QueueItem> m_init, m_high, m_normal;
+    std::deque<QueueItem> &queueFor(Priority p) {
+        return p == Priority::Init ? m_init : p == Priority::High ? m_high : m_normal;
+    }
     std::set<const void *> m_initDone;
     std::vector<Interval> m_intervals;
     int m_nextInterval = 1;

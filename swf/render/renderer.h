@@ -9,6 +9,9 @@
 #include <QSize>
 #include <QTransform>
 
+#include <string>
+#include <string_view>
+
 namespace swf::render {
 
 struct RenderOptions {
@@ -32,5 +35,9 @@ void renderInto(QImage &image, const Scene &scene, const RenderOptions &options 
 
 // The scene as an image of size pixels (times dpr device pixels), for PNG output and tests.
 QImage renderImage(const Scene &scene, QSize size, qreal dpr = 1.0, const RenderOptions &options = {});
+
+// The width in pixels of one line of device text as fields draw it, for the engine's measures.
+double deviceLineWidth(const std::string &face, double sizePx, bool bold, bool italic,
+                       std::u16string_view line);
 
 } // namespace swf::render

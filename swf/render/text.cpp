@@ -409,6 +409,34 @@ std::pair<int, quint32> deviceGlyph(const Measure &m, const QString &ch) {
     return {-1, 0};
 }
 
+// Device fonts advance by whole pixels, as hinted system text does (twips).
+double deviceAdvance(const Measure &m, const QString &ch) {
+    double advance = 0;
+    const auto [face, glyph] = deviceGlyph(m, ch);
+    if (face >= 0)
+        advance = m.faces[std::size_t(face)]
+                      .advancesForGlyphIndexes(QList<quint32>{glyph}, QRawFont::UseDesignMetrics)
+                      .value(0)
+                      .x();
+    else
+        advance = QFontMetricsF(m.font).horizontalAdvance(ch);
+    return std::round(advance / 20) * 20;
+}
+
+Measure deviceMeasure(const std::string &face, double sizeTwips, bool bold, bool italic) {
+    Measure m;
+    m.font = deviceFont(face, bold, italic);
+    m.font.setPixelSize(std::max(1, int(std::lround(sizeTwips))));
+    for (const QString &family : m.font.families()) {
+        QFont one = m.font;
+        one.setFamilies({family});
+        QRawFont raw = QRawFont::fromFont(one);
+        if (raw.isValid())
+            m.faces.push_back(raw);
+    }
+    return m;
+}
+
 bool isBreakableAfter(char32_t c) {
     return c == ' ' || c == '\t' || c == '-' || c >= 0x2E80;
 }
@@ -474,15 +502,8 @@ FieldLayout layoutField(const DefineEditText &field, const EditTextState &state,
                 m.descent = 0.2 * s.size;
             }
         } else {
-            m.font = deviceFont(s.face, s.bold, s.italic);
-            m.font.setPixelSize(std::max(1, int(std::lround(s.size))));
-            for (const QString &family : m.font.families()) {
-                QFont one = m.font;
-                one.setFamilies({family});
-                QRawFont raw = QRawFont::fromFont(one);
-                if (raw.isValid())
-                    m.faces.push_back(raw);
-            }
+            m = deviceMeasure(s.face, s.size, s.bold, s.italic);
+            m.size = s.size;
             QFontMetricsF fm(m.font);
             m.ascent = fm.ascent();
             m.descent = fm.descent();
@@ -501,17 +522,7 @@ FieldLayout layoutField(const DefineEditText &field, const EditTextState &state,
                 return (m.embedded->glyphs[it->second].boundingRect().right() + m.embedded->emSize * 0.1) * k;
             return 0;
         }
-        // Device fonts advance by whole pixels, as hinted system text does.
-        double advance = 0;
-        const auto [face, glyph] = deviceGlyph(m, ch);
-        if (face >= 0)
-            advance = m.faces[std::size_t(face)]
-                          .advancesForGlyphIndexes(QList<quint32>{glyph}, QRawFont::UseDesignMetrics)
-                          .value(0)
-                          .x();
-        else
-            advance = QFontMetricsF(m.font).horizontalAdvance(ch);
-        return std::round(advance / 20) * 20;
+        return deviceAdvance(m, ch);
     };
 
     const double padding = 40;
@@ -734,3 +745,20 @@ FieldLayout layoutField(const DefineEditText &field, const EditTextState &state,
 }
 
 } // namespace swf::render::detail
+
+namespace swf::render {
+
+double deviceLineWidth(const std::string &face, double sizePx, bool bold, bool italic,
+                       std::u16string_view line) {
+    const detail::Measure m = detail::deviceMeasure(face, sizePx * 20, bold, italic);
+    const QString text = QString::fromUtf16(line.data(), qsizetype(line.size()));
+    double width = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        qsizetype n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        width += detail::deviceAdvance(m, text.mid(i, n));
+        i += n - 1;
+    }
+    return width / 20;
+}
+
+} // namespace swf::render

@@ -47,10 +47,17 @@ std::vector<std::uint8_t> quit() {
 } // namespace
 
 TEST(Removal, PlacementsOverTakenOrEmptyDepths) {
-    enum class Second { PlaceAgain, RemoveThenPlace, RemoveThenMoveWithCharacter, RemoveThenPlaceButton };
+    enum class Second {
+        PlaceAgain,
+        RemoveThenPlace,
+        RemoveThenMoveWithCharacter,
+        RemoveThenPlaceButton,
+        RemoveThenPlaceNothing
+    };
     struct Case {
         Second second;
         std::vector<std::string> traces;
+        int onlyVersion = 0; // 0: both
     };
     const std::vector<std::string> first{"1: init _level0.instance1", "1: load _level0.instance1"};
     auto with = [&](std::vector<std::string> more) {
@@ -59,7 +66,11 @@ TEST(Removal, PlacementsOverTakenOrEmptyDepths) {
         return all;
     };
     const Case cases[] = {
-        {Second::PlaceAgain, first},
+        {Second::PlaceAgain, first, 6},
+        // In SWF 5 the second instance joins the first at its depth.
+        {Second::PlaceAgain, with({"2: init _level0.instance2", "2: load _level0.instance2"}), 5},
+        // A placement of no character ends the frame: the timeline stays on frame 1.
+        {Second::RemoveThenPlaceNothing, with({"1: unload _level0.instance1"})},
         // The new clip initialises before the old one unloads, and loads after.
         {Second::RemoveThenPlace,
          with({"2: init _level0.instance2", "2: unload _level0.instance1", "2: load _level0.instance2"})},
@@ -69,12 +80,14 @@ TEST(Removal, PlacementsOverTakenOrEmptyDepths) {
     };
     for (int version : {5, 6})
         for (const Case &c : cases) {
-            if (c.second == Second::PlaceAgain && version < 6) continue; // older movies differ here
+            if (c.onlyVersion && c.onlyVersion != version)
+                continue;
             MovieBuilder mb(version);
             SpriteBuilder empty;
             empty.showFrame();
             const std::uint16_t sprite = mb.sprite(empty);
-            const std::uint16_t shape = mb.rectangle({0, 200, 0, 200}, fixtures::solidFill(fixtures::rgb(0xFF0000)));
+            const std::uint16_t shape =
+                mb.rectangle({0, 200, 0, 200}, fixtures::solidFill(fixtures::rgb(0xFF0000)));
             sf::DefineButton2 button;
             button.id = mb.nextId();
             sf::ButtonRecord up;
@@ -84,9 +97,12 @@ TEST(Removal, PlacementsOverTakenOrEmptyDepths) {
             button.records.push_back(up);
             mb.define(button);
             mb.add(placeWithEvents(1, sprite, false)).showFrame();
-            if (c.second != Second::PlaceAgain) mb.remove(1);
+            if (c.second != Second::PlaceAgain)
+                mb.remove(1);
             if (c.second == Second::RemoveThenPlaceButton)
                 mb.add(placeWithEvents(1, button.id, false));
+            else if (c.second == Second::RemoveThenPlaceNothing)
+                mb.add(placeWithEvents(1, std::nullopt, false));
             else
                 mb.add(placeWithEvents(1, sprite, c.second == Second::RemoveThenMoveWithCharacter));
             mb.showFrame();
@@ -127,7 +143,8 @@ TEST(Removal, ClipsThatUnloadWithScriptStayUntilTheyHaveUnloaded) {
         // Its own handler keeps the whole clip, children too; children unload first.
         {6,
          {"a", "a.a"},
-         {"_level0.a -32769", "_level0.a.a 0", "_level0.a.b 1", "_level0.a.c 2", "===", "_level0.a.a", "_level0.a"}},
+         {"_level0.a -32769", "_level0.a.a 0", "_level0.a.b 1", "_level0.a.c 2", "===", "_level0.a.a",
+          "_level0.a"}},
         {6, {}, {"undefined", "undefined", "undefined", "undefined", "==="}},
         // Before SWF 6 there are no event methods: nothing holds the clip.
         {5, {"a"}, {"undefined", "undefined", "undefined", "undefined", "==="}},
@@ -146,7 +163,12 @@ TEST(Removal, ClipsThatUnloadWithScriptStayUntilTheyHaveUnloaded) {
             a.beginFunction("", {}).push("this").op(Code::GetVariable).op(Code::Trace).endFunction();
             a.op(Code::SetMember);
         }
-        a.push(0.0).push("a").op(Code::GetVariable).push("removeMovieClip").op(Code::CallMethod).op(Code::Pop);
+        a.push(0.0)
+            .push("a")
+            .op(Code::GetVariable)
+            .push("removeMovieClip")
+            .op(Code::CallMethod)
+            .op(Code::Pop);
         for (const char *path : {"a", "a.a", "a.b", "a.c"}) {
             // typeof path == "movieclip" ? path + " " + path.getDepth() : "undefined"
             const std::string p = path;
@@ -173,12 +195,19 @@ TEST(Removal, RewindingRemovesScriptClipsAmongTheTimelineDepths) {
     MovieBuilder mb(6);
     Avm1Assembler first;
     first.push("made").op(Code::GetVariable).op(Code::Not).branchIf("make");
-    for (const char *name : {"p0", "m1", "m16384", "m16385"}) first.push(name).op(Code::GetVariable).op(Code::Trace);
+    for (const char *name : {"p0", "m1", "m16384", "m16385"})
+        first.push(name).op(Code::GetVariable).op(Code::Trace);
     first.op(Code::Stop).jump("end");
     first.label("make").setVar("made", 1.0);
-    const std::pair<double, const char *> clips[] = {{0, "p0"}, {-1, "m1"}, {-16384, "m16384"}, {-16385, "m16385"}};
+    const std::pair<double, const char *> clips[] = {
+        {0, "p0"}, {-1, "m1"}, {-16384, "m16384"}, {-16385, "m16385"}};
     for (auto [depth, name] : clips)
-        first.push(depth).push(name).push(2.0).push("createEmptyMovieClip").op(Code::CallFunction).op(Code::Pop);
+        first.push(depth)
+            .push(name)
+            .push(2.0)
+            .push("createEmptyMovieClip")
+            .op(Code::CallFunction)
+            .op(Code::Pop);
     first.label("end");
     mb.doAction(first.bytes()).showFrame();
     mb.showFrame();

@@ -248,4 +248,23 @@ TEST(SceneTest, PlacingOnATakenDepthKeepsTheFirstFromSwf6) {
     }
 }
 
+TEST(SceneTest, TheFocusedClipIsFramedInYellowWhileFocusRectIsOn) {
+    constexpr QRgb kYellow = 0xFFFFFF00;
+    for (bool focusRect : {true, false}) {
+        fixtures::MovieBuilder m(6, 200, 150, 12);
+        Avm1Assembler a;
+        call(a, "this", "createEmptyMovieClip", {std::string("a"), 1.0});
+        square(a, "a", 50, 50, 50, double(0x0000FF));
+        if (!focusRect)
+            set(a, "this", "_focusrect", 0.0);
+        a.push("a").op(Code::GetVariable).push(1.0).push("Selection").op(Code::GetVariable);
+        a.push("setFocus").op(Code::CallMethod).op(Code::Pop);
+        m.doAction(a.bytes()).showFrame();
+        const QImage image = play(m);
+        EXPECT_TRUE(near(image, 51, 75, focusRect ? kYellow : kBlue)) << focusRect;
+        EXPECT_TRUE(near(image, 98, 75, focusRect ? kYellow : kBlue)) << focusRect;
+        EXPECT_TRUE(near(image, 60, 75, kBlue));
+    }
+}
+
 } // namespace

@@ -1,0 +1,244 @@
+// TextFormat: members with native accessors that convert what scripts store, and the format a
+// text field keeps.
+#include "swf/display/textformat.h"
+
+#include "swf/avm1/names.h"
+#include "swf/display/player.h"
+
+#include <cmath>
+#include <memory>
+
+namespace swf::display {
+
+using avm1::Args;
+using avm1::Interpreter;
+using avm1::Object;
+using avm1::Value;
+
+namespace {
+
+constexpr std::string_view kMemberNames[kFormatMembers] = {
+    "align",   "blockIndent", "bold",        "bullet", "color",    "display", "font",      "indent", "italic",
+    "leading", "leftMargin",  "rightMargin", "size",   "tabStops", "target",  "underline", "url"};
+
+// The constructor's arguments, in order.
+constexpr FormatMember kConstructorOrder[] = {
+    kFormatFont,        kFormatSize,   kFormatColor,  kFormatBold,  kFormatItalic,
+    kFormatUnderline,   kFormatUrl,    kFormatTarget, kFormatAlign, kFormatLeftMargin,
+    kFormatRightMargin, kFormatIndent, kFormatLeading};
+
+enum class Kind { Boolean, Number, NonNegative, Colour, String, Align, Display, TabStops };
+
+Kind kindOf(std::size_t m) {
+    switch (m) {
+    case kFormatBold:
+    case kFormatBullet:
+    case kFormatItalic:
+    case kFormatUnderline:
+        return Kind::Boolean;
+    case kFormatSize:
+        return Kind::Number;
+    case kFormatColor:
+        return Kind::Colour;
+    case kFormatFont:
+    case kFormatTarget:
+    case kFormatUrl:
+        return Kind::String;
+    case kFormatAlign:
+        return Kind::Align;
+    case kFormatDisplay:
+        return Kind::Display;
+    case kFormatTabStops:
+        return Kind::TabStops;
+    default:
+        return Kind::NonNegative;
+    }
+}
+
+// What storing `v` in member `m` does. Every stored value but undefined and null is converted to
+// a number twice and to a string once before the member takes its own conversion.
+void store(Interpreter &vm, TextFormatValues &f, std::size_t m, const Value &v) {
+    const Kind kind = kindOf(m);
+    if (v.isNullish()) {
+        // Alignment and display keep what they have.
+        if (kind == Kind::TabStops || (kind != Kind::Align && kind != Kind::Display))
+            f.values[m] = Value::null();
+        if (kind == Kind::TabStops)
+            f.tabStops.clear();
+        if (kind == Kind::Display)
+            f.values[m] = Value("block");
+        return;
+    }
+    const double n = vm.toNumber(v);
+    vm.toNumber(v);
+    const std::string s = nativeString(vm, v);
+    switch (kind) {
+    case Kind::Boolean:
+        // Strings count by their number, as SWF 5 conversions do.
+        f.values[m] = Value(v.isString() ? (n != 0 && !std::isnan(n)) : vm.toBoolean(v));
+        break;
+    case Kind::Number:
+        f.values[m] = Value(avm1::toInt32(n));
+        break;
+    case Kind::NonNegative:
+        f.values[m] = Value(std::max(0, avm1::toInt32(n)));
+        break;
+    case Kind::Colour:
+        f.values[m] = Value(static_cast<double>(avm1::toUint32(n)));
+        break;
+    case Kind::String:
+        f.values[m] = Value(s);
+        break;
+    case Kind::Align:
+        for (const char *a : {"left", "center", "right", "justify"})
+            if (avm1::iequals(s, a))
+                f.values[m] = Value(a);
+        break;
+    case Kind::Display: {
+        const std::string d = nativeString(vm, v);
+        f.values[m] = Value(d == "none" || d == "inline" ? d : std::string("block"));
+        break;
+    }
+    case Kind::TabStops: {
+        // A list: anything with a length; numbers and booleans change nothing.
+        if (!v.isString() && !v.isObject())
+            break;
+        f.tabStops.clear();
+        if (v.isObject()) {
+            const double len = vm.toNumber(vm.getMember(v, "length"));
+            const int count = std::isfinite(len) && len > 0 ? static_cast<int>(std::min(len, 10000.0)) : 0;
+            for (int i = 0; i < count; ++i)
+                f.tabStops.push_back(vm.toInt32(vm.getMember(v, std::to_string(i))));
+        } else {
+            f.tabStops.assign(avm1::stringLength(v.string(), vm.version()), 0);
+        }
+        f.values[m] = Value(true);
+        break;
+    }
+    }
+}
+
+Value loadMember(Interpreter &vm, const TextFormatValues &f, std::size_t m) {
+    if (m != kFormatTabStops || f.values[m].isNull())
+        return f.values[m];
+    std::vector<Value> stops;
+    for (std::int32_t t : f.tabStops)
+        stops.push_back(Value(t));
+    return Value(static_cast<Object *>(vm.newArray(std::move(stops))));
+}
+
+TextFormatObject *asFormat(const Value &v) {
+    Object *o = v.object();
+    return o ? dynamic_cast<TextFormatObject *>(o) : nullptr;
+}
+
+} // namespace
+
+std::string nativeString(Interpreter &vm, const Value &v) {
+    Object *o = v.object();
+    if (!o || o->asStage() || o->isFunction())
+        return vm.toString(v);
+    const Value r = vm.callMethod(v, "toString", {});
+    return r.isString() ? r.string() : std::string("[type Object]");
+}
+
+std::string_view formatMemberName(std::size_t member) {
+    return member < kFormatMembers ? kMemberNames[member] : std::string_view();
+}
+
+TextFormatValues::TextFormatValues() {
+    values.fill(Value::null());
+    values[kFormatDisplay] = Value("block");
+}
+
+void TextFormatValues::merge(const TextFormatValues &other) {
+    for (std::size_t m = 0; m < kFormatMembers; ++m) {
+        if (other.values[m].isNull())
+            continue;
+        values[m] = other.values[m];
+        if (m == kFormatTabStops)
+            tabStops = other.tabStops;
+    }
+}
+
+void Player::installTextFormatClass() {
+    Interpreter &vm = *m_vm;
+    Object *proto = vm.newObject();
+    auto ctor = std::make_shared<Object *>(nullptr);
+    *ctor = vm.defineClass(
+        "TextFormat", proto,
+        [ctor](Interpreter &vm, const Value &t, Args a) {
+            // Each construction gives the class's prototype of the moment its accessors, once.
+            if (Object *p = vm.getMember(Value(*ctor), "prototype").object(); p && !p->findOwn("align")) {
+                for (std::size_t m = 0; m < kFormatMembers; ++m) {
+                    avm1::Property &prop = p->setOwn(kMemberNames[m], Value());
+                    prop.getter = vm.newFunction([m](Interpreter &vm, const Value &t, Args) {
+                        TextFormatObject *f = asFormat(t);
+                        return f ? loadMember(vm, f->format, m) : Value();
+                    });
+                    prop.setter = vm.newFunction([m](Interpreter &vm, const Value &t, Args a) {
+                        if (TextFormatObject *f = asFormat(t))
+                            store(vm, f->format, m, avm1::arg(a, 0));
+                        return Value();
+                    });
+                }
+            }
+            TextFormatObject *self = asFormat(t);
+            if (!self)
+                return Value();
+            // A bare native on each instance: no prototype, no constructor.
+            auto *extent =
+                vm.heap().make<avm1::NativeFunction>(nullptr, [](Interpreter &vm, const Value &, Args) {
+                    Object *r = vm.newObject();
+                    for (const char *n :
+                         {"width", "height", "ascent", "descent", "textFieldWidth", "textFieldHeight"})
+                        r->setOwn(n, Value(0));
+                    return Value(r);
+                });
+            self->setOwn("getTextExtent", Value(static_cast<Object *>(extent)));
+            for (std::size_t i = 0; i < std::size(kConstructorOrder) && i < a.size(); ++i)
+                store(vm, self->format, kConstructorOrder[i], a[i]);
+            return t;
+        },
+        [](Interpreter &vm) -> Object * { return vm.heap().make<TextFormatObject>(vm.protos().object); });
+    m_textFormatClass = *ctor;
+}
+
+Value Player::newTextFormat(const TextFormatValues &values) {
+    if (!m_textFormatClass)
+        return Value();
+    Value v = m_vm->construct(Value(m_textFormatClass), {});
+    if (TextFormatObject *f = asFormat(v))
+        f->format = values;
+    return v;
+}
+
+void Player::installTextFieldFormats() {
+    Interpreter &vm = *m_vm;
+    Object *tf = vm.protos().textField;
+    Player *player = this;
+    // A field keeps one format for all its text.
+    for (const char *name : {"setTextFormat", "setNewTextFormat"})
+        vm.setMethod(tf, name, [player](Interpreter &vm, const Value &t, Args a) {
+            Object *o = t.object();
+            auto *field = o && o->asStage()
+                              ? dynamic_cast<EditText *>(static_cast<Object *>(vm.liveClip(o->asStage())))
+                              : nullptr;
+            TextFormatObject *f = a.empty() ? nullptr : asFormat(a.back());
+            if (!field || !f)
+                return Value();
+            field->applyFormat(f->format);
+            player->markChanged();
+            return Value();
+        });
+    for (const char *name : {"getTextFormat", "getNewTextFormat"})
+        vm.setMethod(tf, name, [player](Interpreter &vm, const Value &t, Args) {
+            Object *o = t.object();
+            auto *field = o && o->asStage()
+                              ? dynamic_cast<EditText *>(static_cast<Object *>(vm.liveClip(o->asStage())))
+                              : nullptr;
+            return field ? player->newTextFormat(field->textFormat()) : Value();
+        });
+}
+
+} // namespace swf::display

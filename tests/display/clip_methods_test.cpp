@@ -1,0 +1,194 @@
+// MovieClip methods that read or change the display list: hitTest against bounds and against
+// drawn fills, swapDepths and getDepth, and the text a field takes from objects.
+#include "fixtures/avm1_assembler.h"
+#include "fixtures/movie_builder.h"
+#include "loaded_movie.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using fixtures::Avm1Assembler;
+using fixtures::MovieBuilder;
+using Code = swf::format::ActionCode;
+
+namespace {
+
+std::vector<std::string> run(int version, const std::function<void(Avm1Assembler &)> &script) {
+    MovieBuilder mb(version);
+    Avm1Assembler a;
+    script(a);
+    mb.doAction(a.bytes()).showFrame();
+    LoadedMovie m(mb.bytes());
+    return m.traces;
+}
+
+// this.createEmptyMovieClip(name, depth)
+void emptyClip(Avm1Assembler &a, const char *name, int depth) {
+    a.pushInt(depth).push(name).pushInt(2).push("this").op(Code::GetVariable).push("createEmptyMovieClip");
+    a.op(Code::CallMethod).op(Code::Pop);
+}
+
+// name.method(args...) with the arguments pushed by `args`, its result traced.
+void traceCall(Avm1Assembler &a, const char *name, const char *method, int count,
+               const std::function<void(Avm1Assembler &)> &args) {
+    args(a);
+    a.pushInt(count).push(name).op(Code::GetVariable).push(method).op(Code::CallMethod).op(Code::Trace);
+}
+
+void callMethod(Avm1Assembler &a, const char *name, const char *method, int count,
+                const std::function<void(Avm1Assembler &)> &args) {
+    args(a);
+    a.pushInt(count).push(name).op(Code::GetVariable).push(method).op(Code::CallMethod).op(Code::Pop);
+}
+
+// A square from (x0, y0) to (x1, y1) filled in clip `name`.
+void square(Avm1Assembler &a, const char *name, double x0, double y0, double x1, double y1) {
+    callMethod(a, name, "beginFill", 1, [](Avm1Assembler &a) { a.pushInt(0xFF0000); });
+    callMethod(a, name, "moveTo", 2, [&](Avm1Assembler &a) { a.push(y0).push(x0); });
+    for (auto [x, y] : {std::pair{x0, y1}, std::pair{x1, y1}, std::pair{x1, y0}, std::pair{x0, y0}})
+        callMethod(a, name, "lineTo", 2, [x = x, y = y](Avm1Assembler &a) { a.push(y).push(x); });
+    callMethod(a, name, "endFill", 0, [](Avm1Assembler &) {});
+}
+
+} // namespace
+
+TEST(ClipMethods, HitTestAgainstBoundsAndDrawnFills) {
+    struct Case {
+        double x, y;
+        bool shape;
+        const char *hit;
+    };
+    // A filled square 10..50 inside a clip, and a second one 30..70 in a clip of its own.
+    const Case cases[] = {
+        {5, 5, true, "false"},  {10, 10, true, "false"}, {15, 15, true, "true"},  {10, 10, false, "true"},
+        {5, 5, false, "false"}, {49, 30, true, "true"},  {60, 60, true, "false"},
+    };
+    for (const Case &c : cases) {
+        const auto traces = run(6, [&](Avm1Assembler &a) {
+            emptyClip(a, "a", 1);
+            square(a, "a", 10, 10, 50, 50);
+            traceCall(a, "a", "hitTest", 3,
+                      [&](Avm1Assembler &a) { a.pushBool(c.shape).push(c.y).push(c.x); });
+        });
+        EXPECT_EQ(traces, std::vector<std::string>{c.hit}) << c.x << "," << c.y << " shape " << c.shape;
+    }
+    // Another clip by reference overlaps by bounds; a target path is not taken for one.
+    const auto traces = run(6, [](Avm1Assembler &a) {
+        emptyClip(a, "a", 1);
+        square(a, "a", 10, 10, 50, 50);
+        emptyClip(a, "b", 2);
+        square(a, "b", 30, 30, 70, 70);
+        traceCall(a, "a", "hitTest", 1, [](Avm1Assembler &a) { a.push("b").op(Code::GetVariable); });
+        traceCall(a, "a", "hitTest", 1, [](Avm1Assembler &a) { a.push("b"); });
+    });
+    EXPECT_EQ(traces, (std::vector<std::string>{"true", "false"}));
+}
+
+TEST(ClipMethods, SwapDepthsAndGetDepth) {
+    struct Case {
+        int version;
+        std::function<void(Avm1Assembler &)> script;
+        std::vector<std::string> traces;
+    };
+    auto depthOf = [](Avm1Assembler &a, const char *name) {
+        traceCall(a, name, "getDepth", 0, [](Avm1Assembler &) {});
+    };
+    const Case cases[] = {
+        // Without a depth nothing moves.
+        {6,
+         [&](Avm1Assembler &a) {
+             emptyClip(a, "a", 1);
+             callMethod(a, "a", "swapDepths", 0, [](Avm1Assembler &) {});
+             depthOf(a, "a");
+         },
+         {"1"}},
+        {6,
+         [&](Avm1Assembler &a) {
+             emptyClip(a, "a", 1);
+             emptyClip(a, "b", 2);
+             callMethod(a, "a", "swapDepths", 1, [](Avm1Assembler &a) { a.push("b").op(Code::GetVariable); });
+             depthOf(a, "a");
+             depthOf(a, "b");
+         },
+         {"2", "1"}},
+        // A level's root has a depth from SWF 6 on, and takes the one it is given.
+        {6,
+         [&](Avm1Assembler &a) {
+             depthOf(a, "this");
+             callMethod(a, "this", "swapDepths", 1, [](Avm1Assembler &a) { a.pushInt(2); });
+             depthOf(a, "this");
+         },
+         {"-16384", "2"}},
+        {5, [&](Avm1Assembler &a) { depthOf(a, "this"); }, {"undefined"}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(run(c.version, c.script), c.traces) << "SWF " << c.version;
+}
+
+TEST(ClipMethods, FieldsTakeAnObjectsTextFromItsToString) {
+    struct Case {
+        std::function<void(Avm1Assembler &)> toStringResult;
+        const char *text;
+    };
+    const Case cases[] = {
+        {[](Avm1Assembler &a) { a.push("abc"); }, "abc"},
+        {[](Avm1Assembler &a) { a.pushNull(); }, "[type Object]"},
+        {[](Avm1Assembler &a) { a.pushInt(7); }, "[type Object]"},
+    };
+    for (const Case &c : cases) {
+        const auto traces = run(6, [&](Avm1Assembler &a) {
+            a.push(20.0).push(100.0).pushInt(0).pushInt(0).pushInt(1).push("t").pushInt(6).push("this");
+            a.op(Code::GetVariable).push("createTextField").op(Code::CallMethod).op(Code::Pop);
+            a.push("o").pushInt(0).op(Code::InitObject).op(Code::SetVariable);
+            a.push("o").op(Code::GetVariable).push("toString").beginFunction("", {});
+            c.toStringResult(a);
+            a.op(Code::Return).endFunction().op(Code::SetMember);
+            a.push("t")
+                .op(Code::GetVariable)
+                .push("text")
+                .push("o")
+                .op(Code::GetVariable)
+                .op(Code::SetMember);
+            a.push("t").op(Code::GetVariable).push("text").op(Code::GetMember).op(Code::Trace);
+        });
+        EXPECT_EQ(traces, std::vector<std::string>{c.text});
+    }
+}
+
+TEST(ClipMethods, SizingAClipWithNothingInItScalesItToNothing) {
+    for (bool drawnFirst : {false, true}) {
+        const auto traces = run(6, [&](Avm1Assembler &a) {
+            emptyClip(a, "a", 1);
+            if (drawnFirst)
+                square(a, "a", 0, 0, 100, 100);
+            a.push("a").op(Code::GetVariable).push("_width").pushInt(200).op(Code::SetMember);
+            if (!drawnFirst)
+                square(a, "a", 0, 0, 100, 100);
+            for (const char *p : {"_width", "_xscale"})
+                a.push("a").op(Code::GetVariable).push(p).op(Code::GetMember).op(Code::Trace);
+        });
+        const std::vector<std::string> expected =
+            drawnFirst ? std::vector<std::string>{"200", "200"} : std::vector<std::string>{"0", "0"};
+        EXPECT_EQ(traces, expected) << (drawnFirst ? "drawn first" : "sized first");
+    }
+}
+
+TEST(ClipMethods, FieldsMeasureTheirLinesWithTheHostsMeasure) {
+    MovieBuilder mb(6);
+    Avm1Assembler a;
+    a.push(20.0).push(30.0).pushInt(0).pushInt(0).pushInt(1).push("t").pushInt(6).push("this");
+    a.op(Code::GetVariable).push("createTextField").op(Code::CallMethod).op(Code::Pop);
+    mb.doAction(a.bytes()).showFrame();
+    LoadedMovie m(mb.bytes());
+    std::vector<std::string> faces;
+    m.player.setTextMeasure([&faces](const std::string &face, double sizePx, std::u16string_view line) {
+        faces.push_back(face + " " + std::to_string(int(sizePx)));
+        return 7.0 * double(line.size());
+    });
+    m.player.setVariable("t.text", "abc\rdefgh");
+    EXPECT_EQ(m.player.getVariable("t.textWidth"), "35"); // the widest line
+    EXPECT_EQ(m.player.getVariable("t.maxhscroll"), "9"); // past the field's 30 px less its gutters
+    ASSERT_FALSE(faces.empty());
+    EXPECT_EQ(faces.front(), "Times New Roman 12");
+}

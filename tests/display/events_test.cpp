@@ -1,0 +1,160 @@
+// The order of clip events against frame scripts and init actions, for clips the timeline places
+// and copies scripts make; and the stage-wide settings scripts read back (Stage, Mouse).
+#include "fixtures/avm1_assembler.h"
+#include "fixtures/movie_builder.h"
+#include "loaded_movie.h"
+
+#include <gtest/gtest.h>
+
+using fixtures::Avm1Assembler;
+using fixtures::MovieBuilder;
+using fixtures::SpriteBuilder;
+using Code = swf::format::ActionCode;
+namespace sf = swf::format;
+namespace clipevent = swf::format::clipevent;
+
+namespace {
+
+// trace(this + ": <what> " + _root.x)
+std::vector<std::uint8_t> traceEvent(const std::string &what) {
+    Avm1Assembler a;
+    a.push("this").op(Code::GetVariable).push(": " + what + " ").op(Code::Add2);
+    a.push("_root").op(Code::GetVariable).push("x").op(Code::GetMember).op(Code::Add2).op(Code::Trace);
+    return a.bytes();
+}
+
+sf::PlaceObject2 placeWithEvents(std::uint16_t depth, std::uint16_t characterId, const std::string &name) {
+    sf::PlaceObject2 p;
+    p.depth = depth;
+    p.characterId = characterId;
+    p.matrix = sf::Matrix{};
+    p.name = name;
+    sf::ClipActions actions;
+    for (auto [flag, what] :
+         {std::pair{clipevent::kInitialize, "init"}, std::pair{clipevent::kConstruct, "construct"},
+          std::pair{clipevent::kLoad, "load"}}) {
+        actions.records.push_back({flag, 0, traceEvent(what)});
+        actions.allEventFlags |= flag;
+    }
+    p.clipActions = actions;
+    return p;
+}
+
+} // namespace
+
+TEST(ClipEvents, InitializeConstructAndLoadAgainstInitActionsAndScripts) {
+    enum class Script { None, Duplicate, CloneSprite };
+    struct Case {
+        const char *what;
+        Script script;
+        std::vector<std::string> traces;
+    };
+    const Case cases[] = {
+        // Initialize runs before the frame's init actions, construct after them; the frame's
+        // script and then the load event follow.
+        {"placed",
+         Script::None,
+         {"_level0.movie: init ", "_level0.movie: construct 42", "script",
+          "_level0.movie: load 42"}},
+        // A copy constructs inside the call that makes it, initializes after the script.
+        {"duplicated",
+         Script::Duplicate,
+         {"_level0.movie: init ", "_level0.movie: construct 42", "script",
+          "_level0.foo: construct 42", "done", "40", "_level0.foo: init 42", "_level0.movie: load 42",
+          "_level0.foo: load 42"}},
+        // CloneSprite takes the depth as the file counts it.
+        {"cloned",
+         Script::CloneSprite,
+         {"_level0.movie: init ", "_level0.movie: construct 42", "script",
+          "_level0.foo: construct 42", "done", "40", "_level0.foo: init 42", "_level0.movie: load 42",
+          "_level0.foo: load 42"}},
+    };
+    for (const Case &c : cases) {
+        MovieBuilder mb(6);
+        SpriteBuilder empty;
+        empty.showFrame();
+        const std::uint16_t sprite = mb.sprite(empty);
+        Avm1Assembler s;
+        s.trace("script");
+        if (c.script == Script::Duplicate)
+            s.pushInt(40)
+                .push("foo")
+                .pushInt(2)
+                .push("movie")
+                .op(Code::GetVariable)
+                .push("duplicateMovieClip")
+                .op(Code::CallMethod)
+                .op(Code::Pop);
+        if (c.script == Script::CloneSprite)
+            s.push("movie").push("foo").pushInt(40 + 16384).op(Code::CloneSprite);
+        if (c.script != Script::None) {
+            s.trace("done");
+            s.pushInt(0)
+                .push("foo")
+                .op(Code::GetVariable)
+                .push("getDepth")
+                .op(Code::CallMethod)
+                .op(Code::Trace);
+        }
+        mb.doAction(s.bytes());
+        mb.add(placeWithEvents(1, sprite, "movie"));
+        Avm1Assembler init;
+        init.push("_root").op(Code::GetVariable).push("x").pushInt(42).op(Code::SetMember);
+        mb.add(sf::DoInitAction{sprite, init.bytes()});
+        mb.showFrame();
+        LoadedMovie m(mb.bytes());
+        m.advance(1);
+        EXPECT_EQ(m.traces, c.traces) << c.what;
+    }
+}
+
+TEST(ClipEvents, TheRootLoadsAfterItsFirstFrame) {
+    MovieBuilder mb(6);
+    Avm1Assembler a;
+    a.trace("start");
+    a.push("_root").op(Code::GetVariable).push("onLoad").beginFunction("", {}).trace("onLoad").endFunction();
+    a.op(Code::SetMember);
+    mb.doAction(a.bytes()).showFrame();
+    LoadedMovie m(mb.bytes());
+    m.advance(2);
+    EXPECT_EQ(m.traces, (std::vector<std::string>{"start", "onLoad"}));
+}
+
+TEST(StageSettings, SizeAlignScaleModeAndPointer) {
+    struct Case {
+        const char *member;
+        std::optional<std::string> set; // a string stored before reading
+        std::string read;
+    };
+    const Case cases[] = {
+        {"width", {}, "400"},
+        {"height", "10", "300"}, // read-only
+        {"align", {}, ""},
+        {"align", "BtRl", "LTRB"},
+        {"align", "rxb", "RB"},
+        {"scaleMode", {}, "showAll"},
+        {"scaleMode", "NOSCALE", "noScale"},
+        {"scaleMode", "exactfit", "exactFit"},
+        {"scaleMode", "nothing", "showAll"},
+    };
+    for (int version : {5, 6})
+        for (const Case &c : cases) {
+            MovieBuilder mb(version, 400, 300);
+            Avm1Assembler a;
+            if (c.set)
+                a.push("Stage").op(Code::GetVariable).push(c.member).push(*c.set).op(Code::SetMember);
+            a.push("Stage").op(Code::GetVariable).push(c.member).op(Code::GetMember).op(Code::Trace);
+            mb.doAction(a.bytes()).showFrame();
+            LoadedMovie m(mb.bytes());
+            EXPECT_EQ(m.traces, std::vector<std::string>{c.read}) << "SWF " << version << " " << c.member;
+        }
+    // Mouse.hide and show say whether the pointer was shown.
+    MovieBuilder mb(6);
+    Avm1Assembler a;
+    for (const char *method : {"hide", "hide", "show", "show"})
+        a.pushInt(0).push("Mouse").op(Code::GetVariable).push(method).op(Code::CallMethod).op(Code::Trace);
+    mb.doAction(a.bytes()).showFrame();
+    LoadedMovie m(mb.bytes());
+    EXPECT_EQ(m.traces, (std::vector<std::string>{"1", "0", "0", "1"}));
+    EXPECT_TRUE(m.player.pointerShown);
+}
