@@ -495,3 +495,46 @@ TEST(Classes, UnsignedShift) {
         {"a count of 32 shifts by nothing", 5, shift(-2, 32), {"-2"}},
     });
 }
+
+TEST(Classes, Xml) {
+    // x = new XML(text); trace(x); trace(x.status)
+    auto parse = [](const char *text) {
+        return [text](Avm1Assembler &a) {
+            a.push("x").push(text).pushInt(1).push("XML").op(Code::NewObject).op(Code::SetVariable);
+            traceOf(a, "x");
+            traceOf(a, "x.status");
+        };
+    };
+    // Both children removed: the element and its childNodes are empty.
+    auto edit = [](Avm1Assembler &a) {
+        a.push("x").push("<r><a/><b/></r>").pushInt(1).push("XML").op(Code::NewObject).op(Code::SetVariable);
+        traceOf(a, "x.firstChild.childNodes.length");
+        for (int i = 0; i < 2; ++i) {
+            callMethod(a, "x.firstChild.firstChild", "removeNode", 0, [](Avm1Assembler &) {});
+            a.op(Code::Pop);
+        }
+        traceOf(a, "x");
+        traceOf(a, "x.firstChild.childNodes.length");
+    };
+    check({
+        {"elements, text and entities round trip",
+         6,
+         parse("<a b='&amp;'>x&lt;y<c/></a>"),
+         {"<a b=\"&amp;\">x&lt;y<c /></a>", "0"}},
+        {"the declarations come first",
+         6,
+         parse("<a/><?xml v ?><!DOCTYPE d>"),
+         {"<?xml v ?><!DOCTYPE d><a />", "0"}},
+        {"an open element is closed at the end", 5, parse("<a><b>"), {"<a><b /></a>", "-9"}},
+        {"an end tag of an outer element stops the parse",
+         6,
+         parse("<a><b></a><c/>"),
+         {"<a><b /></a>", "-9"}},
+        {"an end tag nothing opened stops the parse", 6, parse("<a></b><c/>"), {"<a />", "-10"}},
+        {"an unquoted attribute is malformed", 6, parse("<a b=c/>"), {"", "-6"}},
+        {"an open attribute value", 6, parse("<a b='c/>"), {"", "-8"}},
+        {"an open comment", 6, parse("<a/><!-- b"), {"<a />", "-5"}},
+        {"an open declaration", 6, parse("<a/><?xml"), {"<a />", "-3"}},
+        {"removeNode takes a node out of the tree", 6, edit, {"2", "<r />", "0"}},
+    });
+}

@@ -42,6 +42,7 @@ void installBuiltins(Interpreter &vm) {
     installStage(vm);
     installAsBroadcaster(vm);
     installSystem(vm);
+    installXml(vm);
 }
 
 } // namespace swf::avm1

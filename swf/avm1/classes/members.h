@@ -85,6 +85,7 @@ void installMouse(Interpreter &vm);
 void installStage(Interpreter &vm);
 void installAsBroadcaster(Interpreter &vm);
 void installSystem(Interpreter &vm);
+void installXml(Interpreter &vm);
 
 // addListener and removeListener, which keep `_listeners` (Key, Mouse, Stage, AsBroadcaster).
 void defineListenerMethods(Interpreter &vm, Object *target);
