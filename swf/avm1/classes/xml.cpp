@@ -245,7 +245,10 @@ struct Parser {
     XmlNode *current = nullptr;
 
     void addText(std::string_view raw) {
-        if (raw.empty() || (doc->ignoreWhite && allSpace(raw)))
+        if (raw.empty())
+            return;
+        // The flag is read for each text, through whatever the movie made of the member.
+        if (allSpace(raw) && vm.toBoolean(vm.getMember(Value(doc), "ignoreWhite")))
             return;
         XmlNode *t = newNode(vm, kText, Value(decodeEntities(raw)));
         insertChild(current, t, current->children.size());
@@ -272,6 +275,10 @@ struct Parser {
                     return kMalformed;
                 pos = i + (empty ? 2 : 1);
                 insertChild(current, el, current->children.size());
+                // An element with an id is a member of the document under that name.
+                if (el->attributes)
+                    if (const Property *id = el->attributes->findOwn("id"))
+                        vm.setMember(Value(doc), vm.toString(id->value), Value(static_cast<Object *>(el)));
                 if (!empty)
                     current = el;
                 return kOk;
