@@ -74,6 +74,7 @@ Object *nodeProto(Interpreter &vm) {
 
 XmlNode *newNode(Interpreter &vm, int type, const Value &v) {
     XmlNode *n = vm.heap().make<XmlNode>(nodeProto(vm));
+    n->setOwn("constructor", vm.getMember(Value(vm.global()), "XMLNode"), kDontEnum | kDontDelete);
     n->type = type;
     if (type == kElement)
         n->name = v;
@@ -243,12 +244,10 @@ struct Parser {
     std::string_view s;
     std::size_t pos = 0;
     XmlNode *current = nullptr;
+    bool ignoreWhite = false; // as the parse began
 
     void addText(std::string_view raw) {
-        if (raw.empty())
-            return;
-        // The flag is read for each text, through whatever the movie made of the member.
-        if (allSpace(raw) && vm.toBoolean(vm.getMember(Value(doc), "ignoreWhite")))
+        if (raw.empty() || (ignoreWhite && allSpace(raw)))
             return;
         XmlNode *t = newNode(vm, kText, Value(decodeEntities(raw)));
         insertChild(current, t, current->children.size());
@@ -387,6 +386,7 @@ void parseInto(Interpreter &vm, XmlNode *doc, const std::string &text) {
     doc->xmlDecl = Value();
     doc->docTypeDecl = Value();
     Parser p{vm, doc, text};
+    p.ignoreWhite = vm.toBoolean(vm.getMember(Value(doc), "ignoreWhite"));
     doc->status = p.run();
 }
 
@@ -522,6 +522,7 @@ Value removeNode(Interpreter &, const Value &t, Args) {
 
 XmlNode *cloneTree(Interpreter &vm, XmlNode *n, bool deep, int depth) {
     XmlNode *c = vm.heap().make<XmlNode>(n->proto());
+    c->setOwn("constructor", vm.getMember(Value(vm.global()), "XMLNode"), kDontEnum | kDontDelete);
     c->type = n->type;
     c->name = n->name;
     c->value = n->value;
@@ -597,14 +598,14 @@ Value getPrefixForNamespace(Interpreter &vm, const Value &t, Args a) {
 }
 
 constexpr Member kNodePrototype[] = {
-    method("cloneNode", cloneNode),
-    method("removeNode", removeNode),
-    method("insertBefore", insertBefore),
-    method("appendChild", appendChild),
-    method("hasChildNodes", hasChildNodes),
-    method("toString", nodeToString),
-    method("getNamespaceForPrefix", getNamespaceForPrefix),
-    method("getPrefixForNamespace", getPrefixForNamespace),
+    method("cloneNode", cloneNode, 0),
+    method("removeNode", removeNode, 0),
+    method("insertBefore", insertBefore, 0),
+    method("appendChild", appendChild, 0),
+    method("hasChildNodes", hasChildNodes, 0),
+    method("toString", nodeToString, 0),
+    method("getNamespaceForPrefix", getNamespaceForPrefix, 0),
+    method("getPrefixForNamespace", getPrefixForNamespace, 0),
 };
 
 struct Accessor {
@@ -792,12 +793,12 @@ Value bytesLoaded(Interpreter &, const Value &t, Args) {
 }
 
 constexpr Member kXmlPrototype[] = {
-    method("createElement", createElement),
-    method("createTextNode", createTextNode),
-    method("parseXML", parseXML),
-    method("load", load),
-    method("send", send),
-    method("sendAndLoad", sendAndLoad),
+    method("createElement", createElement, 0),
+    method("createTextNode", createTextNode, 0),
+    method("parseXML", parseXML, 0),
+    method("load", load, 0),
+    method("send", send, 0),
+    method("sendAndLoad", sendAndLoad, 0),
 };
 
 } // namespace
@@ -826,8 +827,12 @@ void installXml(Interpreter &vm) {
                      {"getBytesTotal", bytesLoaded},
                      {"onData", onData},
                      {"onLoad", nothing}};
-    for (const auto &m : kScripted)
-        xmlProto->setOwn(m.name, Value(static_cast<Object *>(vm.newFunction(m.fn, {}, true))), kDontEnum);
+    for (const auto &m : kScripted) {
+        NativeFunction *f = vm.newFunction(m.fn, {}, true);
+        if (Property *p = f->findOwn("prototype"))
+            p->flags |= kDontDelete;
+        xmlProto->setOwn(m.name, Value(static_cast<Object *>(f)), 0);
+    }
 }
 
 } // namespace swf::avm1
