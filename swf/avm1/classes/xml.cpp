@@ -56,6 +56,15 @@ public:
     Value contentType = Value("application/x-www-form-urlencoded");
 };
 
+// A value as the XML members keep text: an object by its toString result when that is a string.
+std::string textOf(Interpreter &vm, const Value &v) {
+    if (v.isObject() && !v.object()->asStage()) {
+        Value r = vm.callMethod(v, "toString", {});
+        return r.isString() ? r.string() : "[type Object]";
+    }
+    return vm.toString(v);
+}
+
 XmlNode *asNode(const Value &v) {
     Object *o = v.object();
     return o ? dynamic_cast<XmlNode *>(o) : nullptr;
@@ -397,7 +406,7 @@ Value nodeConstruct(Interpreter &vm, const Value &t, Args a) {
     if (!n)
         return Value();
     n->type = vm.toInt32(arg(a, 0));
-    Value v = a.size() > 1 ? Value(vm.toString(a[1])) : Value::null();
+    Value v = a.size() > 1 ? Value(textOf(vm, a[1])) : Value::null();
     if (n->type == kElement)
         n->name = v;
     else
@@ -428,13 +437,17 @@ std::string_view nameOf(const XmlNode *n) {
     return n->name.isString() ? std::string_view(n->name.string()) : std::string_view();
 }
 
-// Prefix and local name split at the first colon.
-std::string_view prefixOf(std::string_view name) {
+// Prefix and local name split at the first colon; a colon that ends the name splits nothing.
+std::size_t prefixEnd(std::string_view name) {
     std::size_t c = name.find(':');
+    return c == std::string_view::npos || c + 1 == name.size() ? std::string_view::npos : c;
+}
+std::string_view prefixOf(std::string_view name) {
+    std::size_t c = prefixEnd(name);
     return c == std::string_view::npos ? std::string_view() : name.substr(0, c);
 }
 std::string_view localOf(std::string_view name) {
-    std::size_t c = name.find(':');
+    std::size_t c = prefixEnd(name);
     return c == std::string_view::npos ? name : name.substr(c + 1);
 }
 
@@ -483,14 +496,15 @@ Value getChildNodes(Interpreter &vm, const Value &t, Args) {
 }
 
 Value setNodeName(Interpreter &vm, const Value &t, Args a) {
-    if (XmlNode *n = asNode(t))
-        n->name = arg(a, 0).isNullish() ? arg(a, 0) : Value(vm.toString(arg(a, 0)));
+    // Undefined changes nothing; anything else is kept as its string form.
+    if (XmlNode *n = asNode(t); n && !arg(a, 0).isUndefined())
+        n->name = Value(textOf(vm, a[0]));
     return Value();
 }
 
 Value setNodeValue(Interpreter &vm, const Value &t, Args a) {
-    if (XmlNode *n = asNode(t))
-        n->value = arg(a, 0).isNullish() ? arg(a, 0) : Value(vm.toString(arg(a, 0)));
+    if (XmlNode *n = asNode(t); n && !arg(a, 0).isUndefined())
+        n->value = Value(textOf(vm, a[0]));
     return Value();
 }
 
@@ -570,14 +584,14 @@ Value getNamespaceForPrefix(Interpreter &vm, const Value &t, Args a) {
     XmlNode *n = asNode(t);
     if (!n || a.empty())
         return Value();
-    return namespaceFor(vm, n, vm.toString(a[0]));
+    return namespaceFor(vm, n, textOf(vm, a[0]));
 }
 
 Value getPrefixForNamespace(Interpreter &vm, const Value &t, Args a) {
     XmlNode *n = asNode(t);
     if (!n || a.empty())
         return Value();
-    std::string uri = vm.toString(a[0]);
+    std::string uri = textOf(vm, a[0]);
     int guard = 0;
     for (XmlNode *p = n; p && guard < 100000; p = p->parent, ++guard) {
         if (!p->attributes)
@@ -664,7 +678,7 @@ XmlNode *docForSet(Interpreter &vm, const Value &t, Args a, std::string *text = 
     XmlNode *n = asDocument(t);
     if (!n || arg(a, 0).isUndefined())
         return nullptr;
-    std::string s = vm.toString(a[0]);
+    std::string s = textOf(vm, a[0]);
     if (text)
         *text = std::move(s);
     return n;
@@ -724,27 +738,27 @@ Value xmlConstruct(Interpreter &vm, const Value &t, Args a) {
     if (Object *p = n->proto(); p && !p->findOwn("ignoreWhite"))
         defineAccessors(vm, p, kDocAccessors);
     if (!a.empty() && !a[0].isUndefined())
-        parseInto(vm, n, vm.toString(a[0]));
+        parseInto(vm, n, textOf(vm, a[0]));
     return Value();
 }
 
 Value parseXML(Interpreter &vm, const Value &t, Args a) {
     XmlNode *n = asDocument(t);
     if (n && !a.empty())
-        parseInto(vm, n, vm.toString(a[0]));
+        parseInto(vm, n, textOf(vm, a[0]));
     return Value();
 }
 
 Value createElement(Interpreter &vm, const Value &t, Args a) {
     if (!asNode(t))
         return Value();
-    return Value(static_cast<Object *>(newNode(vm, kElement, Value(vm.toString(arg(a, 0))))));
+    return Value(static_cast<Object *>(newNode(vm, kElement, Value(textOf(vm, arg(a, 0))))));
 }
 
 Value createTextNode(Interpreter &vm, const Value &t, Args a) {
     if (!asNode(t))
         return Value();
-    return Value(static_cast<Object *>(newNode(vm, kText, Value(vm.toString(arg(a, 0))))));
+    return Value(static_cast<Object *>(newNode(vm, kText, Value(textOf(vm, arg(a, 0))))));
 }
 
 // Loading: the host reads the text and calls onData, or calls it with undefined when it cannot.
@@ -753,7 +767,7 @@ Value load(Interpreter &vm, const Value &t, Args a) {
     if (!n || a.empty())
         return Value(false);
     n->loaded = Value(false);
-    return Value(vm.host().loadData(vm, n, vm.toString(a[0])));
+    return Value(vm.host().loadData(vm, n, textOf(vm, a[0])));
 }
 
 Value send(Interpreter &, const Value &, Args) {
@@ -765,7 +779,7 @@ Value sendAndLoad(Interpreter &vm, const Value &t, Args a) {
     if (!asNode(t) || !target)
         return Value(false);
     target->loaded = Value(false);
-    return Value(vm.host().loadData(vm, target, vm.toString(a[0])));
+    return Value(vm.host().loadData(vm, target, textOf(vm, a[0])));
 }
 
 Value onData(Interpreter &vm, const Value &t, Args a) {
