@@ -39,6 +39,7 @@ public:
         heap.mark(value);
     }
 
+    bool made = true; // false when the constructor's arguments made no node
     int type = kElement;
     Value name = Value::null();  // elements
     Value value = Value::null(); // text
@@ -67,7 +68,8 @@ std::string textOf(Interpreter &vm, const Value &v) {
 
 XmlNode *asNode(const Value &v) {
     Object *o = v.object();
-    return o ? dynamic_cast<XmlNode *>(o) : nullptr;
+    XmlNode *n = o ? dynamic_cast<XmlNode *>(o) : nullptr;
+    return n && n->made ? n : nullptr;
 }
 
 XmlNode *asDocument(const Value &v) {
@@ -105,14 +107,6 @@ void refreshChildArray(XmlNode *n) {
     n->childArray->elements.clear();
     for (XmlNode *c : n->children)
         n->childArray->elements.push_back(Value(static_cast<Object *>(c)));
-}
-
-bool isAncestorOrSelf(const XmlNode *a, const XmlNode *n) {
-    int guard = 0;
-    for (const XmlNode *p = n; p && guard < 100000; p = p->parent, ++guard)
-        if (p == a)
-            return true;
-    return false;
 }
 
 void detach(XmlNode *n) {
@@ -296,7 +290,7 @@ struct Parser {
                 ++i;
             if (i == an)
                 return kMalformed;
-            std::string attr(s.substr(an, i - an));
+            std::string attr = decodeEntities(s.substr(an, i - an));
             while (i < s.size() && isSpace(s[i]))
                 ++i;
             if (i >= s.size() || s[i] != '=')
@@ -405,8 +399,13 @@ Value nodeConstruct(Interpreter &vm, const Value &t, Args a) {
     XmlNode *n = asNode(t);
     if (!n)
         return Value();
-    n->type = vm.toInt32(arg(a, 0));
-    Value v = a.size() > 1 ? Value(textOf(vm, a[1])) : Value::null();
+    // Both the type and the value are needed.
+    if (a.size() < 2 || a[0].isUndefined() || a[1].isUndefined()) {
+        n->made = false;
+        return Value();
+    }
+    n->type = vm.toInt32(a[0]);
+    Value v = Value(textOf(vm, a[1]));
     if (n->type == kElement)
         n->name = v;
     else
@@ -482,7 +481,14 @@ NODE_GETTER(getPrevious, nodeOrNull(sibling(n, -1)))
 NODE_GETTER(getAttributes, Value(attributesOf(vm, n)))
 NODE_GETTER(getPrefix, n->name.isString() ? Value(std::string(prefixOf(nameOf(n)))) : Value::null())
 NODE_GETTER(getLocalName, n->name.isString() ? Value(std::string(localOf(nameOf(n)))) : Value::null())
-NODE_GETTER(getNamespaceURI, n->name.isString() ? namespaceFor(vm, n, prefixOf(nameOf(n))) : Value::null())
+// A prefix no xmlns attribute binds has the empty namespace.
+Value namespaceURIOf(Interpreter &vm, XmlNode *n) {
+    if (!n->name.isString())
+        return Value::null();
+    Value ns = namespaceFor(vm, n, prefixOf(nameOf(n)));
+    return ns.isNull() ? Value("") : ns;
+}
+NODE_GETTER(getNamespaceURI, namespaceURIOf(vm, n))
 
 Value getChildNodes(Interpreter &vm, const Value &t, Args) {
     XmlNode *n = asNode(t);
@@ -511,7 +517,8 @@ Value setNodeValue(Interpreter &vm, const Value &t, Args a) {
 Value appendChild(Interpreter &, const Value &t, Args a) {
     XmlNode *n = asNode(t);
     XmlNode *c = asNode(arg(a, 0));
-    if (n && c && !isAncestorOrSelf(c, n))
+    // A child of this node stays where it is; any other node moves here, even an ancestor.
+    if (n && c && c->parent != n)
         insertChild(n, c, n->children.size());
     return Value();
 }
@@ -520,7 +527,7 @@ Value insertBefore(Interpreter &, const Value &t, Args a) {
     XmlNode *n = asNode(t);
     XmlNode *c = asNode(arg(a, 0));
     XmlNode *ref = asNode(arg(a, 1));
-    if (!n || !c || !ref || ref->parent != n || c == ref || isAncestorOrSelf(c, n))
+    if (!n || !c || !ref || ref->parent != n || c == ref)
         return Value();
     detach(c);
     auto it = std::find(n->children.begin(), n->children.end(), ref);
@@ -574,7 +581,7 @@ Value hasChildNodes(Interpreter &, const Value &t, Args) {
 Value nodeToString(Interpreter &vm, const Value &t, Args) {
     XmlNode *n = asNode(t);
     if (!n)
-        return Value("[object Object]");
+        return Value();
     std::string out;
     serialize(vm, n, out, 0);
     return Value(out);
@@ -582,8 +589,10 @@ Value nodeToString(Interpreter &vm, const Value &t, Args) {
 
 Value getNamespaceForPrefix(Interpreter &vm, const Value &t, Args a) {
     XmlNode *n = asNode(t);
-    if (!n || a.empty())
+    if (!n)
         return Value();
+    if (a.empty())
+        return Value::null();
     return namespaceFor(vm, n, textOf(vm, a[0]));
 }
 
