@@ -581,7 +581,7 @@ Value hasChildNodes(Interpreter &, const Value &t, Args) {
 Value nodeToString(Interpreter &vm, const Value &t, Args) {
     XmlNode *n = asNode(t);
     if (!n)
-        return Value();
+        return t; // no text: a conversion shows the type name
     std::string out;
     serialize(vm, n, out, 0);
     return Value(out);
@@ -753,19 +753,19 @@ Value xmlConstruct(Interpreter &vm, const Value &t, Args a) {
 
 Value parseXML(Interpreter &vm, const Value &t, Args a) {
     XmlNode *n = asDocument(t);
-    if (n && !a.empty())
+    if (n && !arg(a, 0).isUndefined())
         parseInto(vm, n, textOf(vm, a[0]));
     return Value();
 }
 
 Value createElement(Interpreter &vm, const Value &t, Args a) {
-    if (!asNode(t))
+    if (!asNode(t) || arg(a, 0).isUndefined())
         return Value();
     return Value(static_cast<Object *>(newNode(vm, kElement, Value(textOf(vm, arg(a, 0))))));
 }
 
 Value createTextNode(Interpreter &vm, const Value &t, Args a) {
-    if (!asNode(t))
+    if (!asNode(t) || arg(a, 0).isUndefined())
         return Value();
     return Value(static_cast<Object *>(newNode(vm, kText, Value(textOf(vm, arg(a, 0))))));
 }
