@@ -516,6 +516,36 @@ TEST(Classes, Xml) {
         traceOf(a, "x");
         traceOf(a, "x.firstChild.childNodes.length");
     };
+    auto idMember = [](Avm1Assembler &a) {
+        a.push("x")
+            .push("<a><b id='k'/></a>")
+            .pushInt(1)
+            .push("XML")
+            .op(Code::NewObject)
+            .op(Code::SetVariable);
+        traceOf(a, "x.k");
+    };
+    // n = new XMLNode(1, name); trace(n.prefix); trace(n.localName); trace(n.namespaceURI)
+    auto names = [](Avm1Assembler &a) {
+        for (const char *name : {"a:b:c", "a:"}) {
+            a.push("n")
+                .push(name)
+                .pushInt(1)
+                .pushInt(2)
+                .push("XMLNode")
+                .op(Code::NewObject)
+                .op(Code::SetVariable);
+            traceOf(a, "n.prefix");
+            traceOf(a, "n.localName");
+            traceOf(a, "n.namespaceURI");
+        }
+    };
+    auto unmade = [](Avm1Assembler &a) {
+        a.push("n").pushInt(1).pushInt(1).push("XMLNode").op(Code::NewObject).op(Code::SetVariable);
+        traceOf(a, "n.nodeType");
+        a.push("n").push("v").pushInt(1).pushInt(2).push("XMLNode").op(Code::NewObject).op(Code::SetVariable);
+        traceOf(a, "n.nodeType");
+    };
     check({
         {"elements, text and entities round trip",
          6,
@@ -536,5 +566,8 @@ TEST(Classes, Xml) {
         {"an open comment", 6, parse("<a/><!-- b"), {"<a />", "-5"}},
         {"an open declaration", 6, parse("<a/><?xml"), {"<a />", "-3"}},
         {"removeNode takes a node out of the tree", 6, edit, {"2", "<r />", "0"}},
+        {"an element with an id is a member of its document", 5, idMember, {"<b id=\"k\" />"}},
+        {"nodeName splits at its first colon", 6, names, {"a", "b:c", "", "", "a:", ""}},
+        {"a node needs a type and a value", 6, unmade, {"undefined", "1"}},
     });
 }
