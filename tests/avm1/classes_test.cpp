@@ -546,6 +546,18 @@ TEST(Classes, Xml) {
         a.push("n").push("v").pushInt(1).pushInt(2).push("XMLNode").op(Code::NewObject).op(Code::SetVariable);
         traceOf(a, "n.nodeType");
     };
+    // r.appendChild(r): the tree is a loop, which toString walks only so deep.
+    auto cycle = [](Avm1Assembler &a) {
+        a.push("x").push("<r><a/></r>").pushInt(1).push("XML").op(Code::NewObject).op(Code::SetVariable);
+        a.push("r");
+        get(a, "x.firstChild");
+        a.op(Code::SetVariable);
+        callMethod(a, "r", "appendChild", 1, [](Avm1Assembler &b) { get(b, "r"); });
+        a.op(Code::Pop);
+        traceOf(a, "r.lastChild.nodeName");
+        callMethod(a, "r", "toString", 0, [](Avm1Assembler &) {});
+        a.push("length").op(Code::GetMember).pushInt(1000).op(Code::Greater).op(Code::Trace);
+    };
     check({
         {"elements, text and entities round trip",
          6,
@@ -569,5 +581,6 @@ TEST(Classes, Xml) {
         {"an element with an id is a member of its document", 5, idMember, {"<b id=\"k\" />"}},
         {"nodeName splits at its first colon", 6, names, {"a", "b:c", "", "", "a:", ""}},
         {"a node needs a type and a value", 6, unmade, {"undefined", "1"}},
+        {"a node may take its own parent as a child", 6, cycle, {"r", "true"}},
     });
 }
