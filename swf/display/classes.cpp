@@ -709,8 +709,8 @@ void Player::installDisplayClasses() {
             vm.host().log("LoadVars request ignored");
             return Value(false);
         });
-    // Other loading classes exist but load nothing.
-    for (const char *cls : {"XML", "LocalConnection", "SharedObject", "NetConnection", "XMLSocket"}) {
+    // Other loading classes exist but load nothing (XML is a script class of its own).
+    for (const char *cls : {"LocalConnection", "SharedObject", "NetConnection", "XMLSocket"}) {
         Object *proto = vm.newObject();
         std::string name = cls;
         vm.defineClass(cls, proto, [](Interpreter &, const Value &t, Args) { return t; });

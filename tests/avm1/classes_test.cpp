@@ -722,3 +722,92 @@ TEST(Classes, FlashPackages) {
           "(a=7, b=, c=, d=, tx=, ty=)"}},
     });
 }
+
+TEST(Classes, Xml) {
+    // x = new XML(text); trace(x); trace(x.status)
+    auto parse = [](const char *text) {
+        return [text](Avm1Assembler &a) {
+            a.push("x").push(text).pushInt(1).push("XML").op(Code::NewObject).op(Code::SetVariable);
+            traceOf(a, "x");
+            traceOf(a, "x.status");
+        };
+    };
+    // Both children removed: the element and its childNodes are empty.
+    auto edit = [](Avm1Assembler &a) {
+        a.push("x").push("<r><a/><b/></r>").pushInt(1).push("XML").op(Code::NewObject).op(Code::SetVariable);
+        traceOf(a, "x.firstChild.childNodes.length");
+        for (int i = 0; i < 2; ++i) {
+            callMethod(a, "x.firstChild.firstChild", "removeNode", 0, [](Avm1Assembler &) {});
+            a.op(Code::Pop);
+        }
+        traceOf(a, "x");
+        traceOf(a, "x.firstChild.childNodes.length");
+    };
+    auto idMember = [](Avm1Assembler &a) {
+        a.push("x")
+            .push("<a><b id='k'/></a>")
+            .pushInt(1)
+            .push("XML")
+            .op(Code::NewObject)
+            .op(Code::SetVariable);
+        traceOf(a, "x.k");
+    };
+    // n = new XMLNode(1, name); trace(n.prefix); trace(n.localName); trace(n.namespaceURI)
+    auto names = [](Avm1Assembler &a) {
+        for (const char *name : {"a:b:c", "a:"}) {
+            a.push("n")
+                .push(name)
+                .pushInt(1)
+                .pushInt(2)
+                .push("XMLNode")
+                .op(Code::NewObject)
+                .op(Code::SetVariable);
+            traceOf(a, "n.prefix");
+            traceOf(a, "n.localName");
+            traceOf(a, "n.namespaceURI");
+        }
+    };
+    auto unmade = [](Avm1Assembler &a) {
+        a.push("n").pushInt(1).pushInt(1).push("XMLNode").op(Code::NewObject).op(Code::SetVariable);
+        traceOf(a, "n.nodeType");
+        a.push("n").push("v").pushInt(1).pushInt(2).push("XMLNode").op(Code::NewObject).op(Code::SetVariable);
+        traceOf(a, "n.nodeType");
+    };
+    // r.appendChild(r): the tree is a loop, which toString walks only so deep.
+    auto cycle = [](Avm1Assembler &a) {
+        a.push("x").push("<r><a/></r>").pushInt(1).push("XML").op(Code::NewObject).op(Code::SetVariable);
+        a.push("r");
+        get(a, "x.firstChild");
+        a.op(Code::SetVariable);
+        callMethod(a, "r", "appendChild", 1, [](Avm1Assembler &b) { get(b, "r"); });
+        a.op(Code::Pop);
+        traceOf(a, "r.lastChild.nodeName");
+        callMethod(a, "r", "toString", 0, [](Avm1Assembler &) {});
+        a.push("length").op(Code::GetMember).pushInt(1000).op(Code::Greater).op(Code::Trace);
+    };
+    check({
+        {"elements, text and entities round trip",
+         6,
+         parse("<a b='&amp;'>x&lt;y<c/></a>"),
+         {"<a b=\"&amp;\">x&lt;y<c /></a>", "0"}},
+        {"the declarations come first",
+         6,
+         parse("<a/><?xml v ?><!DOCTYPE d>"),
+         {"<?xml v ?><!DOCTYPE d><a />", "0"}},
+        {"an open element is closed at the end", 5, parse("<a><b>"), {"<a><b /></a>", "-9"}},
+        {"an end tag of an outer element stops the parse",
+         6,
+         parse("<a><b></a><c/>"),
+         {"<a><b /></a>", "-9"}},
+        {"an end tag nothing opened stops the parse", 6, parse("<a></b><c/>"), {"<a />", "-10"}},
+        {"an unquoted attribute is malformed", 6, parse("<a b=c/>"), {"", "-6"}},
+        {"an open attribute value", 6, parse("<a b='c/>"), {"", "-8"}},
+        {"an open comment", 6, parse("<a/><!-- b"), {"<a />", "-5"}},
+        {"an open declaration", 6, parse("<a/><?xml"), {"<a />", "-3"}},
+        {"removeNode takes a node out of the tree", 6, edit, {"2", "<r />", "0"}},
+        {"an element with an id is a member of its document", 5, idMember, {"<b id=\"k\" />"}},
+        {"nodeName splits at its first colon", 6, names, {"a", "b:c", "", "", "a:", ""}},
+        {"a node needs a type and a value", 6, unmade, {"undefined", "1"}},
+        {"a node may take its own parent as a child", 6, cycle, {"r", "true"}},
+    });
+}

@@ -103,6 +103,7 @@ void installBuiltins(Interpreter &vm) {
     installFilters(vm);
     installColorTransform(vm);
     installMatrix(vm);
+    installXml(vm);
 }
 
 } // namespace swf::avm1

@@ -117,6 +117,7 @@ NativeFunction *definePackageClass(Interpreter &vm, Object *package, std::string
 
 // AsBroadcaster's broadcastMessage, ASnative(101, 12).
 Value broadcastMessage(Interpreter &vm, const Value &t, Args a);
+void installXml(Interpreter &vm);
 
 // addListener and removeListener, which keep `_listeners` (Key, Mouse, Stage, AsBroadcaster).
 void defineListenerMethods(Interpreter &vm, Object *target);
