@@ -11,17 +11,19 @@ std::function<void()> g_shownHook;
 
 } // namespace
 
-void SetFormCreationHookForTests(std::function<void()> hook) { g_creationHook = std::move(hook); }
-void RunFormCreationHook()
-{
+void SetFormCreationHookForTests(std::function<void()> hook) {
+    g_creationHook = std::move(hook);
+}
+void RunFormCreationHook() {
     if (g_creationHook)
         g_creationHook();
 }
 
-void SetShownHookForTests(std::function<void()> hook) { g_shownHook = std::move(hook); }
+void SetShownHookForTests(std::function<void()> hook) {
+    g_shownHook = std::move(hook);
+}
 
-int TovalyMain()
-{
+int TovalyMain() {
     platform::TApplication app;
     try {
         app.Initialize();

@@ -4,8 +4,7 @@ namespace moviehost {
 
 namespace sd = swf::display;
 
-swf::sound::Mixer &SoundBridge::mixer()
-{
+swf::sound::Mixer &SoundBridge::mixer() {
     if (!m_mixer)
         m_mixer = m_makeMixer();
     return *m_mixer;
@@ -13,13 +12,11 @@ swf::sound::Mixer &SoundBridge::mixer()
 
 sd::SoundInstance SoundBridge::startEventSound(sd::SoundTimeline owner, std::uint16_t soundId,
                                                const swf::format::DefineSound &sound,
-                                               const swf::format::SoundInfo &info)
-{
+                                               const swf::format::SoundInfo &info) {
     return mixer().startEventSound(soundId, sound, info, owner);
 }
 
-void SoundBridge::streamEnterFrame(sd::SoundTimeline timeline, const sd::SoundStreamDef &stream, int frame)
-{
+void SoundBridge::streamEnterFrame(sd::SoundTimeline timeline, const sd::SoundStreamDef &stream, int frame) {
     auto &prepared = m_streams[&stream];
     if (!prepared) {
         std::vector<swf::sound::StreamSound::Block> blocks;
@@ -31,55 +28,47 @@ void SoundBridge::streamEnterFrame(sd::SoundTimeline timeline, const sd::SoundSt
     mixer().streamEnterFrame(timeline, prepared, frame);
 }
 
-void SoundBridge::stopStream(sd::SoundTimeline timeline)
-{
+void SoundBridge::stopStream(sd::SoundTimeline timeline) {
     if (m_mixer)
         m_mixer->stopStream(timeline);
 }
 
-std::optional<int> SoundBridge::streamSyncFrame(sd::SoundTimeline timeline) const
-{
+std::optional<int> SoundBridge::streamSyncFrame(sd::SoundTimeline timeline) const {
     return m_mixer ? m_mixer->streamSyncFrame(timeline) : std::nullopt;
 }
 
-void SoundBridge::timelineRemoved(sd::SoundTimeline timeline)
-{
+void SoundBridge::timelineRemoved(sd::SoundTimeline timeline) {
     if (m_mixer)
         m_mixer->timelineRemoved(timeline);
 }
 
-void SoundBridge::stopAll()
-{
+void SoundBridge::stopAll() {
     if (m_mixer)
         m_mixer->stopAll();
 }
 
-void SoundBridge::movieUnloaded()
-{
+void SoundBridge::movieUnloaded() {
     if (m_mixer)
         m_mixer->reset();
     m_streams.clear();
 }
 
 sd::SoundInstance SoundBridge::startSound(sd::SoundTimeline owner, std::uint16_t soundId,
-                                          const swf::format::DefineSound &sound, double secondOffset, int loops)
-{
+                                          const swf::format::DefineSound &sound, double secondOffset,
+                                          int loops) {
     return mixer().startSound(owner, soundId, sound, secondOffset, loops);
 }
 
-void SoundBridge::stopSounds(sd::SoundTimeline owner, std::optional<std::uint16_t> soundId)
-{
+void SoundBridge::stopSounds(sd::SoundTimeline owner, std::optional<std::uint16_t> soundId) {
     if (m_mixer)
         m_mixer->stopSounds(owner, soundId);
 }
 
-std::optional<double> SoundBridge::positionMs(sd::SoundInstance instance) const
-{
+std::optional<double> SoundBridge::positionMs(sd::SoundInstance instance) const {
     return m_mixer ? m_mixer->positionMs(instance) : std::nullopt;
 }
 
-std::vector<sd::FinishedSoundInstance> SoundBridge::takeFinished()
-{
+std::vector<sd::FinishedSoundInstance> SoundBridge::takeFinished() {
     std::vector<sd::FinishedSoundInstance> out;
     if (!m_mixer)
         return out;
@@ -88,10 +77,11 @@ std::vector<sd::FinishedSoundInstance> SoundBridge::takeFinished()
     return out;
 }
 
-void SoundBridge::setVolume(sd::SoundTimeline owner, double percent) { mixer().setVolume(owner, percent); }
+void SoundBridge::setVolume(sd::SoundTimeline owner, double percent) {
+    mixer().setVolume(owner, percent);
+}
 
-void SoundBridge::setTransform(sd::SoundTimeline owner, const sd::SoundMatrix &m)
-{
+void SoundBridge::setTransform(sd::SoundTimeline owner, const sd::SoundMatrix &m) {
     mixer().setTransform(owner, {m.ll, m.lr, m.rr, m.rl});
 }
 

@@ -15,7 +15,8 @@ namespace moviehost {
 class SoundBridge : public swf::display::SoundSink {
 public:
     explicit SoundBridge(swf::sound::Mixer &mixer) : m_mixer(&mixer) {}
-    explicit SoundBridge(std::function<swf::sound::Mixer *()> makeMixer) : m_makeMixer(std::move(makeMixer)) {}
+    explicit SoundBridge(std::function<swf::sound::Mixer *()> makeMixer)
+        : m_makeMixer(std::move(makeMixer)) {}
 
     swf::display::SoundInstance startEventSound(swf::display::SoundTimeline owner, std::uint16_t soundId,
                                                 const swf::format::DefineSound &sound,

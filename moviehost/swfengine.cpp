@@ -2,9 +2,9 @@
 #include "moviehost/movieengine.h"
 #include "moviehost/scenebuilder.h"
 
+#include "moviehost/soundbridge.h"
 #include "swf/display/player.h"
 #include "swf/render/renderer.h"
-#include "moviehost/soundbridge.h"
 #include "swf/sound/player.h"
 
 #include <QDebug>
@@ -19,23 +19,23 @@ namespace {
 
 class SwfEngine : public MovieEngine {
 public:
-    SwfEngine()
-    {
+    SwfEngine() {
         m_player.setTraceHandler([](const std::string &) {});
-        m_player.setLogHandler([](const std::string &line) { qDebug().noquote() << "movie:" << QString::fromStdString(line); });
+        m_player.setLogHandler(
+            [](const std::string &line) { qDebug().noquote() << "movie:" << QString::fromStdString(line); });
         // The audio output opens with the first sound; without a device sound is decoded and
         // dropped in step with the clock.
         m_soundSink = std::make_unique<SoundBridge>([this] {
             m_sound = std::make_unique<swf::sound::SoundPlayer>(
-                swf::sound::SoundPlayer::Output::Device,
-                [](const std::string &line) { qDebug().noquote() << "sound:" << QString::fromStdString(line); });
+                swf::sound::SoundPlayer::Output::Device, [](const std::string &line) {
+                    qDebug().noquote() << "sound:" << QString::fromStdString(line);
+                });
             return m_sound.get();
         });
         m_player.setSoundSink(m_soundSink.get());
     }
 
-    bool load(const QByteArray &bytes, QString &error) override
-    {
+    bool load(const QByteArray &bytes, QString &error) override {
         std::string why;
         const auto *data = reinterpret_cast<const std::uint8_t *>(bytes.constData());
         if (!m_player.load(std::span<const std::uint8_t>(data, static_cast<size_t>(bytes.size())), why)) {
@@ -51,8 +51,7 @@ public:
         m_dirty = true;
         return true;
     }
-    void unload() override
-    {
+    void unload() override {
         m_player.unload();
         m_library.reset();
         m_scene = {};
@@ -62,29 +61,25 @@ public:
     }
     bool hasMovie() const override { return m_player.hasMovie(); }
 
-    std::optional<QString> getVariable(const QString &path) override
-    {
+    std::optional<QString> getVariable(const QString &path) override {
         auto v = m_player.getVariable(path.toStdString());
         noteChanges();
         if (!v)
             return std::nullopt;
         return QString::fromStdString(*v);
     }
-    void gotoFrame(const QString &target, int frame) override
-    {
+    void gotoFrame(const QString &target, int frame) override {
         m_player.gotoFrame(target.toStdString(), frame);
         noteChanges();
     }
-    std::optional<QString> getProperty(const QString &target, int property) override
-    {
+    std::optional<QString> getProperty(const QString &target, int property) override {
         auto v = m_player.getProperty(target.toStdString(), property);
         if (!v)
             return std::nullopt;
         return QString::fromStdString(*v);
     }
     double frameRate() const override { return m_player.frameRate(); }
-    bool advance() override
-    {
+    bool advance() override {
         if (!m_player.hasMovie())
             return false;
         m_player.advance();
@@ -96,8 +91,7 @@ public:
     bool soundPlaying() const override { return m_sound && !m_sound->idle(); }
     // The picture is kept as an image at the device's pixel ratio and drawn again as long as the
     // scene, the size and the settings stay the same (exposes and still frames cost a copy).
-    void paint(QPainter &painter, const QRectF &viewport, const QColor &background) override
-    {
+    void paint(QPainter &painter, const QRectF &viewport, const QColor &background) override {
         m_dirty = false;
         if (!m_library || !m_player.hasMovie())
             return;
@@ -105,8 +99,8 @@ public:
         // at the image's ratio, not its screen's).
         const QTransform toDevice = painter.deviceTransform();
         const qreal dpr = toDevice.type() <= QTransform::TxScale && toDevice.m11() > 0 ? toDevice.m11()
-                          : painter.device()                                          ? painter.device()->devicePixelRatioF()
-                                                                                      : 1.0;
+                          : painter.device() ? painter.device()->devicePixelRatioF()
+                                             : 1.0;
         const QSize pixels(static_cast<int>(std::ceil(viewport.width() * dpr)),
                            static_cast<int>(std::ceil(viewport.height() * dpr)));
         const bool antialias = painter.testRenderHint(QPainter::Antialiasing);
@@ -132,8 +126,7 @@ public:
 private:
     // The player reports changes broadly (a one-frame timeline looping, a property set to its
     // value); the picture changed only when the scene did.
-    void noteChanges()
-    {
+    void noteChanges() {
         if (!m_player.takeChanged())
             return;
         if (!m_library) {
@@ -164,7 +157,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<MovieEngine> CreateDefaultEngine() { return std::make_unique<SwfEngine>(); }
+std::unique_ptr<MovieEngine> CreateDefaultEngine() {
+    return std::make_unique<SwfEngine>();
+}
 
 } // namespace moviehost
-

@@ -16,8 +16,7 @@ namespace {
 
 // Text crosses the control as 8-bit text of the system code page (GBK): what it cannot
 // represent becomes its default character.
-QString ansiRoundTrip(const QString &text)
-{
+QString ansiRoundTrip(const QString &text) {
     QStringEncoder encoder("GBK");
     QStringDecoder decoder("GBK");
     if (!encoder.isValid() || !decoder.isValid())
@@ -26,13 +25,11 @@ QString ansiRoundTrip(const QString &text)
     return decoder.decode(bytes);
 }
 
-bool isDrivePath(const QString &path)
-{
+bool isDrivePath(const QString &path) {
     return path.size() >= 2 && path[1] == u':' && path[0].isLetter();
 }
 
-QByteArray readMovieFile(const QString &path)
-{
+QByteArray readMovieFile(const QString &path) {
     if (isDrivePath(path))
         return platform::ReadWholeFile(path);
     QFile file(path);
@@ -41,8 +38,7 @@ QByteArray readMovieFile(const QString &path)
     return file.readAll();
 }
 
-QColor backgroundOf(const QString &bgColor)
-{
+QColor backgroundOf(const QString &bgColor) {
     bool ok = false;
     const uint rgb = bgColor.toUInt(&ok, 16);
     return ok ? QColor::fromRgb(rgb) : QColor(Qt::black);
@@ -51,8 +47,7 @@ QColor backgroundOf(const QString &bgColor)
 } // namespace
 
 TShockwaveFlash::TShockwaveFlash(QWidget *parent, std::unique_ptr<moviehost::MovieEngine> engine)
-    : QWidget(parent), m_engine(engine ? std::move(engine) : moviehost::CreateDefaultEngine())
-{
+    : QWidget(parent), m_engine(engine ? std::move(engine) : moviehost::CreateDefaultEngine()) {
     setObjectName(QStringLiteral("ShockwaveFlash1"));
     resize(800, 600);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -61,15 +56,13 @@ TShockwaveFlash::TShockwaveFlash(QWidget *parent, std::unique_ptr<moviehost::Mov
     platform::ConnectGuarded(&m_clock, &QTimer::timeout, this, [this](auto &&...) { tick(); });
 }
 
-TShockwaveFlash::~TShockwaveFlash()
-{
+TShockwaveFlash::~TShockwaveFlash() {
     m_clock.stop();
     if (m_engine)
         m_engine->stopSounds();
 }
 
-void TShockwaveFlash::SetMovie(const QString &path)
-{
+void TShockwaveFlash::SetMovie(const QString &path) {
     if (path == QStringLiteral("#0#0")) {
         m_engine->stopSounds();
         m_engine->unload();
@@ -87,28 +80,29 @@ void TShockwaveFlash::SetMovie(const QString &path)
     QString error;
     m_engine->stopSounds();
     if (!m_engine->load(bytes, error))
-        throw platform::EOleException(QStringLiteral("“%1”不是有效的影片：%2").arg(path, error), kFailureCode);
+        throw platform::EOleException(QStringLiteral("“%1”不是有效的影片：%2").arg(path, error),
+                                      kFailureCode);
     m_movie = path;
     restartClock();
     update();
 }
 
-QString TShockwaveFlash::checkResult(const char *call, int line)
-{
+QString TShockwaveFlash::checkResult(const char *call, int line) {
     const QString where = QStringLiteral("moviehost/tshockwaveflash.cpp");
-    const QString message =
-        QStringLiteral("'%1': %2 @ %3/%4").arg(QString::fromLatin1(call), QStringLiteral("未指定的错误"), where).arg(line);
-    const QString text = message + QStringLiteral("\nPress [Y]es to terminate, [N]o to continue and [C]ancel to Debug");
-    const platform::BoxAnswer answer = platform::ShowBox(platform::BoxKind::Question, platform::BoxButtons::YesNoCancel,
-                                                         QStringLiteral("HRCHECK: "), text);
+    const QString message = QStringLiteral("'%1': %2 @ %3/%4")
+                                .arg(QString::fromLatin1(call), QStringLiteral("未指定的错误"), where)
+                                .arg(line);
+    const QString text =
+        message + QStringLiteral("\nPress [Y]es to terminate, [N]o to continue and [C]ancel to Debug");
+    const platform::BoxAnswer answer = platform::ShowBox(
+        platform::BoxKind::Question, platform::BoxButtons::YesNoCancel, QStringLiteral("HRCHECK: "), text);
     if (answer == platform::BoxAnswer::No)
         return QString();
     // Cancel has no debugger to go to: it terminates the call as Yes does.
     throw platform::EOleException(message, kFailureCode);
 }
 
-QString TShockwaveFlash::GetVariable(const QString &name)
-{
+QString TShockwaveFlash::GetVariable(const QString &name) {
     std::optional<QString> value;
     if (m_engine->hasMovie())
         value = m_engine->getVariable(ansiRoundTrip(name));
@@ -119,8 +113,7 @@ QString TShockwaveFlash::GetVariable(const QString &name)
     return ansiRoundTrip(*value);
 }
 
-void TShockwaveFlash::TGotoFrame(const QString &target, int32_t frameNum)
-{
+void TShockwaveFlash::TGotoFrame(const QString &target, int32_t frameNum) {
     if (!m_engine->hasMovie())
         return;
     m_engine->gotoFrame(ansiRoundTrip(target), frameNum);
@@ -128,8 +121,7 @@ void TShockwaveFlash::TGotoFrame(const QString &target, int32_t frameNum)
         update();
 }
 
-QString TShockwaveFlash::TGetProperty(const QString &target, int32_t property)
-{
+QString TShockwaveFlash::TGetProperty(const QString &target, int32_t property) {
     std::optional<QString> value;
     if (m_engine->hasMovie())
         value = m_engine->getProperty(ansiRoundTrip(target), property);
@@ -138,8 +130,7 @@ QString TShockwaveFlash::TGetProperty(const QString &target, int32_t property)
     return ansiRoundTrip(*value);
 }
 
-void TShockwaveFlash::restartClock()
-{
+void TShockwaveFlash::restartClock() {
     m_clock.stop();
     if (!m_engine->hasMovie())
         return;
@@ -148,20 +139,19 @@ void TShockwaveFlash::restartClock()
     m_clock.start(interval);
 }
 
-void TShockwaveFlash::tick()
-{
+void TShockwaveFlash::tick() {
     if (m_engine->advance() || m_engine->needsRepaint())
         update();
 }
 
-void TShockwaveFlash::paintEvent(QPaintEvent *)
-{
+void TShockwaveFlash::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     const QColor background = backgroundOf(BGColor);
     painter.fillRect(rect(), background);
     if (!m_engine->hasMovie())
         return;
-    painter.setRenderHint(QPainter::Antialiasing, Quality.compare(QStringLiteral("Low"), Qt::CaseInsensitive) != 0);
+    painter.setRenderHint(QPainter::Antialiasing,
+                          Quality.compare(QStringLiteral("Low"), Qt::CaseInsensitive) != 0);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     m_engine->paint(painter, QRectF(rect()), background);
 }

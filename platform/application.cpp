@@ -14,8 +14,7 @@ namespace {
 class GuardedApplication : public QApplication {
 public:
     GuardedApplication(int &argc, char **argv) : QApplication(argc, argv) {}
-    bool notify(QObject *receiver, QEvent *event) override
-    {
+    bool notify(QObject *receiver, QEvent *event) override {
         bool result = false;
         Guarded([&] { result = QApplication::notify(receiver, event); });
         return result;
@@ -29,35 +28,30 @@ bool g_heapExhausted = false;
 
 } // namespace
 
-TApplication::TApplication()
-{
+TApplication::TApplication() {
     if (!Application)
         Application = this;
 }
 
-TApplication::~TApplication()
-{
+TApplication::~TApplication() {
     DestroyForms();
     if (Application == this)
         Application = nullptr;
 }
 
-void TApplication::Initialize()
-{
+void TApplication::Initialize() {
     if (!QApplication::instance())
         m_ownedApp = std::make_unique<GuardedApplication>(g_argc, g_argv);
 }
 
-void TApplication::adoptForm(std::unique_ptr<QWidget> form)
-{
+void TApplication::adoptForm(std::unique_ptr<QWidget> form) {
     if (!m_mainForm)
         m_mainForm = std::move(form);
     else
         form.release()->setParent(m_mainForm.get(), Qt::Window);
 }
 
-void TApplication::Run()
-{
+void TApplication::Run() {
     if (!m_mainForm)
         return;
     QWidget *form = m_mainForm.get();
@@ -70,17 +64,19 @@ void TApplication::Run()
     QApplication::exec();
 }
 
-void TApplication::DestroyForms() { m_mainForm.reset(); }
+void TApplication::DestroyForms() {
+    m_mainForm.reset();
+}
 
-void TApplication::ShowException(const Exception &e)
-{
+void TApplication::ShowException(const Exception &e) {
     ShowBox(BoxKind::Report, BoxButtons::Ok, m_title, e.Message());
 }
 
-void TApplication::MessageBox(const QString &text) { ShowBox(BoxKind::Plain, BoxButtons::Ok, m_title, text); }
+void TApplication::MessageBox(const QString &text) {
+    ShowBox(BoxKind::Plain, BoxButtons::Ok, m_title, text);
+}
 
-void Guarded(const std::function<void()> &f) noexcept
-{
+void Guarded(const std::function<void()> &f) noexcept {
     try {
         f();
     } catch (const Exception &e) {
@@ -92,8 +88,14 @@ void Guarded(const std::function<void()> &f) noexcept
     }
 }
 
-void *GetMem(size_t size) { return g_heapExhausted ? nullptr : std::malloc(size); }
-void FreeMem(void *p) { std::free(p); }
-void SetHeapExhaustedForTests(bool exhausted) { g_heapExhausted = exhausted; }
+void *GetMem(size_t size) {
+    return g_heapExhausted ? nullptr : std::malloc(size);
+}
+void FreeMem(void *p) {
+    std::free(p);
+}
+void SetHeapExhaustedForTests(bool exhausted) {
+    g_heapExhausted = exhausted;
+}
 
 } // namespace platform

@@ -24,8 +24,7 @@ public:
     const QString &Title() const { return m_title; }
 
     // Creates a form of type T; the first one becomes the main form. Owned by the application.
-    template <class T> void CreateForm(T *&ref)
-    {
+    template <class T> void CreateForm(T *&ref) {
         auto form = std::make_unique<T>();
         ref = form.get();
         adoptForm(std::move(form));
@@ -57,11 +56,9 @@ void Guarded(const std::function<void()> &f) noexcept;
 
 // Connects a signal to a handler through the guard.
 template <class Sender, class Signal, class Handler>
-QMetaObject::Connection ConnectGuarded(Sender *sender, Signal signal, QObject *context, Handler handler)
-{
-    return QObject::connect(sender, signal, context, [handler](auto &&...args) {
-        Guarded([&] { handler(args...); });
-    });
+QMetaObject::Connection ConnectGuarded(Sender *sender, Signal signal, QObject *context, Handler handler) {
+    return QObject::connect(sender, signal, context,
+                            [handler](auto &&...args) { Guarded([&] { handler(args...); }); });
 }
 
 // Heap allocation that a test can make fail.

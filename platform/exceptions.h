@@ -32,7 +32,8 @@ public:
 
 class EOleException : public EOleError {
 public:
-    EOleException(QString message, int32_t errorCode) : EOleError(std::move(message)), m_errorCode(errorCode) {}
+    EOleException(QString message, int32_t errorCode)
+        : EOleError(std::move(message)), m_errorCode(errorCode) {}
     int32_t ErrorCode() const { return m_errorCode; }
 
 private:

@@ -25,10 +25,11 @@ struct Slot {
 };
 Slot g_slot;
 
-QString sysReason(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+QString sysReason(int err) {
+    return QString::fromLocal8Bit(std::strerror(err));
+}
 
-QString defaultBase()
-{
+QString defaultBase() {
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty()) {
         struct stat st {};
@@ -90,8 +91,7 @@ int takeLock(int baseFd, const QString &name) {
     return fd;
 }
 
-const Slot &slot()
-{
+const Slot &slot() {
     if (g_slot.dirFd >= 0)
         return g_slot;
     const QString base = g_baseOverride.isEmpty() ? defaultBase() : g_baseOverride;
@@ -121,8 +121,7 @@ const Slot &slot()
 }
 
 // The file name under drive C's root, or empty when the path is not of that form.
-QString rootFileName(const QString &drivePath)
-{
+QString rootFileName(const QString &drivePath) {
     if (drivePath.size() < 3 || drivePath[1] != u':' || (drivePath[0] != u'c' && drivePath[0] != u'C'))
         return {};
     qsizetype i = 2;
@@ -135,8 +134,7 @@ QString rootFileName(const QString &drivePath)
     return name;
 }
 
-QString requireName(const QString &drivePath, bool forCreate)
-{
+QString requireName(const QString &drivePath, bool forCreate) {
     const QString name = rootFileName(drivePath);
     if (name.isEmpty()) {
         const QString msg = QStringLiteral("路径“%1”不是 C 盘根目录下的文件").arg(drivePath);
@@ -147,16 +145,21 @@ QString requireName(const QString &drivePath, bool forCreate)
     return name;
 }
 
-ssize_t doWrite(int fd, const void *buf, size_t n) { return g_write ? g_write(fd, buf, n) : ::write(fd, buf, n); }
+ssize_t doWrite(int fd, const void *buf, size_t n) {
+    return g_write ? g_write(fd, buf, n) : ::write(fd, buf, n);
+}
 
 } // namespace
 
-QString DriveRootDirectory() { return slot().dir; }
+QString DriveRootDirectory() {
+    return slot().dir;
+}
 
-QString MapDrivePath(const QString &drivePath) { return slot().dir + u'/' + requireName(drivePath, false); }
+QString MapDrivePath(const QString &drivePath) {
+    return slot().dir + u'/' + requireName(drivePath, false);
+}
 
-QByteArray ReadWholeFile(const QString &drivePath)
-{
+QByteArray ReadWholeFile(const QString &drivePath) {
     const QString name = requireName(drivePath, false);
     // Non-blocking: a FIFO planted under the name must not hang the reader on open.
     const int fd = ::openat(slot().dirFd, QFile::encodeName(name).constData(),
@@ -188,8 +191,7 @@ QByteArray ReadWholeFile(const QString &drivePath)
     return data;
 }
 
-void WriteWholeFile(const QString &drivePath, const QByteArray &data)
-{
+void WriteWholeFile(const QString &drivePath, const QByteArray &data) {
     const QString name = requireName(drivePath, true);
     const int fd = ::openat(slot().dirFd, QFile::encodeName(name).constData(),
                             O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
@@ -218,16 +220,14 @@ void WriteWholeFile(const QString &drivePath, const QByteArray &data)
         throw EWriteError(QStringLiteral("写入文件“%1”失败：%2").arg(drivePath, sysReason(errno)));
 }
 
-bool DeleteDriveFile(const QString &drivePath)
-{
+bool DeleteDriveFile(const QString &drivePath) {
     const QString name = rootFileName(drivePath);
     if (name.isEmpty())
         return false;
     return ::unlinkat(slot().dirFd, QFile::encodeName(name).constData(), 0) == 0;
 }
 
-bool DriveFileExists(const QString &drivePath)
-{
+bool DriveFileExists(const QString &drivePath) {
     const QString name = rootFileName(drivePath);
     if (name.isEmpty())
         return false;
@@ -235,8 +235,7 @@ bool DriveFileExists(const QString &drivePath)
     return ::fstatat(slot().dirFd, QFile::encodeName(name).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-void SetDriveBaseForTests(const QString &base)
-{
+void SetDriveBaseForTests(const QString &base) {
     if (g_slot.dirFd >= 0) {
         ::close(g_slot.dirFd);
         ::close(g_slot.lockFd);
@@ -245,6 +244,8 @@ void SetDriveBaseForTests(const QString &base)
     g_baseOverride = base;
 }
 
-void SetWriteFunctionForTests(WriteFunction write) { g_write = std::move(write); }
+void SetWriteFunctionForTests(WriteFunction write) {
+    g_write = std::move(write);
+}
 
 } // namespace platform

@@ -20,9 +20,9 @@ QString DriveRootDirectory();
 QString MapDrivePath(const QString &drivePath);
 
 // Whole-file operations on drive paths, never following symlinks.
-QByteArray ReadWholeFile(const QString &drivePath);                 // EFOpenError, EReadError
+QByteArray ReadWholeFile(const QString &drivePath);                    // EFOpenError, EReadError
 void WriteWholeFile(const QString &drivePath, const QByteArray &data); // EFCreateError, EWriteError
-bool DeleteDriveFile(const QString &drivePath);                      // false when nothing was deleted
+bool DeleteDriveFile(const QString &drivePath);                        // false when nothing was deleted
 bool DriveFileExists(const QString &drivePath);
 
 // Tests: where the private directories are made (instead of the user's runtime or cache

@@ -10,8 +10,7 @@ QtMessageBoxes g_realBoxes;
 MessageBoxes *g_boxes = nullptr;
 } // namespace
 
-BoxAnswer QtMessageBoxes::show(const BoxRequest &request)
-{
+BoxAnswer QtMessageBoxes::show(const BoxRequest &request) {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     switch (request.kind) {
     case BoxKind::Plain:
@@ -47,8 +46,7 @@ BoxAnswer QtMessageBoxes::show(const BoxRequest &request)
     }
 }
 
-BoxAnswer ScriptedMessageBoxes::show(const BoxRequest &request)
-{
+BoxAnswer ScriptedMessageBoxes::show(const BoxRequest &request) {
     boxes.push_back(request);
     if (request.buttons == BoxButtons::Ok)
         return BoxAnswer::Ok;
@@ -59,12 +57,15 @@ BoxAnswer ScriptedMessageBoxes::show(const BoxRequest &request)
     return a;
 }
 
-void SetMessageBoxes(MessageBoxes *boxes) { g_boxes = boxes; }
+void SetMessageBoxes(MessageBoxes *boxes) {
+    g_boxes = boxes;
+}
 
-MessageBoxes &CurrentMessageBoxes() { return g_boxes ? *g_boxes : g_realBoxes; }
+MessageBoxes &CurrentMessageBoxes() {
+    return g_boxes ? *g_boxes : g_realBoxes;
+}
 
-BoxAnswer ShowBox(BoxKind kind, BoxButtons buttons, const QString &caption, const QString &text)
-{
+BoxAnswer ShowBox(BoxKind kind, BoxButtons buttons, const QString &caption, const QString &text) {
     return CurrentMessageBoxes().show({kind, buttons, caption, text});
 }
 

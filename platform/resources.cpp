@@ -14,8 +14,7 @@ namespace {
 const QString kRoot = QStringLiteral(":/resources");
 
 // Upper-case "TYPE/NAME" to the resource path; built once.
-const QHash<QString, QString> &index()
-{
+const QHash<QString, QString> &index() {
     static const QHash<QString, QString> table = [] {
         QHash<QString, QString> t;
         QDirIterator types(kRoot, QDir::Dirs | QDir::NoDotAndDotDot);
@@ -33,27 +32,26 @@ const QHash<QString, QString> &index()
     return table;
 }
 
-QString keyOf(const QString &type, const QString &name) { return type.toUpper() + u'/' + name.toUpper(); }
+QString keyOf(const QString &type, const QString &name) {
+    return type.toUpper() + u'/' + name.toUpper();
+}
 
 QHash<QString, QByteArray> g_testResources;
 
 } // namespace
 
-bool HasResource(const QString &type, const QString &name)
-{
+bool HasResource(const QString &type, const QString &name) {
     return g_testResources.contains(keyOf(type, name)) || index().contains(keyOf(type, name));
 }
 
-void SetResourceForTests(const QString &type, const QString &name, const QByteArray &data)
-{
+void SetResourceForTests(const QString &type, const QString &name, const QByteArray &data) {
     if (data.isEmpty())
         g_testResources.remove(keyOf(type, name));
     else
         g_testResources.insert(keyOf(type, name), data);
 }
 
-QByteArray FindResource(const QString &type, const QString &name)
-{
+QByteArray FindResource(const QString &type, const QString &name) {
     if (const auto t = g_testResources.constFind(keyOf(type, name)); t != g_testResources.constEnd())
         return t.value();
     const auto it = index().constFind(keyOf(type, name));

@@ -4,8 +4,7 @@
 
 namespace platform {
 
-std::optional<int32_t> TryStrToInt(const QString &text)
-{
+std::optional<int32_t> TryStrToInt(const QString &text) {
     qsizetype i = 0;
     const qsizetype n = text.size();
     while (i < n && (text[i] == u' ' || (text[i].unicode() < 32 && text[i].unicode() > 0)))
@@ -56,13 +55,14 @@ std::optional<int32_t> TryStrToInt(const QString &text)
     return static_cast<int32_t>(value);
 }
 
-int32_t StrToInt(const QString &text)
-{
+int32_t StrToInt(const QString &text) {
     if (auto v = TryStrToInt(text))
         return *v;
     throw EConvertError(QStringLiteral("“%1”不是有效的整数值").arg(text));
 }
 
-QString IntToStr(int64_t value) { return QString::number(value); }
+QString IntToStr(int64_t value) {
+    return QString::number(value);
+}
 
 } // namespace platform

@@ -53,7 +53,8 @@ sf::ShapeWithStyle drawing(Random &rnd) {
         start.lineStyle = 1;
         for (int e = 0; e < kEdgesPerShape / 2; ++e) {
             if (e % 3 == 0)
-                s.records.push_back(sf::CurvedEdgeRecord{rnd.next(300), rnd.next(300), rnd.next(300), rnd.next(300)});
+                s.records.push_back(
+                    sf::CurvedEdgeRecord{rnd.next(300), rnd.next(300), rnd.next(300), rnd.next(300)});
             else
                 s.records.push_back(sf::StraightEdgeRecord{rnd.next(500), e % 5 == 1 ? 0 : rnd.next(500)});
         }
@@ -80,7 +81,8 @@ std::u16string caption(int page) {
     std::u16string s = u"第";
     s += static_cast<char16_t>(0x4E00 + page % kGlyphs);
     s += u"页";
-    for (int i = 0; i < 24; ++i) s += static_cast<char16_t>(0x4E00 + (page * 31 + i * 7) % kGlyphs);
+    for (int i = 0; i < 24; ++i)
+        s += static_cast<char16_t>(0x4E00 + (page * 31 + i * 7) % kGlyphs);
     return s;
 }
 
@@ -107,8 +109,14 @@ std::vector<std::uint8_t> setupScript() {
     a.setVar("koj1", "1");
     for (int f = 0; f < 40; ++f) {
         a.beginFunction("helper" + std::to_string(f), {"a", "b"})
-            .push("a").op(Code::GetVariable).push("b").op(Code::GetVariable).op(Code::Add2)
-            .pushInt(f).op(Code::Multiply).op(Code::Return)
+            .push("a")
+            .op(Code::GetVariable)
+            .push("b")
+            .op(Code::GetVariable)
+            .op(Code::Add2)
+            .pushInt(f)
+            .op(Code::Multiply)
+            .op(Code::Return)
             .endFunction();
     }
     for (int v = 0; v < 200; ++v)
@@ -117,10 +125,25 @@ std::vector<std::uint8_t> setupScript() {
     a.push("answers").pushInt(0).op(Code::InitArray).op(Code::SetVariable);
     a.push("i").pushInt(0).op(Code::SetVariable);
     a.label("loop")
-        .push("answers").op(Code::GetVariable).push("i").op(Code::GetVariable)
-        .push("i").op(Code::GetVariable).pushInt(3).op(Code::Multiply).op(Code::SetMember)
-        .push("i").push("i").op(Code::GetVariable).op(Code::Increment).op(Code::SetVariable)
-        .push("i").op(Code::GetVariable).pushInt(100).op(Code::Less2).branchIf("loop");
+        .push("answers")
+        .op(Code::GetVariable)
+        .push("i")
+        .op(Code::GetVariable)
+        .push("i")
+        .op(Code::GetVariable)
+        .pushInt(3)
+        .op(Code::Multiply)
+        .op(Code::SetMember)
+        .push("i")
+        .push("i")
+        .op(Code::GetVariable)
+        .op(Code::Increment)
+        .op(Code::SetVariable)
+        .push("i")
+        .op(Code::GetVariable)
+        .pushInt(100)
+        .op(Code::Less2)
+        .branchIf("loop");
     return a.bytes();
 }
 
@@ -133,7 +156,12 @@ std::vector<std::uint8_t> pageScript(int page) {
     a.pushConstant(0).push(utf8(caption(page))).op(Code::SetVariable);
     a.pushConstant(1).pushInt(page).op(Code::SetVariable);
     a.push("_root").op(Code::GetVariable).pushConstant(2).pushBool(true).op(Code::SetMember);
-    a.pushConstant(3).pushConstant(3).op(Code::GetVariable).pushInt(page).op(Code::Add2).op(Code::SetVariable);
+    a.pushConstant(3)
+        .pushConstant(3)
+        .op(Code::GetVariable)
+        .pushInt(page)
+        .op(Code::Add2)
+        .op(Code::SetVariable);
     a.push("helper3").op(Code::GetVariable).op(Code::Pop);
     a.op(Code::Stop);
     return a.bytes();
@@ -143,14 +171,16 @@ std::vector<std::uint8_t> lessonMovie() {
     Random rnd;
     fixtures::MovieBuilder mb(6, 800, 600, 12);
     std::vector<std::uint16_t> shapes;
-    for (int i = 0; i < kShapes; ++i) shapes.push_back(mb.shape(drawing(rnd), {-4000, 4000, -4000, 4000}));
+    for (int i = 0; i < kShapes; ++i)
+        shapes.push_back(mb.shape(drawing(rnd), {-4000, 4000, -4000, 4000}));
     std::vector<std::uint16_t> photos;
     for (int i = 0; i < kPhotos; ++i) {
         std::uint16_t bmp = mb.bitmap(kPhotoSide, kPhotoSide, photo(rnd, i));
         photos.push_back(mb.rectangle({0, kPhotoSide * 20, 0, kPhotoSide * 20}, fixtures::bitmapFill(bmp)));
     }
     std::u16string chars;
-    for (int i = 0; i < kGlyphs; ++i) chars += static_cast<char16_t>(0x4E00 + i);
+    for (int i = 0; i < kGlyphs; ++i)
+        chars += static_cast<char16_t>(0x4E00 + i);
     chars += u"第页";
     std::uint16_t font = mb.embeddedFont("SimSun", chars);
 
@@ -158,16 +188,20 @@ std::vector<std::uint8_t> lessonMovie() {
     constexpr int kDepths = 14; // per page: 10 drawings, 3 lines of text, a photo
     for (int f = 0; f < kPages; ++f) {
         if (f > 0)
-            for (int d = 1; d <= kDepths; ++d) pages.remove(static_cast<std::uint16_t>(d));
+            for (int d = 1; d <= kDepths; ++d)
+                pages.remove(static_cast<std::uint16_t>(d));
         pages.doAction(pageScript(f));
         for (int d = 1; d <= 10; ++d)
-            pages.place(static_cast<std::uint16_t>(d), shapes[static_cast<std::size_t>(f * 10 + d) % shapes.size()],
+            pages.place(static_cast<std::uint16_t>(d),
+                        shapes[static_cast<std::size_t>(f * 10 + d) % shapes.size()],
                         fixtures::scaled(0.5, 4000 + rnd.next(3000), 6000 + rnd.next(3000)));
         for (int line = 0; line < 3; ++line) {
             std::uint16_t text = mb.staticText(font, caption(f * 3 + line), 320, fixtures::rgb(0x202020));
-            pages.place(static_cast<std::uint16_t>(11 + line), text, fixtures::scaled(1.0, 400, 400 + line * 500));
+            pages.place(static_cast<std::uint16_t>(11 + line), text,
+                        fixtures::scaled(1.0, 400, 400 + line * 500));
         }
-        pages.place(kDepths, photos[static_cast<std::size_t>(f) % photos.size()], fixtures::scaled(1.0, 9000, 2000));
+        pages.place(kDepths, photos[static_cast<std::size_t>(f) % photos.size()],
+                    fixtures::scaled(1.0, 9000, 2000));
         pages.showFrame();
     }
     std::uint16_t clip = mb.sprite(pages);
@@ -193,10 +227,12 @@ void describe(benchmark::State &state) {
     double records = 0, actions = 0;
     auto count = [&](const std::vector<sf::Tag> &tags, auto &self) -> void {
         for (const auto &t : tags) {
-            if (const auto *s = std::get_if<sf::DefineShape>(&t)) records += static_cast<double>(s->shape.records.size());
+            if (const auto *s = std::get_if<sf::DefineShape>(&t))
+                records += static_cast<double>(s->shape.records.size());
             if (const auto *a = std::get_if<sf::DoAction>(&t))
                 actions += static_cast<double>(sf::decodeActions(a->actions).actions.size());
-            if (const auto *sp = std::get_if<sf::DefineSprite>(&t)) self(sp->tags, self);
+            if (const auto *sp = std::get_if<sf::DefineSprite>(&t))
+                self(sp->tags, self);
         }
     };
     count(movie->tags, count);
@@ -212,9 +248,11 @@ void BM_LoadLessonToReady(benchmark::State &state) {
     for (auto _ : state) {
         swf::display::Player p;
         std::string error;
-        if (!p.load(bytes, error)) state.SkipWithError(error.c_str());
+        if (!p.load(bytes, error))
+            state.SkipWithError(error.c_str());
         auto marker = p.getVariable("koj1");
-        if (marker != "1") state.SkipWithError("the lesson marker koj1 is not set after loading");
+        if (marker != "1")
+            state.SkipWithError("the lesson marker koj1 is not set after loading");
         benchmark::DoNotOptimize(marker);
     }
 }
@@ -237,7 +275,8 @@ void BM_GotoFrameAndGetVariable(benchmark::State &state) {
         page = jump ? (page * 37 + 11) % (kPages - 1) + 1 : page % (kPages - 1) + 1;
     }
     p.gotoFrame("koj2", 42);
-    if (p.getVariable("tt") != utf8(caption(42))) state.SkipWithError("tt is not page 42's caption");
+    if (p.getVariable("tt") != utf8(caption(42)))
+        state.SkipWithError("tt is not page 42's caption");
 }
 BENCHMARK(BM_GotoFrameAndGetVariable)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 

@@ -16,7 +16,8 @@ using avm1::iequals;
 
 std::string lower(std::string s) {
     for (char &c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c + 32);
     return s;
 }
 
@@ -38,7 +39,8 @@ PlaceCommand fromPlace2(const fmt::PlaceObject2 &p, int version) {
     c.name = p.name;
     c.clipDepth = p.clipDepth;
     if (p.clipActions)
-        for (const auto &r : p.clipActions->records) c.events.push_back({r.eventFlags, makeCode(r.actions, version)});
+        for (const auto &r : p.clipActions->records)
+            c.events.push_back({r.eventFlags, makeCode(r.actions, version)});
     return c;
 }
 
@@ -95,14 +97,16 @@ void buildTimeline(const std::vector<fmt::Tag> &tags, int version, TimelineDef &
     // the playhead reaches it once and waits there instead of looping.
     bool hasEnd = !tags.empty() && std::holds_alternative<fmt::End>(tags.back());
     bool unfinished = !tl.frames.back().empty() && tl.frames.size() > 1;
-    if (tl.frames.size() > 1 && tl.frames.back().empty()) tl.frames.pop_back();
+    if (tl.frames.size() > 1 && tl.frames.back().empty())
+        tl.frames.pop_back();
     tl.loops = hasEnd && !unfinished;
     // The declared count is what scripts read; the frames that exist are what plays.
     tl.frameCount = std::max(1, declaredFrames);
     if (stream) {
         const int frames = static_cast<int>(tl.frames.size());
         std::erase_if(stream->blocks, [&](const SoundStreamDef::Block &b) { return b.frame > frames; });
-        if (!stream->blocks.empty()) tl.stream = std::move(stream);
+        if (!stream->blocks.empty())
+            tl.stream = std::move(stream);
     }
 }
 
@@ -112,26 +116,32 @@ void addDefinitions(const std::vector<fmt::Tag> &tags, MovieDef &def) {
             [&](const auto &t) {
                 using T = std::decay_t<decltype(t)>;
                 auto add = [&](std::uint16_t id, CharacterKind kind) -> Character * {
-                    if (def.dictionary.count(id)) return nullptr; // the first definition wins
+                    if (def.dictionary.count(id))
+                        return nullptr; // the first definition wins
                     Character &c = def.dictionary[id];
                     c.id = id;
                     c.kind = kind;
                     return &c;
                 };
                 if constexpr (std::is_same_v<T, fmt::DefineShape>) {
-                    if (Character *c = add(t.id, CharacterKind::Shape)) c->bounds = t.bounds;
+                    if (Character *c = add(t.id, CharacterKind::Shape))
+                        c->bounds = t.bounds;
                 } else if constexpr (std::is_same_v<T, fmt::DefineMorphShape>) {
-                    if (Character *c = add(t.id, CharacterKind::MorphShape)) c->bounds = t.startBounds;
-                } else if constexpr (std::is_same_v<T, fmt::DefineBits> || std::is_same_v<T, fmt::DefineBitsJpeg2> ||
+                    if (Character *c = add(t.id, CharacterKind::MorphShape))
+                        c->bounds = t.startBounds;
+                } else if constexpr (std::is_same_v<T, fmt::DefineBits> ||
+                                     std::is_same_v<T, fmt::DefineBitsJpeg2> ||
                                      std::is_same_v<T, fmt::DefineBitsJpeg3>) {
                     add(t.id, CharacterKind::Bitmap);
                 } else if constexpr (std::is_same_v<T, fmt::DefineBitsLossless>) {
                     if (Character *c = add(t.id, CharacterKind::Bitmap))
                         c->bounds = fmt::Rect{0, t.width * 20, 0, t.height * 20};
-                } else if constexpr (std::is_same_v<T, fmt::DefineFont> || std::is_same_v<T, fmt::DefineFont2>) {
+                } else if constexpr (std::is_same_v<T, fmt::DefineFont> ||
+                                     std::is_same_v<T, fmt::DefineFont2>) {
                     add(t.id, CharacterKind::Font);
                 } else if constexpr (std::is_same_v<T, fmt::DefineText>) {
-                    if (Character *c = add(t.id, CharacterKind::StaticText)) c->bounds = t.bounds;
+                    if (Character *c = add(t.id, CharacterKind::StaticText))
+                        c->bounds = t.bounds;
                 } else if constexpr (std::is_same_v<T, fmt::DefineEditText>) {
                     if (Character *c = add(t.id, CharacterKind::EditText)) {
                         c->bounds = t.bounds;
@@ -154,14 +164,18 @@ void addDefinitions(const std::vector<fmt::Tag> &tags, MovieDef &def) {
                         buildTimeline(t.tags, def.version, *c->timeline, t.frameCount);
                     }
                 } else if constexpr (std::is_same_v<T, fmt::DefineSound>) {
-                    if (Character *c = add(t.id, CharacterKind::Sound)) c->sound = std::make_shared<fmt::DefineSound>(t);
+                    if (Character *c = add(t.id, CharacterKind::Sound))
+                        c->sound = std::make_shared<fmt::DefineSound>(t);
                 } else if constexpr (std::is_same_v<T, fmt::DefineVideoStream>) {
                     add(t.id, CharacterKind::Video);
                 } else if constexpr (std::is_same_v<T, fmt::ExportAssets>) {
-                    for (const auto &a : t.assets) def.exports[lower(a.name)] = a.id;
+                    for (const auto &a : t.assets)
+                        def.exports[lower(a.name)] = a.id;
                 } else if constexpr (std::is_same_v<T, fmt::ScriptLimits>) {
-                    if (t.maxRecursionDepth > 0) def.maxRecursion = t.maxRecursionDepth;
-                    if (t.scriptTimeoutSeconds > 0) def.scriptTimeoutSeconds = t.scriptTimeoutSeconds;
+                    if (t.maxRecursionDepth > 0)
+                        def.maxRecursion = t.maxRecursionDepth;
+                    if (t.scriptTimeoutSeconds > 0)
+                        def.scriptTimeoutSeconds = t.scriptTimeoutSeconds;
                 } else if constexpr (std::is_same_v<T, fmt::SetBackgroundColor>) {
                     static_cast<void>(t);
                 }
@@ -174,7 +188,8 @@ void addDefinitions(const std::vector<fmt::Tag> &tags, MovieDef &def) {
 
 int TimelineDef::frameOfLabel(std::string_view label) const {
     for (const auto &[name, frame] : labels)
-        if (iequals(name, label)) return frame;
+        if (iequals(name, label))
+            return frame;
     return 0;
 }
 
@@ -183,13 +198,15 @@ std::shared_ptr<MovieDef> buildMovie(const fmt::Movie &movie) {
     def->version = movie.header.version;
     def->frameSize = movie.header.frameSize;
     def->frameRate = movie.header.frameRateFps();
-    if (def->frameRate <= 0) def->frameRate = 12;
+    if (def->frameRate <= 0)
+        def->frameRate = 12;
     def->warnings = movie.warnings;
     addDefinitions(movie.tags, *def);
     buildTimeline(movie.tags, def->version, def->root, movie.header.frameCount);
     def->hasSound = def->root.stream != nullptr;
     for (const auto &[id, c] : def->dictionary)
-        if (c.kind == CharacterKind::Sound || (c.timeline && c.timeline->stream)) def->hasSound = true;
+        if (c.kind == CharacterKind::Sound || (c.timeline && c.timeline->stream))
+            def->hasSound = true;
     for (const fmt::Tag &tag : movie.tags)
         if (auto *bg = std::get_if<fmt::SetBackgroundColor>(&tag)) {
             def->background = bg->color;

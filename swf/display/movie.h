@@ -3,9 +3,9 @@
 #pragma once
 
 #include "swf/avm1/object.h"
+#include "swf/display/soundsink.h"
 #include "swf/format/movie.h"
 #include "swf/format/records.h"
-#include "swf/display/soundsink.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -58,22 +58,34 @@ struct StartSoundCommand {
     format::SoundInfo info;
 };
 
-using FrameCommand =
-    std::variant<PlaceCommand, RemoveCommand, ActionCommand, InitActionCommand, BackgroundCommand, StartSoundCommand>;
+using FrameCommand = std::variant<PlaceCommand, RemoveCommand, ActionCommand, InitActionCommand,
+                                  BackgroundCommand, StartSoundCommand>;
 
 struct TimelineDef {
-    int frameCount = 1; // as declared (_totalframes)
+    int frameCount = 1;                            // as declared (_totalframes)
     std::vector<std::vector<FrameCommand>> frames; // index 0 = frame 1; the frames that play
     bool loops = true; // false while the body is unfinished (no End, or tags after the last ShowFrame)
     int playFrames() const { return std::max(1, static_cast<int>(frames.size())); }
     std::vector<std::pair<std::string, int>> labels; // label (as written), 1-based frame
-    std::shared_ptr<const SoundStreamDef> stream;     // SoundStreamHead and blocks, if any
+    std::shared_ptr<const SoundStreamDef> stream;    // SoundStreamHead and blocks, if any
 
     // 1-based frame of a label (ASCII case-insensitive), 0 if none.
     int frameOfLabel(std::string_view label) const;
 };
 
-enum class CharacterKind : std::uint8_t { Shape, MorphShape, Bitmap, Font, StaticText, EditText, Button, Sprite, Sound, Video, Other };
+enum class CharacterKind : std::uint8_t {
+    Shape,
+    MorphShape,
+    Bitmap,
+    Font,
+    StaticText,
+    EditText,
+    Button,
+    Sprite,
+    Sound,
+    Video,
+    Other
+};
 
 struct ButtonDef {
     std::vector<format::ButtonRecord> records;
@@ -83,7 +95,7 @@ struct ButtonDef {
 struct Character {
     CharacterKind kind = CharacterKind::Other;
     std::uint16_t id = 0;
-    format::Rect bounds; // twips, local (shapes, texts, edit texts)
+    format::Rect bounds;                   // twips, local (shapes, texts, edit texts)
     std::shared_ptr<TimelineDef> timeline; // sprites
     std::shared_ptr<format::DefineEditText> editText;
     std::shared_ptr<ButtonDef> button;

@@ -24,8 +24,8 @@ class SoundObject : public Object {
 public:
     using Object::Object;
 
-    Value target;               // the clip (or its path) given to the constructor
-    std::uint16_t soundId = 0;  // attachSound
+    Value target;              // the clip (or its path) given to the constructor
+    std::uint16_t soundId = 0; // attachSound
     const format::DefineSound *sound = nullptr;
     SoundInstance instance = 0; // the last start()
     double stoppedAtMs = 0;     // where stop() left it
@@ -46,13 +46,15 @@ double durationMs(const format::DefineSound &s) {
 
 bool SoundObject::getSpecial(Interpreter &, std::string_view name, Value &out) {
     const bool duration = iequals(name, "duration");
-    if ((!duration && !iequals(name, "position")) || findOwn(name) || !sound) return false;
+    if ((!duration && !iequals(name, "position")) || findOwn(name) || !sound)
+        return false;
     if (duration) {
         out = Value(durationMs(*sound));
         return true;
     }
     std::optional<double> at;
-    if (SoundSink *sink = player->soundSink(); sink && instance) at = sink->positionMs(instance);
+    if (SoundSink *sink = player->soundSink(); sink && instance)
+        at = sink->positionMs(instance);
     out = Value(std::round(at ? *at : stoppedAtMs));
     return true;
 }
@@ -67,7 +69,8 @@ void Player::installSoundClass() {
     vm.defineClass(
         "Sound", proto,
         [](Interpreter &, const Value &t, Args a) {
-            if (auto *s = dynamic_cast<SoundObject *>(t.object())) s->target = arg(a, 0);
+            if (auto *s = dynamic_cast<SoundObject *>(t.object()))
+                s->target = arg(a, 0);
             return t;
         },
         [player](Interpreter &vm) -> Object * {
@@ -82,13 +85,15 @@ void Player::installSoundClass() {
     auto method = [&vm, proto, player](const char *name, Fn fn) {
         vm.setMethod(proto, name, [player, fn](Interpreter &vm, const Value &t, Args a) {
             auto *s = dynamic_cast<SoundObject *>(t.object());
-            if (!s) return Value();
+            if (!s)
+                return Value();
             const std::optional<SoundTimeline> owner = player->soundOwner(vm, s->target);
             return owner ? fn(vm, *s, *owner, a) : Value();
         });
     };
     auto number = [](Interpreter &vm, const Value &v, double fallback) {
-        if (v.isUndefined()) return fallback;
+        if (v.isUndefined())
+            return fallback;
         const double n = vm.toNumber(v);
         return std::isfinite(n) ? n : 0.0;
     };
@@ -103,12 +108,14 @@ void Player::installSoundClass() {
         return Value();
     });
     method("start", [player, number](Interpreter &vm, SoundObject &s, SoundTimeline owner, Args a) {
-        if (!s.sound) return Value();
+        if (!s.sound)
+            return Value();
         const double offset = number(vm, arg(a, 0), 0);
         const double loops = number(vm, arg(a, 1), 1);
         s.stoppedAtMs = 0;
         if (SoundSink *sink = player->soundSink()) {
-            s.instance = sink->startSound(owner, s.soundId, *s.sound, offset, int(std::clamp(loops, 1.0, 1e6)));
+            s.instance =
+                sink->startSound(owner, s.soundId, *s.sound, offset, int(std::clamp(loops, 1.0, 1e6)));
             player->watchSound(s.instance, &s);
         }
         return Value();
@@ -117,20 +124,24 @@ void Player::installSoundClass() {
         std::optional<std::uint16_t> only;
         if (!a.empty()) {
             const Character *c = player->exportedCharacter(vm.toString(a[0]));
-            if (!c || !c->sound) return Value();
+            if (!c || !c->sound)
+                return Value();
             only = c->id;
         }
         SoundSink *sink = player->soundSink();
-        if (!sink) return Value();
+        if (!sink)
+            return Value();
         if (s.instance)
-            if (const auto at = sink->positionMs(s.instance)) s.stoppedAtMs = *at;
+            if (const auto at = sink->positionMs(s.instance))
+                s.stoppedAtMs = *at;
         sink->stopSounds(owner, only);
         return Value();
     });
     method("setVolume", [player, number](Interpreter &vm, SoundObject &, SoundTimeline owner, Args a) {
         SoundSettings &settings = player->soundSettings(owner);
         settings.volume = number(vm, arg(a, 0), 0);
-        if (SoundSink *sink = player->soundSink()) sink->setVolume(owner, settings.volume);
+        if (SoundSink *sink = player->soundSink())
+            sink->setVolume(owner, settings.volume);
         return Value();
     });
     method("getVolume", [player](Interpreter &, SoundObject &, SoundTimeline owner, Args) {
@@ -144,7 +155,8 @@ void Player::installSoundClass() {
             m.ll = 100 - pan;
         else
             m.rr = 100 + pan;
-        if (SoundSink *sink = player->soundSink()) sink->setTransform(owner, m);
+        if (SoundSink *sink = player->soundSink())
+            sink->setTransform(owner, m);
         return Value();
     });
     method("getPan", [player](Interpreter &, SoundObject &, SoundTimeline owner, Args) {
@@ -153,13 +165,16 @@ void Player::installSoundClass() {
     });
     method("setTransform", [player, number](Interpreter &vm, SoundObject &, SoundTimeline owner, Args a) {
         const Value t = arg(a, 0);
-        if (!t.isObject()) return Value();
+        if (!t.isObject())
+            return Value();
         SoundMatrix &m = player->soundSettings(owner).transform;
         for (auto [name, field] : {std::pair{"ll", &m.ll}, {"lr", &m.lr}, {"rr", &m.rr}, {"rl", &m.rl}}) {
             const Value v = vm.getMember(t, name);
-            if (!v.isUndefined()) *field = number(vm, v, 0);
+            if (!v.isUndefined())
+                *field = number(vm, v, 0);
         }
-        if (SoundSink *sink = player->soundSink()) sink->setTransform(owner, m);
+        if (SoundSink *sink = player->soundSink())
+            sink->setTransform(owner, m);
         return Value();
     });
     method("getTransform", [player](Interpreter &vm, SoundObject &, SoundTimeline owner, Args) {
@@ -186,39 +201,47 @@ void Player::installSoundClass() {
 }
 
 std::optional<SoundTimeline> Player::soundOwner(Interpreter &vm, const Value &target) {
-    if (target.isUndefined()) return kGlobalSound;
+    if (target.isUndefined())
+        return kGlobalSound;
     avm1::StageObject *s = nullptr;
     if (target.isObject() && target.object()->asStage())
         s = vm.liveClip(target.object()->asStage());
     else
         s = vm.resolveTarget(vm.toString(target), m_root);
     auto *clip = s ? dynamic_cast<MovieClip *>(static_cast<Object *>(s)) : nullptr;
-    if (!clip || clip->removed()) return std::nullopt;
+    if (!clip || clip->removed())
+        return std::nullopt;
     return clip->soundTimeline();
 }
 
 const Character *Player::exportedCharacter(std::string_view name) const {
-    if (!m_movie) return nullptr;
+    if (!m_movie)
+        return nullptr;
     std::string key(name);
     for (char &c : key)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c + 32);
     const auto it = m_movie->exports.find(key);
     return it == m_movie->exports.end() ? nullptr : m_movie->character(it->second);
 }
 
 void Player::watchSound(SoundInstance instance, Object *sound) {
     std::erase_if(m_watchedSounds, [&](const auto &e) { return e.second == sound; });
-    if (instance) m_watchedSounds[instance] = sound;
+    if (instance)
+        m_watchedSounds[instance] = sound;
 }
 
 void Player::deliverSoundCompletions() {
-    if (!m_sound) return;
+    if (!m_sound)
+        return;
     for (const FinishedSoundInstance &f : m_sound->takeFinished()) {
         const auto it = m_watchedSounds.find(f.instance);
-        if (it == m_watchedSounds.end()) continue;
+        if (it == m_watchedSounds.end())
+            continue;
         Object *sound = it->second;
         m_watchedSounds.erase(it);
-        if (auto *s = dynamic_cast<SoundObject *>(sound)) s->stoppedAtMs = s->sound ? durationMs(*s->sound) : 0;
+        if (auto *s = dynamic_cast<SoundObject *>(sound))
+            s->stoppedAtMs = s->sound ? durationMs(*s->sound) : 0;
         m_vm->callMethod(Value(sound), "onSoundComplete", {});
         runQueue();
     }

@@ -44,7 +44,8 @@ public:
 
     // StartSound of a timeline's frame (SOUNDINFO with stop, no-multiple, points, loops, envelope).
     virtual SoundInstance startEventSound(SoundTimeline owner, std::uint16_t soundId,
-                                          const format::DefineSound &sound, const format::SoundInfo &info) = 0;
+                                          const format::DefineSound &sound,
+                                          const format::SoundInfo &info) = 0;
     // A playing timeline entered `frame` by playing (advancing, wrapping, gotoAndPlay).
     virtual void streamEnterFrame(SoundTimeline timeline, const SoundStreamDef &stream, int frame) = 0;
     // The timeline stopped or jumped; its stream stops.
@@ -59,8 +60,8 @@ public:
     virtual void movieUnloaded() = 0;
 
     // `Sound` objects; owner is the target clip's timeline or kGlobalSound.
-    virtual SoundInstance startSound(SoundTimeline owner, std::uint16_t soundId, const format::DefineSound &sound,
-                                     double secondOffset, int loops) = 0;
+    virtual SoundInstance startSound(SoundTimeline owner, std::uint16_t soundId,
+                                     const format::DefineSound &sound, double secondOffset, int loops) = 0;
     virtual void stopSounds(SoundTimeline owner, std::optional<std::uint16_t> soundId) = 0;
     virtual std::optional<double> positionMs(SoundInstance instance) const = 0;
     // Instances that played to their end since the last call.

@@ -17,17 +17,20 @@ public:
     std::size_t pos() const { return m_pos; }
 
     std::uint8_t u8() {
-        if (m_pos + 1 > m_data.size()) return fail();
+        if (m_pos + 1 > m_data.size())
+            return fail();
         return m_data[m_pos++];
     }
     std::uint16_t u16() {
-        if (m_pos + 2 > m_data.size()) return fail();
+        if (m_pos + 2 > m_data.size())
+            return fail();
         std::uint16_t v = m_data[m_pos] | (m_data[m_pos + 1] << 8);
         m_pos += 2;
         return v;
     }
     std::uint32_t u32() {
-        if (m_pos + 4 > m_data.size()) return fail();
+        if (m_pos + 4 > m_data.size())
+            return fail();
         std::uint32_t v = std::uint32_t(m_data[m_pos]) | (std::uint32_t(m_data[m_pos + 1]) << 8) |
                           (std::uint32_t(m_data[m_pos + 2]) << 16) | (std::uint32_t(m_data[m_pos + 3]) << 24);
         m_pos += 4;
@@ -69,7 +72,8 @@ public:
         m_out.push_back(v >> 8);
     }
     void u32(std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) m_out.push_back((v >> (8 * i)) & 0xFF);
+        for (int i = 0; i < 4; ++i)
+            m_out.push_back((v >> (8 * i)) & 0xFF);
     }
     void str(const std::string &s) {
         m_out.insert(m_out.end(), s.begin(), s.end());
@@ -88,7 +92,8 @@ std::size_t countPushValues(std::span<const std::uint8_t> bytes) {
         switch (static_cast<PushValue::Type>(type)) {
         case PushValue::Type::String: {
             const void *nul = std::memchr(bytes.data() + pos, 0, bytes.size() - pos);
-            if (!nul) return n + 1;
+            if (!nul)
+                return n + 1;
             pos = static_cast<std::size_t>(static_cast<const std::uint8_t *>(nul) - bytes.data()) + 1;
             break;
         }
@@ -155,7 +160,8 @@ bool readPush(Reader &r, std::span<const std::uint8_t> bytes, op::Push &p) {
         default:
             return false;
         }
-        if (!r.ok()) return false;
+        if (!r.ok())
+            return false;
     }
     return true;
 }
@@ -208,7 +214,8 @@ bool readOperands(std::uint8_t code, std::span<const std::uint8_t> bytes, Action
         op::ConstantPool c;
         std::uint16_t n = r.u16();
         c.strings.reserve(std::min<std::size_t>(n, bytes.size()));
-        for (std::uint16_t i = 0; i < n && r.ok(); ++i) c.strings.push_back(r.str());
+        for (std::uint16_t i = 0; i < n && r.ok(); ++i)
+            c.strings.push_back(r.str());
         out = std::move(c);
         break;
     }
@@ -247,7 +254,8 @@ bool readOperands(std::uint8_t code, std::span<const std::uint8_t> bytes, Action
         op::GotoFrame2 g;
         std::uint8_t flags = r.u8();
         g.play = flags & 1;
-        if (flags & 2) g.sceneBias = r.u16();
+        if (flags & 2)
+            g.sceneBias = r.u16();
         out = g;
         break;
     }
@@ -258,7 +266,8 @@ bool readOperands(std::uint8_t code, std::span<const std::uint8_t> bytes, Action
         op::DefineFunction f;
         f.name = r.str();
         std::uint16_t n = r.u16();
-        for (std::uint16_t i = 0; i < n && r.ok(); ++i) f.params.push_back(r.str());
+        for (std::uint16_t i = 0; i < n && r.ok(); ++i)
+            f.params.push_back(r.str());
         f.codeSize = r.u16();
         out = std::move(f);
         break;
@@ -310,16 +319,19 @@ void writeOperands(std::uint8_t code, const ActionOperands &ops, std::vector<std
     Writer w(out);
     switch (static_cast<ActionCode>(code)) {
     case ActionCode::Push:
-        if (auto *p = std::get_if<op::Push>(&ops)) writePush(w, *p);
+        if (auto *p = std::get_if<op::Push>(&ops))
+            writePush(w, *p);
         return;
     case ActionCode::ConstantPool:
         if (auto *c = std::get_if<op::ConstantPool>(&ops)) {
             w.u16(static_cast<std::uint16_t>(c->strings.size()));
-            for (const auto &s : c->strings) w.str(s);
+            for (const auto &s : c->strings)
+                w.str(s);
         }
         return;
     case ActionCode::GotoFrame:
-        if (auto *g = std::get_if<op::GotoFrame>(&ops)) w.u16(g->frame);
+        if (auto *g = std::get_if<op::GotoFrame>(&ops))
+            w.u16(g->frame);
         return;
     case ActionCode::GetURL:
         if (auto *g = std::get_if<op::GetURL>(&ops)) {
@@ -334,33 +346,40 @@ void writeOperands(std::uint8_t code, const ActionOperands &ops, std::vector<std
         }
         return;
     case ActionCode::WaitForFrame2:
-        if (auto *g = std::get_if<op::WaitForFrame2>(&ops)) w.u8(g->skipCount);
+        if (auto *g = std::get_if<op::WaitForFrame2>(&ops))
+            w.u8(g->skipCount);
         return;
     case ActionCode::SetTarget:
     case ActionCode::GoToLabel:
-        if (auto *t = std::get_if<op::Text>(&ops)) w.str(t->text);
+        if (auto *t = std::get_if<op::Text>(&ops))
+            w.str(t->text);
         return;
     case ActionCode::Jump:
     case ActionCode::If:
-        if (auto *b = std::get_if<op::Branch>(&ops)) w.u16(static_cast<std::uint16_t>(b->offset));
+        if (auto *b = std::get_if<op::Branch>(&ops))
+            w.u16(static_cast<std::uint16_t>(b->offset));
         return;
     case ActionCode::GetURL2:
-        if (auto *g = std::get_if<op::GetURL2>(&ops)) w.u8(g->flags);
+        if (auto *g = std::get_if<op::GetURL2>(&ops))
+            w.u8(g->flags);
         return;
     case ActionCode::GotoFrame2:
         if (auto *g = std::get_if<op::GotoFrame2>(&ops)) {
             w.u8((g->play ? 1 : 0) | (g->sceneBias ? 2 : 0));
-            if (g->sceneBias) w.u16(*g->sceneBias);
+            if (g->sceneBias)
+                w.u16(*g->sceneBias);
         }
         return;
     case ActionCode::StoreRegister:
-        if (auto *s = std::get_if<op::StoreRegister>(&ops)) w.u8(s->reg);
+        if (auto *s = std::get_if<op::StoreRegister>(&ops))
+            w.u8(s->reg);
         return;
     case ActionCode::DefineFunction:
         if (auto *f = std::get_if<op::DefineFunction>(&ops)) {
             w.str(f->name);
             w.u16(static_cast<std::uint16_t>(f->params.size()));
-            for (const auto &p : f->params) w.str(p);
+            for (const auto &p : f->params)
+                w.str(p);
             w.u16(f->codeSize);
         }
         return;
@@ -378,7 +397,8 @@ void writeOperands(std::uint8_t code, const ActionOperands &ops, std::vector<std
         }
         return;
     case ActionCode::With:
-        if (auto *s = std::get_if<op::With>(&ops)) w.u16(s->size);
+        if (auto *s = std::get_if<op::With>(&ops))
+            w.u16(s->size);
         return;
     case ActionCode::Try:
         if (auto *t = std::get_if<op::Try>(&ops)) {
@@ -393,7 +413,8 @@ void writeOperands(std::uint8_t code, const ActionOperands &ops, std::vector<std
         }
         return;
     default:
-        if (auto *u = std::get_if<op::Unknown>(&ops)) out.insert(out.end(), u->bytes.begin(), u->bytes.end());
+        if (auto *u = std::get_if<op::Unknown>(&ops))
+            out.insert(out.end(), u->bytes.begin(), u->bytes.end());
         return;
     }
 }
@@ -401,7 +422,8 @@ void writeOperands(std::uint8_t code, const ActionOperands &ops, std::vector<std
 } // namespace
 
 std::optional<ActionError> decodeAction(std::span<const std::uint8_t> code, std::size_t pos, Action &out) {
-    if (pos >= code.size()) return ActionError{"action past the end of its block", pos};
+    if (pos >= code.size())
+        return ActionError{"action past the end of its block", pos};
     out.code = code[pos];
     out.offset = static_cast<std::uint32_t>(pos);
     out.operands = std::monostate{};
@@ -409,9 +431,11 @@ std::optional<ActionError> decodeAction(std::span<const std::uint8_t> code, std:
         out.size = 1;
         return std::nullopt;
     }
-    if (pos + 3 > code.size()) return ActionError{"action length runs past the end of its block", pos};
+    if (pos + 3 > code.size())
+        return ActionError{"action length runs past the end of its block", pos};
     std::size_t len = code[pos + 1] | (code[pos + 2] << 8);
-    if (pos + 3 + len > code.size()) return ActionError{"action operands run past the end of its block", pos};
+    if (pos + 3 + len > code.size())
+        return ActionError{"action operands run past the end of its block", pos};
     out.size = static_cast<std::uint32_t>(3 + len);
     if (!readOperands(out.code, code.subspan(pos + 3, len), out.operands))
         return ActionError{std::string("malformed operands of ") + actionName(out.code), pos};
@@ -448,14 +472,16 @@ DecodedActions decodeActions(std::span<const std::uint8_t> code) {
             break;
         }
         pos = a.next();
-        if (a.code == 0) break;
+        if (a.code == 0)
+            break;
     }
     return result;
 }
 
 void encodeAction(const Action &action, std::vector<std::uint8_t> &out) {
     out.push_back(action.code);
-    if (action.code < 0x80) return;
+    if (action.code < 0x80)
+        return;
     std::size_t lenPos = out.size();
     out.push_back(0);
     out.push_back(0);
@@ -467,7 +493,8 @@ void encodeAction(const Action &action, std::vector<std::uint8_t> &out) {
 
 std::vector<std::uint8_t> encodeActions(std::span<const Action> actions) {
     std::vector<std::uint8_t> out;
-    for (const Action &a : actions) encodeAction(a, out);
+    for (const Action &a : actions)
+        encodeAction(a, out);
     return out;
 }
 
@@ -480,6 +507,7 @@ Action makeAction(ActionCode code, ActionOperands operands) {
 
 const char *actionName(std::uint8_t code) {
     switch (static_cast<ActionCode>(code)) {
+        // clang-format off
 #define N(x)                                                                                                 \
     case ActionCode::x:                                                                                      \
         return #x;
@@ -496,7 +524,8 @@ const char *actionName(std::uint8_t code) {
         N(BitURShift) N(StrictEquals) N(Greater) N(StringGreater) N(Extends) N(GotoFrame) N(GetURL)
         N(StoreRegister) N(ConstantPool) N(WaitForFrame) N(SetTarget) N(GoToLabel) N(WaitForFrame2)
         N(DefineFunction2) N(Try) N(With) N(Push) N(Jump) N(GetURL2) N(DefineFunction) N(If) N(Call)
-        N(GotoFrame2)
+            // clang-format on
+            N(GotoFrame2)
 #undef N
     }
     return "Unknown";

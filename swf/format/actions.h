@@ -130,8 +130,8 @@ struct PushValue {
         Constant16 = 9,
     };
     Type type = Type::Undefined;
-    std::string string;   // String
-    double number = 0;    // Float, Double, Integer
+    std::string string;      // String
+    double number = 0;       // Float, Double, Integer
     std::uint32_t index = 0; // Register, Boolean (0/1), Constant8/16
 
     bool operator==(const PushValue &) const = default;

@@ -18,8 +18,8 @@ struct Inflated {
 };
 // Inflates a zlib stream up to maxSize bytes; sizeHint only sets the initial reservation. The
 // output starts with a copy of prefix (not counted in maxSize).
-Inflated inflateZlibPartial(std::span<const std::uint8_t> data, std::size_t maxSize,
-                            std::size_t sizeHint = 0, std::span<const std::uint8_t> prefix = {});
+Inflated inflateZlibPartial(std::span<const std::uint8_t> data, std::size_t maxSize, std::size_t sizeHint = 0,
+                            std::span<const std::uint8_t> prefix = {});
 
 // Inflates a zlib stream, producing at most maxSize bytes. A stream that ends early yields what
 // inflated cleanly when allowTruncated, an error otherwise.

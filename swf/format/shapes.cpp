@@ -345,8 +345,8 @@ void readShapeRecords(Reader &r, std::vector<ShapeRecord> &out, int fillBits, in
                     continue;
                 }
                 if (6 + 4 * n <= r.windowBits()) {
-                    out.emplace_back(CurvedEdgeRecord{field(w, 6, n), field(w, 6 + n, n), field(w, 6 + 2 * n, n),
-                                                      field(w, 6 + 3 * n, n)});
+                    out.emplace_back(CurvedEdgeRecord{field(w, 6, n), field(w, 6 + n, n),
+                                                      field(w, 6 + 2 * n, n), field(w, 6 + 3 * n, n)});
                     r.skipBits(6 + 4 * n);
                     continue;
                 }

@@ -10,7 +10,9 @@
 
 namespace {
 
-QByteArray display() { return qgetenv("TOVALY_XVFB_DISPLAY"); }
+QByteArray display() {
+    return qgetenv("TOVALY_XVFB_DISPLAY");
+}
 
 struct ReaderRun {
     QString error;
@@ -21,8 +23,7 @@ struct ReaderRun {
     QStringList leftOver;
 };
 
-QString xdotool(const QStringList &args)
-{
+QString xdotool(const QStringList &args) {
     QProcess p;
     p.start(QStringLiteral("xdotool"), args);
     if (!p.waitForFinished(15000))
@@ -30,8 +31,7 @@ QString xdotool(const QStringList &args)
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
-ReaderRun runReader(const QStringList &args)
-{
+ReaderRun runReader(const QStringList &args) {
     ReaderRun r;
     QTemporaryDir runtime;
     QDir(runtime.path()).mkpath(QStringLiteral("."));
@@ -69,8 +69,7 @@ ReaderRun runReader(const QStringList &args)
     return r;
 }
 
-TEST(CommandLine, ArgumentsMakeNoDifference)
-{
+TEST(CommandLine, ArgumentsMakeNoDifference) {
     const ReaderRun plain = runReader({});
     ASSERT_TRUE(plain.error.isEmpty()) << plain.error.toStdString();
     EXPECT_EQ(plain.geometry, QStringLiteral("Geometry: 844x738"));
@@ -97,8 +96,7 @@ TEST(CommandLine, ArgumentsMakeNoDifference)
 
 } // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     if (display().isEmpty()) {

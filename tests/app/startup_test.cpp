@@ -14,10 +14,10 @@ using namespace platform;
 
 namespace {
 
-QStringList treeOf(const QString &dir)
-{
+QStringList treeOf(const QString &dir) {
     QStringList files;
-    QDirIterator it(dir, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    QDirIterator it(dir, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                    QDirIterator::Subdirectories);
     while (it.hasNext())
         files << it.next();
     files.sort();
@@ -25,13 +25,11 @@ QStringList treeOf(const QString &dir)
 }
 
 struct StartupFixture : ::testing::Test {
-    void SetUp() override
-    {
+    void SetUp() override {
         SetMessageBoxes(&boxes);
         SetDriveBaseForTests(tmp.path() + "/private");
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         SetMessageBoxes(nullptr);
         SetFormCreationHookForTests({});
         SetShownHookForTests({});
@@ -44,8 +42,7 @@ struct StartupFixture : ::testing::Test {
 
 } // namespace
 
-TEST_F(StartupFixture, StartsShowsTheWindowAndClosesWithExitCodeZero)
-{
+TEST_F(StartupFixture, StartsShowsTheWindowAndClosesWithExitCodeZero) {
     const QStringList before = treeOf(tmp.path());
     bool shown = false;
     QString title;
@@ -63,8 +60,7 @@ TEST_F(StartupFixture, StartsShowsTheWindowAndClosesWithExitCodeZero)
     EXPECT_EQ(treeOf(tmp.path()), before);
 }
 
-TEST_F(StartupFixture, EscapingExceptionsAreReportedOnceAndExitIsZero)
-{
+TEST_F(StartupFixture, EscapingExceptionsAreReportedOnceAndExitIsZero) {
     const struct {
         std::function<void()> raise;
         const char *expected;
@@ -89,16 +85,14 @@ TEST_F(StartupFixture, EscapingExceptionsAreReportedOnceAndExitIsZero)
 
 // Prints each box to stderr, so that a death test can see it.
 struct PrintingBoxes : MessageBoxes {
-    BoxAnswer show(const BoxRequest &r) override
-    {
+    BoxAnswer show(const BoxRequest &r) override {
         std::fprintf(stderr, "box[%d] %s: %s\n", int(r.kind), r.caption.toUtf8().constData(),
                      r.text.toUtf8().constData());
         return BoxAnswer::Ok;
     }
 };
 
-TEST_F(StartupFixture, HeapFailureShowsOneMessageAndExitsZeroWithoutWindow)
-{
+TEST_F(StartupFixture, HeapFailureShowsOneMessageAndExitsZeroWithoutWindow) {
     EXPECT_EXIT(
         {
             PrintingBoxes own;

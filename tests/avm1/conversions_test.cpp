@@ -20,15 +20,15 @@ struct NumberCase {
 
 TEST(Conversions, ToNumberByVersion) {
     const NumberCase cases[] = {
-        {Value(), 4, 0},           {Value(), 6, 0},           {Value(), 7, kNaN},
-        {Value::null(), 5, 0},     {Value(true), 4, 1},       {Value(false), 6, 0},
-        {Value("12abc"), 4, 12},   {Value("12abc"), 5, kNaN}, {Value("12abc"), 6, kNaN},
-        {Value("abc"), 4, 0},      {Value(""), 4, 0},         {Value(""), 6, kNaN},
-        {Value(" 12"), 6, 12},     {Value("12 "), 6, kNaN},   {Value("1e3"), 6, 1000},
-        {Value("0x1F"), 5, kNaN},  {Value("0x1F"), 6, 31},    {Value("010"), 5, 10},
-        {Value("010"), 6, 8},      {Value("-0x10"), 6, kNaN}, {Value("Infinity"), 6, kNaN},
-        {Value("-.5"), 6, -0.5},   {Value("+3"), 5, 3},       {Value("0xFFFFFFFF"), 6, -1},
-        {Value(" 010"), 6, 10},    {Value("-010"), 6, -8},    {Value("037777777777"), 6, -1},
+        {Value(), 4, 0},          {Value(), 6, 0},           {Value(), 7, kNaN},
+        {Value::null(), 5, 0},    {Value(true), 4, 1},       {Value(false), 6, 0},
+        {Value("12abc"), 4, 12},  {Value("12abc"), 5, kNaN}, {Value("12abc"), 6, kNaN},
+        {Value("abc"), 4, 0},     {Value(""), 4, 0},         {Value(""), 6, kNaN},
+        {Value(" 12"), 6, 12},    {Value("12 "), 6, kNaN},   {Value("1e3"), 6, 1000},
+        {Value("0x1F"), 5, kNaN}, {Value("0x1F"), 6, 31},    {Value("010"), 5, 10},
+        {Value("010"), 6, 8},     {Value("-0x10"), 6, kNaN}, {Value("Infinity"), 6, kNaN},
+        {Value("-.5"), 6, -0.5},  {Value("+3"), 5, 3},       {Value("0xFFFFFFFF"), 6, -1},
+        {Value(" 010"), 6, 10},   {Value("-010"), 6, -8},    {Value("037777777777"), 6, -1},
     };
     for (const auto &c : cases) {
         double n = swf::avm1::toNumber(c.value, c.version);
@@ -68,7 +68,8 @@ TEST(Conversions, ToStringByVersion) {
         {Value(-2147483648.0), 6, "-2147483648"},
         {Value(4294967296.0), 6, "4294967296"},
     };
-    for (const auto &c : cases) EXPECT_EQ(swf::avm1::toString(c.value, c.version), c.expected);
+    for (const auto &c : cases)
+        EXPECT_EQ(swf::avm1::toString(c.value, c.version), c.expected);
 }
 
 struct BoolCase {
@@ -79,10 +80,11 @@ struct BoolCase {
 
 TEST(Conversions, ToBooleanByVersion) {
     const BoolCase cases[] = {
-        {Value("abc"), 6, false}, {Value("abc"), 7, true}, {Value("1"), 6, true},  {Value("0"), 6, false},
-        {Value("true"), 5, false}, {Value("12abc"), 4, true}, {Value("12abc"), 6, false}, {Value(""), 7, false},
-        {Value(kNaN), 6, false},  {Value(-1), 6, true},    {Value(), 6, false},    {Value::null(), 7, false},
-        {Value("0x10"), 6, true}, {Value("0x10"), 5, false},
+        {Value("abc"), 6, false},   {Value("abc"), 7, true},   {Value("1"), 6, true},
+        {Value("0"), 6, false},     {Value("true"), 5, false}, {Value("12abc"), 4, true},
+        {Value("12abc"), 6, false}, {Value(""), 7, false},     {Value(kNaN), 6, false},
+        {Value(-1), 6, true},       {Value(), 6, false},       {Value::null(), 7, false},
+        {Value("0x10"), 6, true},   {Value("0x10"), 5, false},
     };
     for (const auto &c : cases)
         EXPECT_EQ(swf::avm1::toBoolean(c.value, c.version), c.expected)
@@ -97,20 +99,14 @@ struct EqualsCase {
 
 TEST(Conversions, EqualityByVersion) {
     const EqualsCase cases[] = {
-        {Value(), Value::null(), 6, true, false},
-        {Value(1), Value("1"), 6, true, false},
-        {Value(1), Value(true), 6, true, false},
-        {Value("1"), Value(true), 5, true, false},
+        {Value(), Value::null(), 6, true, false},     {Value(1), Value("1"), 6, true, false},
+        {Value(1), Value(true), 6, true, false},      {Value("1"), Value(true), 5, true, false},
         {Value(0), Value(""), 5, false, false}, // "" is NaN from SWF 5
-        {Value(16), Value("0x10"), 6, true, false},
-        {Value(16), Value("0x10"), 5, false, false},
-        {Value(kNaN), Value(kNaN), 6, true, false},
-        {Value(kNaN), Value(kNaN), 5, true, false},
+        {Value(16), Value("0x10"), 6, true, false},   {Value(16), Value("0x10"), 5, false, false},
+        {Value(kNaN), Value(kNaN), 6, true, false},   {Value(kNaN), Value(kNaN), 5, true, false},
         {Value("NaN"), Value(kNaN), 6, false, false}, // a NaN made from text equals nothing
-        {Value(kNaN), Value("abc"), 5, false, false},
-        {Value("a"), Value("a"), 6, true, true},
-        {Value(), Value(0), 6, false, false},
-        {Value::null(), Value(false), 6, false, false},
+        {Value(kNaN), Value("abc"), 5, false, false}, {Value("a"), Value("a"), 6, true, true},
+        {Value(), Value(0), 6, false, false},         {Value::null(), Value(false), 6, false, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(swf::avm1::toString(c.a, 6) + " vs " + swf::avm1::toString(c.b, 6) + " in SWF " +
@@ -126,17 +122,18 @@ TEST(Conversions, NamesWithoutCase) {
         bool equal;
     } cases[] = {
         {"FOO", "foo", true},
-        {"\xC3\x84", "\xC3\xA4", true},             // Ä ä
-        {"\xD3\xA4", "\xD3\xA5", true},             // Cyrillic I with diaeresis
-        {"\xC7\xB1", "\xC7\xB2", true},             // DZ Dz
-        {"\xC7\xB2", "\xC7\xB3", true},             // Dz dz
-        {"\xCE\x91", "\xCE\xB1", true},             // Alpha
-        {"\xC8\xBA", "\xE2\xB1\xA5", false},        // A with stroke: added after Unicode 3.2
-        {"\xCF\xB7", "\xCF\xB8", false},             // Greek sho: likewise
-        {"\xC3\x97", "\xC3\xB7", false},             // x and division sign are no letters
+        {"\xC3\x84", "\xC3\xA4", true},      // Ä ä
+        {"\xD3\xA4", "\xD3\xA5", true},      // Cyrillic I with diaeresis
+        {"\xC7\xB1", "\xC7\xB2", true},      // DZ Dz
+        {"\xC7\xB2", "\xC7\xB3", true},      // Dz dz
+        {"\xCE\x91", "\xCE\xB1", true},      // Alpha
+        {"\xC8\xBA", "\xE2\xB1\xA5", false}, // A with stroke: added after Unicode 3.2
+        {"\xCF\xB7", "\xCF\xB8", false},     // Greek sho: likewise
+        {"\xC3\x97", "\xC3\xB7", false},     // x and division sign are no letters
         {"abc", "abd", false},
     };
-    for (const auto &c : cases) EXPECT_EQ(swf::avm1::namesEqual(c.a, c.b), c.equal) << c.a << " " << c.b;
+    for (const auto &c : cases)
+        EXPECT_EQ(swf::avm1::namesEqual(c.a, c.b), c.equal) << c.a << " " << c.b;
 }
 
 TEST(Conversions, Int32WrapsModulo2To32) {

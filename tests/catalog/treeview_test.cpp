@@ -212,8 +212,7 @@ TEST(TreeView1Clicks, ReadOnly) {
 }
 
 // A colour as it comes out of painting into the screen's 8-bit format.
-QColor asPainted(const QColor &c)
-{
+QColor asPainted(const QColor &c) {
     QImage pixel(1, 1, QImage::Format_RGB32);
     pixel.fill(c);
     return pixel.pixelColor(0, 0);

@@ -54,20 +54,17 @@ TEST(ClipEvents, InitializeConstructAndLoadAgainstInitActionsAndScripts) {
         // script and then the load event follow.
         {"placed",
          Script::None,
-         {"_level0.movie: init ", "_level0.movie: construct 42", "script",
-          "_level0.movie: load 42"}},
+         {"_level0.movie: init ", "_level0.movie: construct 42", "script", "_level0.movie: load 42"}},
         // A copy constructs inside the call that makes it, initializes after the script.
         {"duplicated",
          Script::Duplicate,
-         {"_level0.movie: init ", "_level0.movie: construct 42", "script",
-          "_level0.foo: construct 42", "done", "40", "_level0.foo: init 42", "_level0.movie: load 42",
-          "_level0.foo: load 42"}},
+         {"_level0.movie: init ", "_level0.movie: construct 42", "script", "_level0.foo: construct 42",
+          "done", "40", "_level0.foo: init 42", "_level0.movie: load 42", "_level0.foo: load 42"}},
         // CloneSprite takes the depth as the file counts it.
         {"cloned",
          Script::CloneSprite,
-         {"_level0.movie: init ", "_level0.movie: construct 42", "script",
-          "_level0.foo: construct 42", "done", "40", "_level0.foo: init 42", "_level0.movie: load 42",
-          "_level0.foo: load 42"}},
+         {"_level0.movie: init ", "_level0.movie: construct 42", "script", "_level0.foo: construct 42",
+          "done", "40", "_level0.foo: init 42", "_level0.movie: load 42", "_level0.foo: load 42"}},
     };
     for (const Case &c : cases) {
         MovieBuilder mb(6);

@@ -16,7 +16,8 @@ using Code = swf::format::ActionCode;
 namespace {
 
 // GetURL2 with the url and target on the stack.
-Avm1Assembler &getUrl2(Avm1Assembler &a, const std::string &url, const std::string &target, std::uint8_t flags) {
+Avm1Assembler &getUrl2(Avm1Assembler &a, const std::string &url, const std::string &target,
+                       std::uint8_t flags) {
     return a.push(url).push(target).raw({0x9A, 0x01, 0x00, flags});
 }
 
@@ -27,7 +28,9 @@ std::vector<std::uint8_t> childMovie() {
     return mb.bytes();
 }
 
-std::vector<std::uint8_t> text(const std::string &s) { return {s.begin(), s.end()}; }
+std::vector<std::uint8_t> text(const std::string &s) {
+    return {s.begin(), s.end()};
+}
 
 struct Files {
     std::map<std::string, std::vector<std::uint8_t>> files;
@@ -36,7 +39,8 @@ struct Files {
         return [this](std::string_view url) -> std::optional<std::vector<std::uint8_t>> {
             asked.emplace_back(url);
             auto it = files.find(std::string(url));
-            if (it == files.end()) return std::nullopt;
+            if (it == files.end())
+                return std::nullopt;
             return it->second;
         };
     }
@@ -58,20 +62,32 @@ std::vector<std::uint8_t> loaderMovie(const std::vector<std::string> &report) {
     getUrl2(first, "missing.swf", "_root", 0x40);
     first.push("lv").push(0.0).push("LoadVars").op(Code::NewObject).op(Code::SetVariable);
     first.push("lv").op(Code::GetVariable).push("onLoad");
-    first.beginFunction("", {"ok"}).push("onLoad ").push("ok").op(Code::GetVariable).op(Code::Add2).op(Code::Trace);
+    first.beginFunction("", {"ok"})
+        .push("onLoad ")
+        .push("ok")
+        .op(Code::GetVariable)
+        .op(Code::Add2)
+        .op(Code::Trace);
     first.endFunction().op(Code::SetMember);
-    first.push("lv.txt").push(1.0).push("lv").op(Code::GetVariable).push("load").op(Code::CallMethod).op(Code::Trace);
+    first.push("lv.txt")
+        .push(1.0)
+        .push("lv")
+        .op(Code::GetVariable)
+        .push("load")
+        .op(Code::CallMethod)
+        .op(Code::Trace);
     first.push("c.a").op(Code::GetVariable).op(Code::Trace);
     mb.doAction(first.bytes()).showFrame();
     Avm1Assembler second;
-    for (const std::string &path : report) second.push(path).op(Code::GetVariable).op(Code::Trace);
+    for (const std::string &path : report)
+        second.push(path).op(Code::GetVariable).op(Code::Trace);
     second.op(Code::Stop);
     mb.doAction(second.bytes()).showFrame();
     return mb.bytes();
 }
 
-const std::vector<std::string> kReport{"c.a", "c.b", "d.fromChild", "d._totalframes", "_level1.fromChild",
-                                       "lv.x",  "lv.loaded"};
+const std::vector<std::string> kReport{
+    "c.a", "c.b", "d.fromChild", "d._totalframes", "_level1.fromChild", "lv.x", "lv.loaded"};
 
 } // namespace
 
@@ -93,8 +109,8 @@ TEST(Loading, LoadsCompleteAtTheStartOfTheNextFrame) {
     EXPECT_EQ(files.asked,
               (std::vector<std::string>{"vars.txt", "child.swf", "child.swf", "missing.swf", "lv.txt"}));
     // A failed load leaves its target as it was: the root still plays its own frame 2.
-    EXPECT_EQ(traces, (std::vector<std::string>{"onData", "child frame 1", "child frame 1", "onLoad true", "1",
-                                                "two words!", "yes", "2", "yes", "A", "true"}));
+    EXPECT_EQ(traces, (std::vector<std::string>{"onData", "child frame 1", "child frame 1", "onLoad true",
+                                                "1", "two words!", "yes", "2", "yes", "A", "true"}));
 }
 
 TEST(Loading, WithoutAFetchNothingLoads) {
@@ -118,7 +134,8 @@ TEST(Loading, UnloadMovieEmptiesTheClipOnTheNextFrame) {
     second.push("d._totalframes").op(Code::GetVariable).op(Code::Trace);
     getUrl2(second, "", "d", 0x40);
     mb.doAction(second.bytes()).showFrame();
-    mb.doAction(Avm1Assembler().push("d._totalframes").op(Code::GetVariable).op(Code::Trace).op(Code::Stop).bytes());
+    mb.doAction(
+        Avm1Assembler().push("d._totalframes").op(Code::GetVariable).op(Code::Trace).op(Code::Stop).bytes());
     mb.showFrame();
     swf::display::Player player;
     std::vector<std::string> traces;

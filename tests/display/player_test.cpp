@@ -33,7 +33,8 @@ struct Loaded {
 std::vector<std::uint8_t> lessonMovie(bool compress) {
     MovieBuilder mb(6);
     SpriteBuilder pages;
-    pages.doAction(Avm1Assembler().setVar("_root.tt", "cover").setVar("v", "inner").op(Code::Stop).bytes()).showFrame();
+    pages.doAction(Avm1Assembler().setVar("_root.tt", "cover").setVar("v", "inner").op(Code::Stop).bytes())
+        .showFrame();
     pages.doAction(Avm1Assembler().setVar("_root.tt", "Page 1").op(Code::Stop).bytes()).showFrame();
     pages.doAction(Avm1Assembler().setVar("_parent.tt", "Page 2").op(Code::Stop).bytes()).showFrame();
     pages.doAction(Avm1Assembler().setVar("/:tt", "Page 3").op(Code::Stop).bytes()).showFrame();
@@ -51,7 +52,8 @@ TEST(Player, LessonOperations) {
         EXPECT_EQ(p.getVariable("koj1"), "1");
         EXPECT_EQ(p.getVariable("tt"), "cover");
         EXPECT_EQ(p.getProperty("koj2", 5), "4");
-        const std::pair<int, const char *> steps[] = {{1, "Page 1"}, {3, "Page 3"}, {2, "Page 2"}, {0, "cover"}, {3, "Page 3"}};
+        const std::pair<int, const char *> steps[] = {
+            {1, "Page 1"}, {3, "Page 3"}, {2, "Page 2"}, {0, "cover"}, {3, "Page 3"}};
         for (const auto &[frame, caption] : steps) {
             EXPECT_TRUE(p.gotoFrame("koj2", frame));
             EXPECT_EQ(p.getVariable("tt"), caption) << "frame " << frame;
@@ -68,18 +70,32 @@ TEST(Player, LessonOperations) {
 TEST(Player, TargetPaths) {
     Loaded m(lessonMovie(false));
     const std::pair<const char *, const char *> cases[] = {
-        {"koj2:v", "inner"},     {"/koj2:v", "inner"},      {"_root.koj2.v", "inner"}, {"_level0.koj2.v", "inner"},
-        {"koj2.v", "inner"},     {"/koj2/:v", "inner"},     {"r", "root"},             {"/:r", "root"},
-        {"_root.r", "root"},     {"koj2/../:r", "root"},    {"koj2._parent.r", "root"}, {"koj2", "_level0.koj2"},
-        {"/koj2", "_level0.koj2"}, {"missing.v", ""},       {"koj2._name", "koj2"},   {"koj2._target", "/koj2"},
+        {"koj2:v", "inner"},
+        {"/koj2:v", "inner"},
+        {"_root.koj2.v", "inner"},
+        {"_level0.koj2.v", "inner"},
+        {"koj2.v", "inner"},
+        {"/koj2/:v", "inner"},
+        {"r", "root"},
+        {"/:r", "root"},
+        {"_root.r", "root"},
+        {"koj2/../:r", "root"},
+        {"koj2._parent.r", "root"},
+        {"koj2", "_level0.koj2"},
+        {"/koj2", "_level0.koj2"},
+        {"missing.v", ""},
+        {"koj2._name", "koj2"},
+        {"koj2._target", "/koj2"},
     };
-    for (const auto &[path, value] : cases) EXPECT_EQ(m.player.getVariable(path), value) << path;
+    for (const auto &[path, value] : cases)
+        EXPECT_EQ(m.player.getVariable(path), value) << path;
 }
 
 TEST(Player, NotAMovieIsRefusedAndTheOldMovieStays) {
     Loaded m(lessonMovie(false));
     std::string error;
-    const std::vector<std::vector<std::uint8_t>> bad = {{}, {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0}, {'C', 'W', 'S', 6, 9, 0, 0, 0, 1, 2}};
+    const std::vector<std::vector<std::uint8_t>> bad = {
+        {}, {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0}, {'C', 'W', 'S', 6, 9, 0, 0, 0, 1, 2}};
     for (const auto &b : bad) {
         EXPECT_FALSE(m.player.load(b, error));
         EXPECT_FALSE(error.empty());
@@ -109,7 +125,8 @@ TEST(Player, GotoRunsOnlyTheTargetFramesScripts) {
     for (int f = 1; f <= 4; ++f) {
         Avm1Assembler a;
         a.trace("frame " + std::to_string(f));
-        if (f == 1) a.op(Code::Stop);
+        if (f == 1)
+            a.op(Code::Stop);
         mb.doAction(a.bytes());
         mb.showFrame();
     }
@@ -154,15 +171,55 @@ TEST(Player, ControlFlowWithFunctionsTryAndWith) {
     MovieBuilder mb(6);
     Avm1Assembler a;
     // function add(x, y) { return x + y }  trace(add(2, 3))
-    a.beginFunction("add", {"x", "y"}).push("x").op(Code::GetVariable).push("y").op(Code::GetVariable).op(Code::Add2).op(Code::Return).endFunction();
+    a.beginFunction("add", {"x", "y"})
+        .push("x")
+        .op(Code::GetVariable)
+        .push("y")
+        .op(Code::GetVariable)
+        .op(Code::Add2)
+        .op(Code::Return)
+        .endFunction();
     a.pushInt(3).pushInt(2).pushInt(2).push("add").op(Code::CallFunction).op(Code::Trace);
     // try { throw "boom" } catch (e) { trace(e) } finally { trace("finally") }
-    a.beginTry("e", true).push("boom").op(Code::Throw).catchPart().push("e").op(Code::GetVariable).op(Code::Trace).finallyPart().trace("finally").endTry();
+    a.beginTry("e", true)
+        .push("boom")
+        .op(Code::Throw)
+        .catchPart()
+        .push("e")
+        .op(Code::GetVariable)
+        .op(Code::Trace)
+        .finallyPart()
+        .trace("finally")
+        .endTry();
     // with ({k: "in with"}) trace(k)
-    a.push("k").push("in with").pushInt(1).op(Code::InitObject).beginWith().push("k").op(Code::GetVariable).op(Code::Trace).endWith();
+    a.push("k")
+        .push("in with")
+        .pushInt(1)
+        .op(Code::InitObject)
+        .beginWith()
+        .push("k")
+        .op(Code::GetVariable)
+        .op(Code::Trace)
+        .endWith();
     // for (i = 0; i < 3; i++) trace(i)
-    a.setVar("i", 0).label("loop").push("i").op(Code::GetVariable).pushInt(3).op(Code::Less2).op(Code::Not).branchIf("done");
-    a.push("i").op(Code::GetVariable).op(Code::Trace).push("i").push("i").op(Code::GetVariable).op(Code::Increment).op(Code::SetVariable).jump("loop").label("done");
+    a.setVar("i", 0)
+        .label("loop")
+        .push("i")
+        .op(Code::GetVariable)
+        .pushInt(3)
+        .op(Code::Less2)
+        .op(Code::Not)
+        .branchIf("done");
+    a.push("i")
+        .op(Code::GetVariable)
+        .op(Code::Trace)
+        .push("i")
+        .push("i")
+        .op(Code::GetVariable)
+        .op(Code::Increment)
+        .op(Code::SetVariable)
+        .jump("loop")
+        .label("done");
     mb.doAction(a.bytes());
     mb.showFrame();
     Loaded m(mb.bytes());
@@ -174,7 +231,8 @@ TEST(Player, MalformedBytecodeNeverCrashes) {
     for (int i = 0; i < 60; ++i) {
         MovieBuilder mb(i % 2 ? 6 : 5);
         std::vector<std::uint8_t> junk(rng() % 64);
-        for (auto &b : junk) b = static_cast<std::uint8_t>(rng());
+        for (auto &b : junk)
+            b = static_cast<std::uint8_t>(rng());
         // Valid pushes first so junk operates on values.
         Avm1Assembler a;
         a.push("x").pushInt(4).push(1.5).raw(junk);

@@ -7,8 +7,7 @@ namespace sf = swf::format;
 
 namespace {
 
-void expectStableRoundTrip(std::uint16_t code, const std::vector<std::uint8_t> &body, int version)
-{
+void expectStableRoundTrip(std::uint16_t code, const std::vector<std::uint8_t> &body, int version) {
     sf::TagContext ctx;
     ctx.version = version;
     auto tag = sf::parseTag(code, body, ctx);
@@ -23,8 +22,7 @@ void expectStableRoundTrip(std::uint16_t code, const std::vector<std::uint8_t> &
 
 // A font name of invalid UTF-8 grows past its length byte when written as UTF-8; the cut
 // must fall on a character boundary.
-TEST(FuzzFound, FontInfoNameLongerThanItsLengthByte)
-{
+TEST(FuzzFound, FontInfoNameLongerThanItsLengthByte) {
     const std::vector<std::uint8_t> body = {
         0x00, 0x01, 0x84, 0x84, 0x84, 0x84, 0x84, 0x84, 0x84, 0x84, 0x84, 0x84, 0x84, 0x84, 0x84, 0x84,
         0x84, 0x84, 0x84, 0xa4, 0x84, 0x84, 0x84, 0x84, 0x84, 0x84, 0x84, 0x84, 0x84, 0x84, 0x84, 0x84,
@@ -35,19 +33,20 @@ TEST(FuzzFound, FontInfoNameLongerThanItsLengthByte)
         0xf3, 0xf3, 0xf3, 0xf3, 0xf3, 0xf3, 0xf3, 0xf3, 0xf3, 0xf3, 0xf3, 0xf3, 0xf3, 0x00, 0x0b, 0x7e,
         0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1c, 0x1c, 0xf3, 0x84, 0x84, 0x84, 0x84, 0x84, 0x84,
         0x84, 0x84, 0x84, 0x84, 0xf7, 0x84, 0x84, 0x84, 0x84, 0x84, 0x84, 0x84, 0x84, 0x84, 0x84, 0x84,
-        0x06, 0x02, 0x00, 0x00, 0xda, 0xf7, 0xea, 0xb6, 0x4e, 0x54, 0x05, 0x29
-    };
+        0x06, 0x02, 0x00, 0x00, 0xda, 0xf7, 0xea, 0xb6, 0x4e, 0x54, 0x05, 0x29};
     expectStableRoundTrip(13, body, 8);
 }
 
-TEST(FuzzFound, FontNamesEndingInNulOrCutInsideACharacter)
-{
+TEST(FuzzFound, FontNamesEndingInNulOrCutInsideACharacter) {
     struct Case {
         std::vector<std::uint8_t> name;
         int version;
     };
-    std::vector<Case> cases = {{{'a', 'b', 0, 0}, 6}, {{'a', 0, 'b'}, 6}, {std::vector<std::uint8_t>(200, 0x84), 6},
-                               {std::vector<std::uint8_t>(254, 0xB0), 5}, {std::vector<std::uint8_t>(255, 0xE4), 8}};
+    std::vector<Case> cases = {{{'a', 'b', 0, 0}, 6},
+                               {{'a', 0, 'b'}, 6},
+                               {std::vector<std::uint8_t>(200, 0x84), 6},
+                               {std::vector<std::uint8_t>(254, 0xB0), 5},
+                               {std::vector<std::uint8_t>(255, 0xE4), 8}};
     for (const auto &c : cases) {
         std::vector<std::uint8_t> body = {1, 0, static_cast<std::uint8_t>(c.name.size())};
         body.insert(body.end(), c.name.begin(), c.name.end());

@@ -14,8 +14,7 @@ namespace {
 // An engine whose answers the test sets.
 class FakeEngine : public moviehost::MovieEngine {
 public:
-    bool load(const QByteArray &bytes, QString &error) override
-    {
+    bool load(const QByteArray &bytes, QString &error) override {
         if (!bytes.startsWith("FWS") && !bytes.startsWith("CWS")) {
             error = "no SWF signature";
             return false;
@@ -25,17 +24,17 @@ public:
     }
     void unload() override { movie.clear(); }
     bool hasMovie() const override { return !movie.isEmpty(); }
-    std::optional<QString> getVariable(const QString &path) override
-    {
+    std::optional<QString> getVariable(const QString &path) override {
         asked.push_back(path);
         auto it = vars.find(path);
         if (it == vars.end())
             return QString();
         return it->second;
     }
-    void gotoFrame(const QString &target, int frame) override { gotos.push_back(target + ":" + QString::number(frame)); }
-    std::optional<QString> getProperty(const QString &target, int property) override
-    {
+    void gotoFrame(const QString &target, int frame) override {
+        gotos.push_back(target + ":" + QString::number(frame));
+    }
+    std::optional<QString> getProperty(const QString &target, int property) override {
         if (target != "koj2" || property != 5)
             return std::nullopt;
         return QStringLiteral("12");
@@ -52,16 +51,14 @@ public:
 };
 
 struct ControlTest : ::testing::Test {
-    void SetUp() override
-    {
+    void SetUp() override {
         SetDriveBaseForTests(tmp.path() + "/private");
         auto e = std::make_unique<FakeEngine>();
         engine = e.get();
         control = std::make_unique<TShockwaveFlash>(nullptr, std::move(e));
     }
     void TearDown() override { SetDriveBaseForTests({}); }
-    void loadMovie(const QByteArray &bytes)
-    {
+    void loadMovie(const QByteArray &bytes) {
         WriteWholeFile("c:\\qevition0.tmp", bytes);
         control->SetMovie("c:\\qevition0.tmp");
     }
@@ -74,8 +71,7 @@ struct ControlTest : ::testing::Test {
 
 } // namespace
 
-TEST_F(ControlTest, StoredSettings)
-{
+TEST_F(ControlTest, StoredSettings) {
     EXPECT_EQ(control->size(), QSize(800, 600));
     EXPECT_EQ(control->ScaleMode, "ShowAll");
     EXPECT_EQ(control->Quality, "High");
@@ -83,8 +79,7 @@ TEST_F(ControlTest, StoredSettings)
     EXPECT_EQ(control->WindowMode, "Window");
 }
 
-TEST_F(ControlTest, PutMovieReadsTheFileWholeAndReplacesTheMovie)
-{
+TEST_F(ControlTest, PutMovieReadsTheFileWholeAndReplacesTheMovie) {
     loadMovie("FWS\x06first");
     EXPECT_TRUE(DeleteDriveFile("c:\\qevition0.tmp"));
     EXPECT_EQ(engine->movie, QByteArray("FWS\x06first"));
@@ -94,13 +89,13 @@ TEST_F(ControlTest, PutMovieReadsTheFileWholeAndReplacesTheMovie)
     EXPECT_FALSE(engine->hasMovie());
 }
 
-TEST_F(ControlTest, FailedPutRaisesOleExceptionAndKeepsThePreviousMovie)
-{
+TEST_F(ControlTest, FailedPutRaisesOleExceptionAndKeepsThePreviousMovie) {
     loadMovie("FWS\x06kept");
     const struct {
         QByteArray bytes;
         const char *path;
-    } cases[] = {{"", "c:\\missing.tmp"}, {"QEVKOJ-not-a-movie", "c:\\qevition0.tmp"}, {"", "/nonexistent/x.swf"}};
+    } cases[] = {
+        {"", "c:\\missing.tmp"}, {"QEVKOJ-not-a-movie", "c:\\qevition0.tmp"}, {"", "/nonexistent/x.swf"}};
     for (const auto &c : cases) {
         if (!c.bytes.isEmpty())
             WriteWholeFile(c.path, c.bytes);
@@ -108,7 +103,8 @@ TEST_F(ControlTest, FailedPutRaisesOleExceptionAndKeepsThePreviousMovie)
             control->SetMovie(c.path);
             ADD_FAILURE() << c.path;
         } catch (const EOleException &e) {
-            EXPECT_TRUE(e.Message().contains(QString(c.path).section('\\', -1).section('/', -1))) << e.Message().toStdString();
+            EXPECT_TRUE(e.Message().contains(QString(c.path).section('\\', -1).section('/', -1)))
+                << e.Message().toStdString();
             EXPECT_EQ(e.ErrorCode(), TShockwaveFlash::kFailureCode);
         }
         EXPECT_EQ(engine->movie, QByteArray("FWS\x06kept"));
@@ -116,8 +112,7 @@ TEST_F(ControlTest, FailedPutRaisesOleExceptionAndKeepsThePreviousMovie)
     EXPECT_TRUE(boxes.boxes.empty());
 }
 
-TEST_F(ControlTest, VariablesComeBackThroughTheCodePage)
-{
+TEST_F(ControlTest, VariablesComeBackThroughTheCodePage) {
     loadMovie("FWS\x06m");
     engine->vars["koj1"] = QString("7");
     engine->vars["tt"] = QString::fromUtf8("第一页\r\n欢迎 € 😀");
@@ -130,8 +125,7 @@ TEST_F(ControlTest, VariablesComeBackThroughTheCodePage)
     EXPECT_TRUE(boxes.boxes.empty());
 }
 
-TEST_F(ControlTest, FailedReadsAskTheQuestionBox)
-{
+TEST_F(ControlTest, FailedReadsAskTheQuestionBox) {
     loadMovie("FWS\x06m");
     engine->vars["tt"] = std::nullopt;
     const struct {
@@ -165,8 +159,7 @@ TEST_F(ControlTest, FailedReadsAskTheQuestionBox)
     }
 }
 
-TEST_F(ControlTest, WithoutMovieReadsFailAndGotoIsSilent)
-{
+TEST_F(ControlTest, WithoutMovieReadsFailAndGotoIsSilent) {
     boxes.answers = {BoxAnswer::No, BoxAnswer::No};
     EXPECT_EQ(control->GetVariable("koj1"), "");
     EXPECT_EQ(control->TGetProperty("koj2", 5), "");

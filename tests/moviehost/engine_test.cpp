@@ -7,7 +7,6 @@
 #include "platform/files.h"
 #include "platform/messages.h"
 
-
 #include <QApplication>
 #include <QImage>
 #include <QPaintEvent>
@@ -22,8 +21,8 @@ using Code = swf::format::ActionCode;
 namespace {
 
 // obj.name = value, where obj is the variable `objectPath` ("_root", "_parent").
-std::vector<std::uint8_t> setMember(const std::string &objectPath, const std::string &name, const std::string &value)
-{
+std::vector<std::uint8_t> setMember(const std::string &objectPath, const std::string &name,
+                                    const std::string &value) {
     Avm1Assembler a;
     a.op(Code::Stop).push(objectPath).op(Code::GetVariable).push(name).push(value).op(Code::SetMember);
     return a.bytes();
@@ -31,14 +30,15 @@ std::vector<std::uint8_t> setMember(const std::string &objectPath, const std::st
 
 // A lesson: koj1 = "7"; page clip koj2 with a blank cover and three pages, whose captions are set
 // through _root, _parent and a slash path; page 1 shows a red square.
-std::vector<std::uint8_t> lessonMovie()
-{
+std::vector<std::uint8_t> lessonMovie() {
     fixtures::MovieBuilder m(6, 800, 600, 12);
     m.background(fixtures::rgb(0xFFFFFF));
     const auto red = m.rectangle({0, 2000, 0, 2000}, fixtures::solidFill(fixtures::rgb(0xFF0000)));
     fixtures::SpriteBuilder pages;
     pages.doAction(Avm1Assembler().op(Code::Stop).bytes()).showFrame();
-    pages.doAction(setMember("_root", "tt", "第一页")).place(1, red, fixtures::scaled(1.0, 4000, 3000)).showFrame();
+    pages.doAction(setMember("_root", "tt", "第一页"))
+        .place(1, red, fixtures::scaled(1.0, 4000, 3000))
+        .showFrame();
     pages.remove(1).doAction(setMember("_parent", "tt", "第二页\r第二行")).showFrame();
     pages.doAction(Avm1Assembler().op(Code::Stop).setVar("/:tt", "第三页").bytes()).showFrame();
     const auto clip = m.sprite(pages);
@@ -50,8 +50,7 @@ std::vector<std::uint8_t> lessonMovie()
 
 // Root timeline of `frames` frames at 24 fps; a red square that moves right by `step` px a frame
 // (0: it stays, and frame 1 loops on its own).
-std::vector<std::uint8_t> squareMovie(int frames, int step)
-{
+std::vector<std::uint8_t> squareMovie(int frames, int step) {
     fixtures::MovieBuilder m(6, 800, 600, 24);
     m.background(fixtures::rgb(0xFFFFFF));
     const auto red = m.rectangle({0, 2000, 0, 2000}, fixtures::solidFill(fixtures::rgb(0xFF0000)));
@@ -65,8 +64,7 @@ std::vector<std::uint8_t> squareMovie(int frames, int step)
 // Counts the paint events a widget receives.
 struct PaintCounter : QObject {
     int paints = 0;
-    bool eventFilter(QObject *, QEvent *event) override
-    {
+    bool eventFilter(QObject *, QEvent *event) override {
         paints += event->type() == QEvent::Paint;
         return false;
     }
@@ -75,9 +73,9 @@ struct PaintCounter : QObject {
 struct EngineTest : ::testing::Test {
     void SetUp() override { SetDriveBaseForTests(tmp.path() + "/private"); }
     void TearDown() override { SetDriveBaseForTests({}); }
-    void load(const std::vector<std::uint8_t> &bytes)
-    {
-        WriteWholeFile("c:\\qevition0.tmp", QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size())));
+    void load(const std::vector<std::uint8_t> &bytes) {
+        WriteWholeFile("c:\\qevition0.tmp",
+                       QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size())));
         control.SetMovie("c:\\qevition0.tmp");
         DeleteDriveFile("c:\\qevition0.tmp");
     }
@@ -89,8 +87,7 @@ struct EngineTest : ::testing::Test {
 
 } // namespace
 
-TEST_F(EngineTest, LessonContractAnswersAcrossGotosBothWays)
-{
+TEST_F(EngineTest, LessonContractAnswersAcrossGotosBothWays) {
     load(lessonMovie());
     EXPECT_EQ(control.GetVariable("koj1"), "7");
     EXPECT_EQ(control.TGetProperty("koj2", 5), "4");
@@ -106,8 +103,7 @@ TEST_F(EngineTest, LessonContractAnswersAcrossGotosBothWays)
     EXPECT_TRUE(boxes.boxes.empty());
 }
 
-TEST_F(EngineTest, MissingTargetsAndBadBytes)
-{
+TEST_F(EngineTest, MissingTargetsAndBadBytes) {
     load(lessonMovie());
     boxes.answers = {BoxAnswer::No};
     EXPECT_EQ(control.TGetProperty("nothere", 5), "");
@@ -120,11 +116,10 @@ TEST_F(EngineTest, MissingTargetsAndBadBytes)
     broken[0] = 'Q'; // no SWF signature
     EXPECT_THROW(load(broken), EOleException);
     EXPECT_THROW(load({'C', 'W', 'S', 6, 1, 0}), EOleException); // shorter than a header
-    EXPECT_EQ(control.GetVariable("koj1"), "7"); // the previous movie stays
+    EXPECT_EQ(control.GetVariable("koj1"), "7");                 // the previous movie stays
 }
 
-TEST_F(EngineTest, PaintsThePageOnTheControlBackground)
-{
+TEST_F(EngineTest, PaintsThePageOnTheControlBackground) {
     load(lessonMovie());
     control.TGotoFrame("koj2", 1);
     QImage image(800, 600, QImage::Format_ARGB32);
@@ -138,8 +133,7 @@ TEST_F(EngineTest, PaintsThePageOnTheControlBackground)
     EXPECT_EQ(QColor(image.pixel(250, 200)), QColor(0, 0, 0));
 }
 
-TEST_F(EngineTest, RepaintsOnlyWhenThePictureChanges)
-{
+TEST_F(EngineTest, RepaintsOnlyWhenThePictureChanges) {
     struct Case {
         const char *what;
         std::vector<std::uint8_t> movie;
@@ -161,8 +155,7 @@ TEST_F(EngineTest, RepaintsOnlyWhenThePictureChanges)
     }
 }
 
-TEST_F(EngineTest, PaintsAtTheDevicePixelRatio)
-{
+TEST_F(EngineTest, PaintsAtTheDevicePixelRatio) {
     // The square's right edge at 300 px: at twice the density a picture made at one pixel per
     // unit would be scaled up; ours keeps the edge between device pixels 599 and 600 and a
     // half-pixel step (x = 300.5) shows as one more red device pixel.

@@ -35,7 +35,8 @@ TEST(LocalFolder, OnlyFilesBelowTheFolderWithoutSymlinks) {
     writeFile(movies + "/sub/deep.txt", "deep");
     writeFile(tmp.path() + "/outside.txt", "secret");
     writeFile(tmp.path() + "/elsewhere/x.txt", "x");
-    std::filesystem::create_symlink((tmp.path() + "/outside.txt").toStdString(), (movies + "/link.txt").toStdString());
+    std::filesystem::create_symlink((tmp.path() + "/outside.txt").toStdString(),
+                                    (movies + "/link.txt").toStdString());
     std::filesystem::create_directory_symlink((tmp.path() + "/elsewhere").toStdString(),
                                               (movies + "/linkdir").toStdString());
     writeFile(movies + "/big.bin", "");
@@ -98,10 +99,13 @@ TEST(LocalFolder, TheReadersControlLoadsNothing) {
         TShockwaveFlash control;
         // The files sit beside the movie, where an allowed movie would find them.
         platform::WriteWholeFile("c:\\vars.txt", QByteArray("a=1"));
-        platform::WriteWholeFile("c:\\child.swf", QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size())));
-        platform::WriteWholeFile("c:\\qevition0.tmp", QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size())));
+        platform::WriteWholeFile("c:\\child.swf", QByteArray(reinterpret_cast<const char *>(bytes.data()),
+                                                             qsizetype(bytes.size())));
+        platform::WriteWholeFile("c:\\qevition0.tmp", QByteArray(reinterpret_cast<const char *>(bytes.data()),
+                                                                 qsizetype(bytes.size())));
         control.SetMovie("c:\\qevition0.tmp");
-        for (int i = 0; i < 4; ++i) control.engine().advance();
+        for (int i = 0; i < 4; ++i)
+            control.engine().advance();
         EXPECT_EQ(control.GetVariable("a"), "");
         EXPECT_EQ(control.GetVariable("loadAnswer"), "false");
         EXPECT_EQ(control.TGetProperty("d", 5), "1");

@@ -16,14 +16,12 @@ namespace {
 
 class DriveTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(m_tmp.isValid());
         m_base = m_tmp.path() + "/private";
         SetDriveBaseForTests(m_base);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         SetWriteFunctionForTests({});
         SetDriveBaseForTests({});
     }
@@ -33,8 +31,7 @@ protected:
 
 } // namespace
 
-TEST_F(DriveTest, DrivePathsMapIntoAPrivateDirectory)
-{
+TEST_F(DriveTest, DrivePathsMapIntoAPrivateDirectory) {
     WriteWholeFile("c://mtemp.qev", "abc");
     WriteWholeFile("c:\\qevition0.tmp", "xyz");
     const QString root = DriveRootDirectory();
@@ -51,8 +48,7 @@ TEST_F(DriveTest, DrivePathsMapIntoAPrivateDirectory)
     EXPECT_THROW(ReadWholeFile("c:\\qevition0.tmp"), EFOpenError);
 }
 
-TEST_F(DriveTest, PathsOutsideTheRootAreRefused)
-{
+TEST_F(DriveTest, PathsOutsideTheRootAreRefused) {
     for (const char *p : {"d:\\x.tmp", "c:\\..\\x", "c:\\a\\b", "c:", "c:\\", "mtemp.qev", "/etc/passwd"}) {
         EXPECT_THROW(ReadWholeFile(p), EFOpenError) << p;
         EXPECT_THROW(WriteWholeFile(p, "x"), EFCreateError) << p;
@@ -60,8 +56,7 @@ TEST_F(DriveTest, PathsOutsideTheRootAreRefused)
     }
 }
 
-TEST_F(DriveTest, PlantedSymlinksAreNeverFollowed)
-{
+TEST_F(DriveTest, PlantedSymlinksAreNeverFollowed) {
     // A symlinked private directory is refused.
     const QString elsewhere = m_tmp.path() + "/elsewhere";
     QDir().mkpath(elsewhere);
@@ -108,8 +103,7 @@ TEST_F(DriveTest, PlantedFifosAndLockLinksNeitherBlockNorAreUsed) {
     EXPECT_FALSE(QFile::exists(victim));
 }
 
-TEST_F(DriveTest, ForeignOwnedDirectoryIsRefused)
-{
+TEST_F(DriveTest, ForeignOwnedDirectoryIsRefused) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to give a directory to another user";
     QDir().mkpath(m_base);
@@ -117,8 +111,7 @@ TEST_F(DriveTest, ForeignOwnedDirectoryIsRefused)
     EXPECT_THROW(DriveRootDirectory(), EFCreateError);
 }
 
-TEST_F(DriveTest, LooseModeIsTightened)
-{
+TEST_F(DriveTest, LooseModeIsTightened) {
     QDir().mkpath(m_base);
     ::chmod(QFile::encodeName(m_base).constData(), 0777);
     DriveRootDirectory();
@@ -127,8 +120,7 @@ TEST_F(DriveTest, LooseModeIsTightened)
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
-TEST_F(DriveTest, TwoReadersAtOnceGetSeparateDirectories)
-{
+TEST_F(DriveTest, TwoReadersAtOnceGetSeparateDirectories) {
     WriteWholeFile("c://mtemp.qev", "first reader");
     const QString mine = DriveRootDirectory();
     int fds[2];
@@ -161,8 +153,7 @@ TEST_F(DriveTest, TwoReadersAtOnceGetSeparateDirectories)
     EXPECT_EQ(ReadWholeFile("c://mtemp.qev"), QByteArray("first reader"));
 }
 
-TEST_F(DriveTest, FullDiskRaisesWriteError)
-{
+TEST_F(DriveTest, FullDiskRaisesWriteError) {
     SetWriteFunctionForTests([](int, const void *, size_t n) -> ssize_t {
         if (n > 4) {
             errno = ENOSPC;

@@ -6,8 +6,7 @@
 
 using namespace platform;
 
-TEST(MessageSeam, RecordsEveryBoxAndAnswersFromScript)
-{
+TEST(MessageSeam, RecordsEveryBoxAndAnswersFromScript) {
     ScriptedMessageBoxes boxes;
     boxes.answers = {BoxAnswer::Yes, BoxAnswer::Cancel};
     MessageBoxScope scope(boxes);
@@ -20,8 +19,7 @@ TEST(MessageSeam, RecordsEveryBoxAndAnswersFromScript)
     EXPECT_EQ(boxes.boxes[3].text, "q3");
 }
 
-TEST(Guard, ReportsWhatEscapesAndGoesOn)
-{
+TEST(Guard, ReportsWhatEscapesAndGoesOn) {
     ScriptedMessageBoxes boxes;
     MessageBoxScope scope(boxes);
     TApplication app;
@@ -40,8 +38,7 @@ TEST(Guard, ReportsWhatEscapesAndGoesOn)
     EXPECT_EQ(boxes.boxes[2].text, "");
 }
 
-TEST(Heap, CanBeMadeToFail)
-{
+TEST(Heap, CanBeMadeToFail) {
     void *p = GetMem(144);
     EXPECT_NE(p, nullptr);
     FreeMem(p);

@@ -55,7 +55,8 @@ void addMarkerStream(fixtures::Timeline &t) {
     t.add(pcmStreamHead());
     for (int f = 1; f <= kBlocks + 2; ++f) {
         if (f <= kBlocks)
-            t.add(sf::SoundStreamBlock{pcmBytes(std::vector<std::int16_t>(kSpf, std::int16_t(f * 100)), true)});
+            t.add(
+                sf::SoundStreamBlock{pcmBytes(std::vector<std::int16_t>(kSpf, std::int16_t(f * 100)), true)});
         if (f > 1)
             t.doAction(Avm1Assembler().trace("f" + std::to_string(f)).bytes());
         t.showFrame();
@@ -89,7 +90,9 @@ struct Engine {
     std::vector<std::string> takeTraces() { return std::exchange(traces, {}); }
 };
 
-std::vector<int> constant(int value, std::size_t n) { return std::vector<int>(n, value); }
+std::vector<int> constant(int value, std::size_t n) {
+    return std::vector<int>(n, value);
+}
 
 } // namespace
 
@@ -107,7 +110,7 @@ TEST(EngineSoundTest, StartSoundPlaysWithItsFrame) {
     sf::SoundInfo twice;
     twice.loopCount = 2;
     twice.outPoint = 4;
-    movie.add(sf::StartSound{1, {}}).doAction(Avm1Assembler().op(Op::Stop).bytes()).showFrame();   // 1
+    movie.add(sf::StartSound{1, {}}).doAction(Avm1Assembler().op(Op::Stop).bytes()).showFrame(); // 1
     movie.add(sf::StartSound{2, {}}).showFrame();                                                // 2
     movie.add(sf::StartSound{3, {}}).showFrame();                                                // 3
     movie.add(sf::StartSound{1, stop}).add(sf::StartSound{3, noMultiple}).showFrame();           // 4
@@ -165,14 +168,27 @@ TEST(EngineSoundTest, TimelineFollowsItsStreamAcrossGotos) {
              e.leftSamples(500);
              e.player.advance();
          },
-         3, {"f2", "f3"}, constant(300, 100)},
+         3,
+         {"f2", "f3"},
+         constant(300, 100)},
         {"gotoAndStop stops the stream", [&] { stopped(6); }, 7, {"f7"}, constant(0, 100)},
         {"a stopped timeline stays silent", [&] { e.player.advance(); }, 7, {}, constant(0, 100)},
-        {"gotoAndPlay resumes at the target frame's block", [&] { playing(5); }, 5, {"f5"}, constant(500, 441)},
-        {"and the timeline goes on with the sound", [&] { e.player.advance(); }, 6, {"f6"}, constant(600, 100)},
+        {"gotoAndPlay resumes at the target frame's block",
+         [&] { playing(5); },
+         5,
+         {"f5"},
+         constant(500, 441)},
+        {"and the timeline goes on with the sound",
+         [&] { e.player.advance(); },
+         6,
+         {"f6"},
+         constant(600, 100)},
         {"stop() stops the stream", [&] { e.player.root()->stop(); }, 6, {}, constant(0, 100)},
-        {"play() starts at the next frame's block", [&] { e.player.root()->play(), e.player.advance(); }, 7,
-         {"f7"}, constant(700, 100)},
+        {"play() starts at the next frame's block",
+         [&] { e.player.root()->play(), e.player.advance(); },
+         7,
+         {"f7"},
+         constant(700, 100)},
         {"past the last block the frame clock leads again",
          [&] {
              playing(10);
@@ -180,7 +196,9 @@ TEST(EngineSoundTest, TimelineFollowsItsStreamAcrossGotos) {
              e.player.advance();
              e.player.advance();
          },
-         12, {"f10", "f11", "f12"}, constant(0, 10)},
+         12,
+         {"f10", "f11", "f12"},
+         constant(0, 10)},
         {"wrapping to frame 1 restarts the stream", [&] { e.player.advance(); }, 1, {}, constant(100, 10)},
     };
     for (const Step &s : steps) {
@@ -310,7 +328,13 @@ TEST(EngineSoundTest, SoundObjectsPlayTheMoviesSounds) {
 
     Avm1Assembler setup;
     setup.push("s").pushInt(0).push("Sound").op(Op::NewObject).op(Op::SetVariable);
-    setup.push("Beep").pushInt(1).push("s").op(Op::GetVariable).push("attachSound").op(Op::CallMethod).op(Op::Pop);
+    setup.push("Beep")
+        .pushInt(1)
+        .push("s")
+        .op(Op::GetVariable)
+        .push("attachSound")
+        .op(Op::CallMethod)
+        .op(Op::Pop);
     setup.push("s").op(Op::GetVariable).push("onSoundComplete");
     setup.beginFunction("", {}).trace("complete").endFunction().op(Op::SetMember);
     traceMember(setup, "s", "duration");
@@ -329,8 +353,14 @@ TEST(EngineSoundTest, SoundObjectsPlayTheMoviesSounds) {
     transform.push("ll").push(0.0).push("lr").push(100.0).pushInt(2).op(Op::InitObject);
     transform.pushInt(1).push("s").op(Op::GetVariable).push("setTransform").op(Op::CallMethod).op(Op::Pop);
     for (const char *field : {"ll", "lr", "rr", "rl"})
-        transform.pushInt(0).push("s").op(Op::GetVariable).push("getTransform").op(Op::CallMethod).push(field)
-            .op(Op::GetMember).op(Op::Trace);
+        transform.pushInt(0)
+            .push("s")
+            .op(Op::GetVariable)
+            .push("getTransform")
+            .op(Op::CallMethod)
+            .push(field)
+            .op(Op::GetMember)
+            .op(Op::Trace);
     movie.doAction(transform.bytes()).showFrame(); // 3
 
     Avm1Assembler position;
@@ -341,7 +371,12 @@ TEST(EngineSoundTest, SoundObjectsPlayTheMoviesSounds) {
 
     Avm1Assembler clipSound; // settings of the root's own sounds, and stop(linkage)
     callOn(clipSound, "s", "setPan", {0});
-    clipSound.push("r").push("this").op(Op::GetVariable).pushInt(1).push("Sound").op(Op::NewObject)
+    clipSound.push("r")
+        .push("this")
+        .op(Op::GetVariable)
+        .pushInt(1)
+        .push("Sound")
+        .op(Op::NewObject)
         .op(Op::SetVariable);
     callOn(clipSound, "r", "setVolume", {0});
     callOn(clipSound, "s", "start", {0.05});
@@ -421,7 +456,8 @@ TEST(EngineSoundTest, LessonPageNarrationStreamsWithThePage) {
          "t.lesson:5: narration \"missing.mp3\" not found beside the source"},
         {"@page\n@caption a\n@narration notes.mp3\n",
          "t.lesson:5: the narration \"notes.mp3\" cannot be streamed: it holds no MPEG Layer III audio"},
-        {"@page\n@caption a\n@narration voice.mp3\n@narration voice.mp3\n", "t.lesson:6: a page has one @narration"},
+        {"@page\n@caption a\n@narration voice.mp3\n@narration voice.mp3\n",
+         "t.lesson:6: a page has one @narration"},
         {"@narration voice.mp3\n", "t.lesson:3: @narration before the first @page"},
     };
     for (const Case &c : errors)

@@ -113,7 +113,7 @@ struct Page {
     int line = 0;
     std::vector<std::string> caption; // lines
     std::vector<Element> elements;
-    Color background; // alpha 0: theme default
+    Color background;      // alpha 0: theme default
     std::string narration; // MP3 file beside the source, played as the page's streaming sound
     int narrationLine = 0;
 };

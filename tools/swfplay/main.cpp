@@ -38,11 +38,11 @@ namespace {
 int usage(const char *msg = nullptr) {
     if (msg)
         std::cerr << "swfplay: " << msg << "\n";
-    std::cerr
-        << "usage: swfplay [--size WxH | --native] [--allow-local] [movie.swf]\n"
-           "       swfplay --lesson MOVIE.swf|LESSON.qev\n"
-           "       swfplay [--allow-local] --frames N [--trace] [--goto TARGET:FRAME]... [--get VAR]... [--png OUT.png] "
-           "[--size WxH | --native] movie.swf\n";
+    std::cerr << "usage: swfplay [--size WxH | --native] [--allow-local] [movie.swf]\n"
+                 "       swfplay --lesson MOVIE.swf|LESSON.qev\n"
+                 "       swfplay [--allow-local] --frames N [--trace] [--goto TARGET:FRAME]... [--get "
+                 "VAR]... [--png OUT.png] "
+                 "[--size WxH | --native] movie.swf\n";
     return 2;
 }
 
@@ -142,8 +142,9 @@ int main(int argc, char **argv) {
     if (native && sized)
         return usage("--size and --native exclude each other");
     if (frames < 0) {
-        const auto stage = native ? swfplay::StageChoice::Native
-                                  : sized ? swfplay::StageChoice::Sized : swfplay::StageChoice::Default;
+        const auto stage = native  ? swfplay::StageChoice::Native
+                           : sized ? swfplay::StageChoice::Sized
+                                   : swfplay::StageChoice::Default;
         return swfplay::runPlayerWindow(argc, argv, QString::fromStdString(movie), stage, size, allowLocal);
     }
     if (movie.empty())
@@ -158,7 +159,9 @@ int main(int argc, char **argv) {
     player.quitOnFsCommand = true;
     player.frameClock = frames >= 0;
     if (allowLocal)
-        player.setFetch([folder = moviehost::LocalFolder::ofMovie(movie)](std::string_view url) { return folder.read(url); });
+        player.setFetch([folder = moviehost::LocalFolder::ofMovie(movie)](std::string_view url) {
+            return folder.read(url);
+        });
     // The player's log is UTF-8 text whatever the movie's version.
     if (trace)
         player.setTraceHandler([](const std::string &line) { std::cout << line << '\n'; });

@@ -38,9 +38,8 @@ bool MovieSession::load(const QString &path, QString &error) {
     std::string why;
     const auto *data = reinterpret_cast<const std::uint8_t *>(bytes.constData());
     if (m_allowLocal)
-        m_player.setFetch([folder = moviehost::LocalFolder::ofMovie(path.toStdString())](std::string_view url) {
-            return folder.read(url);
-        });
+        m_player.setFetch([folder = moviehost::LocalFolder::ofMovie(path.toStdString())](
+                              std::string_view url) { return folder.read(url); });
     if (!m_player.load(std::span<const std::uint8_t>(data, static_cast<std::size_t>(bytes.size())), why)) {
         error = QStringLiteral("%1: %2").arg(path, QString::fromStdString(why));
         return false;

@@ -31,7 +31,8 @@ private:
 
 } // namespace
 
-int runPlayerWindow(int &argc, char **argv, const QString &movie, StageChoice stage, QSize area, bool allowLocal) {
+int runPlayerWindow(int &argc, char **argv, const QString &movie, StageChoice stage, QSize area,
+                    bool allowLocal) {
     QApplication app(argc, argv);
     PlayerWindow window;
     window.session().setAllowLocal(allowLocal);
