@@ -268,7 +268,29 @@ Value sortElements(Interpreter &vm, ArrayObject *arr, const Value &cmp, int flag
     auto keyOf = [&](std::size_t i, const SortKey &k) {
         return k.field ? vm.getMember(items[i], *k.field) : items[i];
     };
+    // The text of primitive elements is the same at every comparison: it is made once. Objects
+    // are converted each time, as their toString may do anything.
+    const bool cacheText =
+        !cmp.isObject() && keys.size() == 1 && !keys[0].field && !(keys[0].flags & kNumeric);
+    std::vector<std::string> text;
+    std::vector<char> haveText;
+    if (cacheText) {
+        text.resize(items.size());
+        haveText.assign(items.size(), 0);
+        for (std::size_t i = 0; i < items.size(); ++i)
+            if (items[i].isPrimitive()) {
+                text[i] = vm.toString(items[i]);
+                if (keys[0].flags & kCaseInsensitive)
+                    text[i] = lower(text[i]);
+                haveText[i] = 1;
+            }
+    }
     auto compare = [&](std::size_t x, std::size_t y) {
+        if (cacheText && haveText[x] && haveText[y]) {
+            int c = text[x].compare(text[y]);
+            double r = c < 0 ? -1 : (c > 0 ? 1 : 0);
+            return (keys[0].flags & kDescending) ? -r : r;
+        }
         for (const SortKey &k : keys) {
             double r = compareValues(vm, cmp, keyOf(x, k), keyOf(y, k), k.flags);
             if (k.flags & kDescending)
