@@ -704,6 +704,15 @@ TEST(Classes, FlashPackages) {
          {"(redMultiplier=0, greenMultiplier=0, blueMultiplier=0, alphaMultiplier=1, redOffset=16, "
           "greenOffset=32, blueOffset=48, alphaOffset=0)",
           "1056816"}},
+        {"ColorTransform rgb of a huge offset takes its low byte",
+         8,
+         [](Avm1Assembler &a) {
+             newFlash(a, "c", "geom", "ColorTransform", 0, [](Avm1Assembler &) {});
+             get(a, "c");
+             a.push("redOffset").push(1000000000018.0).op(Code::SetMember);
+             traceOf(a, "c.rgb");
+         },
+         {"1179648"}},
         {"Matrix: the identity without arguments, fields as given otherwise",
          6,
          [](Avm1Assembler &a) {

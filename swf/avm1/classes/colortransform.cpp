@@ -54,8 +54,9 @@ template <std::size_t I> Value setField(Interpreter &vm, const Value &t, Args a)
     return Value();
 }
 
+// Offsets of any size wrap as 32-bit integers before their low byte is taken.
 std::int32_t channel(double offset) {
-    return std::isfinite(offset) ? static_cast<std::int32_t>(offset) & 0xFF : 0;
+    return toInt32(offset) & 0xFF;
 }
 
 Value getRgb(Interpreter &, const Value &t, Args) {
