@@ -1048,9 +1048,9 @@ std::optional<Interpreter::Flow> Interpreter::opDefineFunction(Step &st) {
     f->outerThis = thisVariable(act).object();
     if (ver >= 6) {
         f->scope = act.scope;
-        // The closure keeps this call's locals and those of the calls it is nested in.
-        for (Activation *c = &act; c; c = c->caller)
-            c->localsEscaped = true;
+        // The closure keeps this call's locals; those of the calls around it in the source are
+        // in its chain already, and were kept when this function's own closure was made.
+        act.localsEscaped = true;
     }
     addFunctionMembers(f);
     Object *proto = newObject();
