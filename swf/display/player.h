@@ -221,6 +221,13 @@ private:
     void runIntervals();
     void collect();
     void installDisplayClasses();
+    void installMovieClipClass();
+    void installTextFieldClass();
+    void installButtonClass();
+    void installTextSnapshotClass();
+    void installColorClass();
+    void installTimerFunctions();
+    void installLoadingClasses();
     void installSoundClass();
     void installStageClass();
     void installTextFormatClass();

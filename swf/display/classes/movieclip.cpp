@@ -1,11 +1,12 @@
-// Script classes of display objects: MovieClip, TextField, Button, Color, Sound, and the timers.
+// The MovieClip class: timeline control, depths, copies, drawing, hit tests and loading.
+#include "swf/display/classes/support.h"
 #include "swf/display/player.h"
 
 #include <cmath>
-#include <iterator>
 
 namespace swf::display {
 
+using avm1::arg;
 using avm1::Args;
 using avm1::Interpreter;
 using avm1::Object;
@@ -13,30 +14,10 @@ using avm1::Value;
 
 namespace {
 
-using avm1::arg;
-
 // A value of an init object as the copy takes it: whatever version hides the name.
 Value initValue(Interpreter &vm, Object *init, const std::string &name) {
     const avm1::Property *p = init->findOwn(name);
     return p && !p->getter ? p->value : vm.getMember(Value(init), name);
-}
-
-MovieClip *thisClip(Interpreter &vm, const Value &t) {
-    Object *o = t.object();
-    if (!o)
-        return nullptr;
-    avm1::StageObject *s = o->asStage();
-    if (!s)
-        return nullptr;
-    s = vm.liveClip(s);
-    return dynamic_cast<MovieClip *>(static_cast<Object *>(s));
-}
-
-DisplayObject *thisDisplay(Interpreter &vm, const Value &t) {
-    Object *o = t.object();
-    if (!o || !o->asStage())
-        return nullptr;
-    return dynamic_cast<DisplayObject *>(static_cast<Object *>(vm.liveClip(o->asStage())));
 }
 
 void gotoValue(Interpreter &vm, MovieClip *c, const Value &frame, bool play) {
@@ -52,30 +33,6 @@ void gotoValue(Interpreter &vm, MovieClip *c, const Value &frame, bool play) {
     if (std::isnan(n))
         return;
     c->gotoFrame(vm, static_cast<int>(n), play);
-}
-
-// The clip a Color or Sound object is bound to.
-MovieClip *targetOf(Interpreter &vm, Object *self) {
-    if (!self)
-        return nullptr;
-    avm1::Property *p = self->findOwn("__target");
-    if (!p)
-        return nullptr;
-    Value t = p->value;
-    if (t.isObject())
-        return thisClip(vm, t);
-    if (t.isString()) {
-        avm1::StageObject *s = vm.resolveTarget(t.string(), nullptr);
-        return s ? dynamic_cast<MovieClip *>(static_cast<Object *>(s)) : nullptr;
-    }
-    return nullptr;
-}
-
-Transform globalTransform(const DisplayObject *o) {
-    Transform m;
-    for (const DisplayObject *p = o; p && p->parent(); p = p->parent())
-        m = p->transform() * m;
-    return m;
 }
 
 // Crossings of a ray from (x, y) towards +x with the segment; a point on an edge's start row or
@@ -170,10 +127,9 @@ bool shapeHit(const DisplayObject *o, double gx, double gy, int nesting = 0) {
 
 } // namespace
 
-void Player::installDisplayClasses() {
+void Player::installMovieClipClass() {
     Interpreter &vm = *m_vm;
     avm1::Prototypes &P = vm.protos();
-    Object *g = vm.global();
     Player *player = this;
 
     P.movieClip = vm.newObject();
@@ -525,201 +481,6 @@ void Player::installDisplayClasses() {
     if (vm.version() < 7)
         for (const char *name : {"getNextHighestDepth", "getInstanceAtDepth"})
             mc->removeOwn(name);
-
-    // TextField and Button share the display properties; methods are few.
-    P.textField = vm.newObject();
-    vm.defineClass("TextField", P.textField, [](Interpreter &, const Value &t, Args) { return t; });
-    vm.setMethod(P.textField, "removeTextField", [](Interpreter &vm, const Value &t, Args) {
-        DisplayObject *d = thisDisplay(vm, t);
-        if (d && d->parent() && d->depth() >= 16384)
-            d->parent()->removeChildAt(d->depth());
-        return Value();
-    });
-    vm.setMethod(P.textField, "getDepth", [](Interpreter &vm, const Value &t, Args) {
-        DisplayObject *d = thisDisplay(vm, t);
-        return d ? Value(depthToScript(d->depth())) : Value();
-    });
-    vm.setMethod(P.textField, "replaceSel", [](Interpreter &, const Value &, Args) { return Value(); });
-    installTextFormatClass();
-    installTextFieldFormats();
-    P.button = vm.newObject();
-    vm.defineClass("Button", P.button, [](Interpreter &, const Value &t, Args) { return t; });
-    vm.setMethod(P.button, "getDepth", [](Interpreter &vm, const Value &t, Args) {
-        DisplayObject *d = thisDisplay(vm, t);
-        return d ? Value(depthToScript(d->depth())) : Value();
-    });
-
-    // TextSnapshot: the static text of a clip; one made by `new` holds no text. Its methods are
-    // enumerable, and SWF 5 movies see their names without values.
-    Object *snapshot = vm.newObject();
-    vm.defineClass("TextSnapshot", snapshot, [](Interpreter &, const Value &t, Args) { return t; });
-    using Native = Value (*)(Interpreter &, const Value &, Args);
-    const std::pair<const char *, Native> kSnapshotMethods[] = {
-        {"getTextRunInfo",
-         [](Interpreter &vm, const Value &, Args) { return Value(static_cast<Object *>(vm.newArray())); }},
-        {"setSelectColor", [](Interpreter &, const Value &, Args) { return Value(); }},
-        {"findText", [](Interpreter &, const Value &, Args) { return Value(-1); }},
-        {"hitTestTextNearPos", [](Interpreter &, const Value &, Args) { return Value(-1); }},
-        {"getSelectedText", [](Interpreter &, const Value &, Args) { return Value(""); }},
-        {"getText", [](Interpreter &, const Value &, Args) { return Value(""); }},
-        {"getSelected", [](Interpreter &, const Value &, Args) { return Value(false); }},
-        {"setSelected", [](Interpreter &, const Value &, Args) { return Value(); }},
-        {"getCount", [](Interpreter &, const Value &, Args) { return Value(0); }},
-    };
-    // Enumeration gives the newest member first.
-    for (auto it = std::rbegin(kSnapshotMethods); it != std::rend(kSnapshotMethods); ++it)
-        snapshot->setOwn(it->first, vm.version() >= 6
-                                        ? Value(static_cast<Object *>(vm.newFunction(it->second)))
-                                        : Value());
-
-    // Color edits the colour transform of its clip.
-    P.color = vm.newObject();
-    vm.defineClass("Color", P.color, [](Interpreter &vm, const Value &t, Args a) {
-        if (Object *o = t.object())
-            o->setOwn("__target", arg(a, 0), avm1::kDontEnum);
-        static_cast<void>(vm);
-        return t;
-    });
-    vm.setMethod(P.color, "setRGB", [player](Interpreter &vm, const Value &t, Args a) {
-        MovieClip *c = targetOf(vm, t.object());
-        if (!c)
-            return Value();
-        std::uint32_t rgb = avm1::toUint32(vm.toNumber(arg(a, 0)));
-        c->m_cxform.redMult = c->m_cxform.greenMult = c->m_cxform.blueMult = 0;
-        c->m_cxform.redAdd = (rgb >> 16) & 0xFF;
-        c->m_cxform.greenAdd = (rgb >> 8) & 0xFF;
-        c->m_cxform.blueAdd = rgb & 0xFF;
-        c->scriptTransformed = true;
-        player->markChanged();
-        return Value();
-    });
-    vm.setMethod(P.color, "getRGB", [](Interpreter &vm, const Value &t, Args) {
-        MovieClip *c = targetOf(vm, t.object());
-        if (!c)
-            return Value();
-        const auto &x = c->colorTransform();
-        return Value(
-            static_cast<double>(((x.redAdd & 0xFF) << 16) | ((x.greenAdd & 0xFF) << 8) | (x.blueAdd & 0xFF)));
-    });
-    vm.setMethod(P.color, "setTransform", [player](Interpreter &vm, const Value &t, Args a) {
-        MovieClip *c = targetOf(vm, t.object());
-        Object *o = arg(a, 0).object();
-        if (!c || !o)
-            return Value();
-        auto get = [&](const char *n, std::int16_t &out, double scale) {
-            Value v = vm.getMember(Value(o), n);
-            if (!v.isUndefined())
-                out = static_cast<std::int16_t>(std::clamp(vm.toNumber(v) * scale, -32768.0, 32767.0));
-        };
-        get("ra", c->m_cxform.redMult, 2.56);
-        get("ga", c->m_cxform.greenMult, 2.56);
-        get("ba", c->m_cxform.blueMult, 2.56);
-        get("aa", c->m_cxform.alphaMult, 2.56);
-        get("rb", c->m_cxform.redAdd, 1);
-        get("gb", c->m_cxform.greenAdd, 1);
-        get("bb", c->m_cxform.blueAdd, 1);
-        get("ab", c->m_cxform.alphaAdd, 1);
-        c->scriptTransformed = true;
-        player->markChanged();
-        return Value();
-    });
-    vm.setMethod(P.color, "getTransform", [](Interpreter &vm, const Value &t, Args) {
-        MovieClip *c = targetOf(vm, t.object());
-        if (!c)
-            return Value();
-        const auto &x = c->colorTransform();
-        Object *r = vm.newObject();
-        r->setOwn("ra", Value(x.redMult / 2.56));
-        r->setOwn("ga", Value(x.greenMult / 2.56));
-        r->setOwn("ba", Value(x.blueMult / 2.56));
-        r->setOwn("aa", Value(x.alphaMult / 2.56));
-        r->setOwn("rb", Value(x.redAdd));
-        r->setOwn("gb", Value(x.greenAdd));
-        r->setOwn("bb", Value(x.blueAdd));
-        r->setOwn("ab", Value(x.alphaAdd));
-        return Value(r);
-    });
-
-    installSoundClass();
-    installStageClass();
-
-    // Timers run from the frame loop.
-    // setInterval(fn, ms, args...) or (object, method, ms, args...); setTimeout fires once.
-    for (bool once : {false, true}) {
-        vm.setMethod(g, once ? "setTimeout" : "setInterval",
-                     [player, once](Interpreter &vm, const Value &, Args a) {
-                         if (a.size() >= 2 && a[0].isObject() && a[0].object()->isFunction()) {
-                             std::vector<Value> rest(a.begin() + 2, a.end());
-                             return Value(player->addInterval(a[0], Value::null(), "", vm.toNumber(a[1]),
-                                                              std::move(rest), once));
-                         }
-                         if (a.size() >= 3 && a[0].isObject()) {
-                             std::vector<Value> rest(a.begin() + 3, a.end());
-                             return Value(player->addInterval(Value(), a[0], vm.toString(a[1]),
-                                                              vm.toNumber(a[2]), std::move(rest), once));
-                         }
-                         return Value();
-                     });
-        vm.setMethod(g, once ? "clearTimeout" : "clearInterval",
-                     [player](Interpreter &vm, const Value &, Args a) {
-                         player->clearInterval(vm.toInt32(arg(a, 0)));
-                         return Value();
-                     });
-    }
-    vm.setMethod(g, "targetPath", [](Interpreter &vm, const Value &, Args a) {
-        DisplayObject *d = thisDisplay(vm, arg(a, 0));
-        return d ? Value(d->dotPath()) : Value();
-    });
-    // LoadVars: what a load brings arrives through onData, which by default decodes it and calls
-    // onLoad with the outcome.
-    Object *loadVars = vm.newObject();
-    vm.defineClass("LoadVars", loadVars, [](Interpreter &, const Value &t, Args) { return t; });
-    vm.setMethod(loadVars, "load", [](Interpreter &vm, const Value &t, Args a) {
-        Object *self = t.object();
-        if (!self || a.empty())
-            return Value(false);
-        // Older movies' LoadVars is inert.
-        if (vm.version() < 6 || !vm.host().loadData(vm, self, vm.toString(a[0]))) {
-            vm.host().log("LoadVars request ignored");
-            return Value(false);
-        }
-        vm.setMember(t, "loaded", Value(false));
-        return Value(true);
-    });
-    vm.setMethod(loadVars, "decode", [player](Interpreter &vm, const Value &t, Args a) {
-        if (Object *self = t.object())
-            player->decodeVariables(self, vm.toString(arg(a, 0)));
-        return Value();
-    });
-    vm.setMethod(loadVars, "onData", [player](Interpreter &vm, const Value &t, Args a) {
-        Object *self = t.object();
-        if (!self)
-            return Value();
-        const bool ok = !arg(a, 0).isUndefined();
-        if (ok) {
-            player->decodeVariables(self, vm.toString(arg(a, 0)));
-            vm.setMember(t, "loaded", Value(true));
-        }
-        const Value outcome[] = {Value(ok)};
-        vm.callMethod(t, "onLoad", outcome);
-        return Value();
-    });
-    for (const char *m : {"send", "sendAndLoad"})
-        vm.setMethod(loadVars, m, [](Interpreter &vm, const Value &, Args) {
-            vm.host().log("LoadVars request ignored");
-            return Value(false);
-        });
-    // Other loading classes exist but load nothing (XML is a script class of its own).
-    for (const char *cls : {"LocalConnection", "SharedObject", "NetConnection", "XMLSocket"}) {
-        Object *proto = vm.newObject();
-        std::string name = cls;
-        vm.defineClass(cls, proto, [](Interpreter &, const Value &t, Args) { return t; });
-        for (const char *m : {"load", "send", "sendAndLoad", "connect", "close"})
-            vm.setMethod(proto, m, [name](Interpreter &vm, const Value &, Args) {
-                vm.host().log(name + " request ignored");
-                return Value(false);
-            });
-    }
 }
 
 } // namespace swf::display

@@ -1,0 +1,20 @@
+// The script classes of the display side, installed when a movie starts.
+#include "swf/display/player.h"
+
+namespace swf::display {
+
+void Player::installDisplayClasses() {
+    installMovieClipClass();
+    installTextFieldClass();
+    installTextFormatClass();
+    installTextFieldFormats();
+    installButtonClass();
+    installTextSnapshotClass();
+    installColorClass();
+    installSoundClass();
+    installStageClass();
+    installTimerFunctions();
+    installLoadingClasses();
+}
+
+} // namespace swf::display
