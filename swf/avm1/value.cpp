@@ -7,6 +7,11 @@
 
 namespace swf::avm1 {
 
+const std::string &Value::emptyText() {
+    static const std::string empty;
+    return empty;
+}
+
 namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace swf::avm1 {
 
@@ -18,10 +20,46 @@ public:
     Value(bool b) : m_type(Type::Boolean), m_bool(b) {}
     Value(double n) : m_type(Type::Number), m_number(n) {}
     Value(int n) : m_type(Type::Number), m_number(n) {}
-    Value(std::string s) : m_type(Type::String), m_string(std::move(s)) {}
-    Value(std::string_view s) : m_type(Type::String), m_string(s) {}
-    Value(const char *s) : m_type(Type::String), m_string(s) {}
+    Value(std::string s) : m_type(Type::String), m_text(s.empty() ? nullptr : new Text{1, std::move(s)}) {}
+    Value(std::string_view s)
+        : m_type(Type::String), m_text(s.empty() ? nullptr : new Text{1, std::string(s)}) {}
+    Value(const char *s) : Value(std::string_view(s)) {}
     Value(Object *o) : m_type(o ? Type::Object : Type::Null), m_object(o) {}
+    Value(const Value &o) : m_type(o.m_type), m_hole(o.m_hole) {
+        copyPayload(o);
+        if (m_type == Type::String && m_text)
+            ++m_text->refs;
+    }
+    Value(Value &&o) noexcept : m_type(o.m_type), m_hole(o.m_hole) {
+        copyPayload(o);
+        o.m_type = Type::Undefined;
+    }
+    Value &operator=(const Value &o) {
+        if (this != &o) {
+            Value copy(o);
+            swap(copy);
+        }
+        return *this;
+    }
+    Value &operator=(Value &&o) noexcept {
+        if (this != &o) {
+            release();
+            m_type = o.m_type;
+            m_hole = o.m_hole;
+            copyPayload(o);
+            o.m_type = Type::Undefined;
+        }
+        return *this;
+    }
+    ~Value() { release(); }
+    void swap(Value &o) noexcept {
+        std::swap(m_type, o.m_type);
+        std::swap(m_hole, o.m_hole);
+        unsigned char mine[sizeof m_number];
+        std::memcpy(mine, &m_number, sizeof m_number);
+        std::memcpy(static_cast<void *>(&m_number), &o.m_number, sizeof m_number);
+        std::memcpy(static_cast<void *>(&o.m_number), mine, sizeof m_number);
+    }
     static Value null() {
         Value v;
         v.m_type = Type::Null;
@@ -47,19 +85,40 @@ public:
 
     bool boolean() const { return m_bool; }
     double number() const { return m_number; }
-    const std::string &string() const { return m_string; }
+    const std::string &string() const {
+        return m_type == Type::String && m_text ? m_text->text : emptyText();
+    }
     Object *object() const { return m_type == Type::Object ? m_object : nullptr; }
 
 private:
+    // Text is immutable and shared by every copy of a value, so copying a string value (a push,
+    // a variable read, an argument) costs a count, not the characters. Values belong to one
+    // interpreter and never cross threads, so the count is a plain integer. The empty string
+    // has no block.
+    struct Text {
+        std::uint32_t refs;
+        std::string text;
+    };
+    static const std::string &emptyText();
+    // The payload's bytes, whichever member is live.
+    void copyPayload(const Value &o) noexcept {
+        std::memcpy(static_cast<void *>(&m_number), &o.m_number, sizeof m_number);
+    }
+    void release() noexcept {
+        if (m_type == Type::String && m_text && --m_text->refs == 0)
+            delete m_text;
+    }
+
     Type m_type = Type::Undefined;
     bool m_hole = false;
     union {
         bool m_bool;
         double m_number = 0;
         Object *m_object;
+        Text *m_text;
     };
-    std::string m_string;
 };
+static_assert(sizeof(double) >= sizeof(void *), "a value copies its payload as the bytes of m_number");
 
 // Number to text as the player prints it: up to 15 significant digits, exponent form from 1e15
 // and below 1e-5.

@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 using swf::avm1::Value;
 
@@ -152,3 +154,33 @@ TEST(Conversions, StringLengthCountsCodeUnits) {
 }
 
 } // namespace
+
+// Copies of a string value share its text; every way of replacing, moving or swapping values of
+// different kinds keeps each holder's value and frees the text once (checked by the sanitizers).
+TEST(Conversions, ValuesShareTextAcrossCopies) {
+    std::vector<Value> held;
+    {
+        Value s(std::string(100, 'x'));
+        for (int i = 0; i < 3; ++i)
+            held.push_back(s);
+        EXPECT_EQ(&held[0].string(), &held[2].string());
+        held.push_back(Value(2.5));
+        held.push_back(Value(""));
+        held.push_back(Value::null());
+        s = held[3]; // string replaced by a number
+        EXPECT_EQ(s.number(), 2.5);
+        s = s;
+        held[1] = held[1];
+        held[4] = std::move(held[0]); // empty string replaced by a moved string
+        EXPECT_TRUE(held[0].isUndefined());
+        std::swap(held[2], held[3]);
+        held[5] = Value("tail");
+    }
+    EXPECT_EQ(held[1].string(), std::string(100, 'x'));
+    EXPECT_EQ(held[2].number(), 2.5);
+    EXPECT_EQ(held[3].string(), std::string(100, 'x'));
+    EXPECT_EQ(held[4].string(), std::string(100, 'x'));
+    EXPECT_EQ(held[5].string(), "tail");
+    EXPECT_EQ(Value("").string(), "");
+    EXPECT_EQ(Value(std::string_view()).type(), swf::avm1::Type::String);
+}
