@@ -26,11 +26,36 @@ void Object::setProto(Object *p) {
     m_hasProtoSlot = true;
 }
 
+std::uint32_t Object::nameHash(std::string_view name) const {
+    // FNV-1a over the name as compared: folded unless the object is case-sensitive. ASCII names
+    // fold byte by byte, others by the full rule.
+    std::uint32_t h = 2166136261u;
+    auto mix = [&h](std::string_view s) {
+        for (unsigned char c : s)
+            h = (h ^ c) * 16777619u;
+    };
+    if (m_caseSensitive) {
+        mix(name);
+        return h;
+    }
+    for (unsigned char c : name) {
+        if (c >= 0x80) {
+            h = 2166136261u;
+            mix(foldCase(name));
+            return h;
+        }
+        h = (h ^ (c >= 'A' && c <= 'Z' ? c + 32 : c)) * 16777619u;
+    }
+    return h;
+}
+
 std::int64_t Object::slotOf(std::string_view name) const {
     if (m_index.empty()) {
-        // Most objects hold a handful of names: comparing them costs less than hashing one.
+        // Most objects hold a handful of names: a scan over their hashes costs less than an index.
+        const std::uint32_t h = nameHash(name);
         for (std::size_t i = 0; i < m_slots.size(); ++i)
-            if (m_caseSensitive ? m_slots[i].name == name : namesEqual(m_slots[i].name, name))
+            if (m_slots[i].hash == h &&
+                (m_caseSensitive ? m_slots[i].name == name : namesEqual(m_slots[i].name, name)))
                 return static_cast<std::int64_t>(i);
         return -1;
     }
@@ -86,7 +111,8 @@ Property &Object::setOwn(std::string_view name, Value v, std::uint16_t flags) {
         p.value = std::move(v);
         return p;
     }
-    m_slots.push_back(Slot{std::string(name), Property{std::move(v), nullptr, nullptr, flags}});
+    m_slots.push_back(
+        Slot{std::string(name), Property{std::move(v), nullptr, nullptr, flags}, nameHash(name)});
     if (!m_index.empty())
         m_index.emplace(key(name), static_cast<std::uint32_t>(m_slots.size() - 1));
     else if (m_slots.size() > kScanSlots)
@@ -336,7 +362,13 @@ Heap::~Heap() {
 }
 
 void Heap::adopt(Object *o) {
-    o->m_caseSensitive = m_caseSensitive;
+    if (o->m_caseSensitive != m_caseSensitive) {
+        o->m_caseSensitive = m_caseSensitive;
+        for (Object::Slot &s : o->m_slots)
+            s.hash = o->nameHash(s.name);
+        if (!o->m_index.empty())
+            o->rebuildIndex();
+    }
     m_objects.push_back(o);
 }
 

@@ -149,10 +149,13 @@ private:
     struct Slot {
         std::string name;
         Property prop;
+        std::uint32_t hash; // of the name as this object compares names (nameHash)
     };
     static constexpr std::size_t kScanSlots = 8; // beyond this many names an index is kept
     std::string key(std::string_view name) const;
     std::int64_t slotOf(std::string_view name) const;
+    // A hash equal for every two names this object takes as the same.
+    std::uint32_t nameHash(std::string_view name) const;
     void rebuildIndex();
 
     Object *m_proto;
