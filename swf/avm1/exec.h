@@ -97,4 +97,22 @@ struct Interpreter::Step {
     Value &ret;
 };
 
+// The operand stack, inline for the opcodes. Every string a script builds passes the stack; one
+// past the cap stops the movie before it doubles again.
+inline Value Interpreter::pop() {
+    if (m_stack.empty())
+        return Value();
+    Value v = std::move(m_stack.back());
+    m_stack.pop_back();
+    return v;
+}
+
+inline void Interpreter::push(Value v) {
+    if (m_stack.size() < m_limits.maxStack &&
+        (!v.isString() || v.string().size() <= m_limits.maxStringLength))
+        m_stack.push_back(std::move(v));
+    else
+        pushChecked(std::move(v));
+}
+
 } // namespace swf::avm1

@@ -1133,21 +1133,11 @@ void Interpreter::runCode(const Code &code, StageObject *clip) {
 // ---------------------------------------------------------------------------------------------
 // Execution
 
-Value Interpreter::pop() {
-    if (m_stack.empty())
-        return Value();
-    Value v = std::move(m_stack.back());
-    m_stack.pop_back();
-    return v;
-}
-
-void Interpreter::push(Value v) {
+void Interpreter::pushChecked(Value v) {
     if (m_stack.size() >= m_limits.maxStack) {
         abortScripts("stack overflow in an action list");
         return;
     }
-    // Every string a script builds passes the stack; one past the cap stops the movie before it doubles
-    // again.
     if (v.isString() && !allowString(v.string().size()))
         return;
     m_stack.push_back(std::move(v));

@@ -296,6 +296,7 @@ private:
     // Calls fn, found as obj[name], with this = obj.
     Value invokeMethod(const Value &obj, const Value &fn, std::string_view name, Args args);
     void push(Value v);
+    void pushChecked(Value v); // push past the stack's or a string's limit
     Value lookupVariable(Activation &act, std::string_view name, Object **holder = nullptr);
     Value thisVariable(Activation &act);
     void assignVariable(Activation &act, std::string_view name, const Value &v);

@@ -1,5 +1,6 @@
 #include "swf/avm1/value.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -31,9 +32,9 @@ std::string numberToString(double n) {
     if (n == 0)
         return "0";
     if (n == std::trunc(n) && std::fabs(n) < 2147483648.0) {
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "%.0f", n);
-        return buf;
+        char buf[16];
+        auto [end, ec] = std::to_chars(buf, buf + sizeof buf, static_cast<std::int64_t>(n));
+        return std::string(buf, end);
     }
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.14e", n);
