@@ -754,13 +754,13 @@ bool Interpreter::enterLevel() {
 }
 
 // Arguments beyond the stack would be undefined; not materialising them keeps a count of 2^30 cheap.
-std::vector<Value> Interpreter::popArgs(const Value &count) {
+Interpreter::PooledArgs Interpreter::popArgs(const Value &count) {
     std::size_t n = static_cast<std::size_t>(std::max(0, toInt32(count)));
     n = std::min(n, m_stack.size());
-    std::vector<Value> args;
-    args.reserve(n);
+    PooledArgs args{*this, takeSpare(m_spareArgs)};
+    args.values.reserve(n);
     for (std::size_t i = 0; i < n; ++i)
-        args.push_back(pop());
+        args.values.push_back(pop());
     return args;
 }
 
@@ -930,6 +930,7 @@ Value Interpreter::callScript(ScriptFunction &fn, const Value &thisv, Args args,
 
     ActivationObject *locals = takeActivation();
     act.locals = locals;
+    act.scope = takeSpare(m_spareScopes);
     if (fn.version >= 6) {
         act.scope.reserve(fn.scope.size() + 2);
         act.scope.assign(fn.scope.begin(), fn.scope.end());
@@ -1020,6 +1021,7 @@ Value Interpreter::callScript(ScriptFunction &fn, const Value &thisv, Args args,
     m_version = savedVersion;
     if (!act.localsEscaped)
         releaseActivation(locals);
+    recycle(std::move(act.scope), m_spareScopes);
     if (flow == Flow::Return)
         return ret;
     return Value();

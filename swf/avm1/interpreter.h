@@ -310,7 +310,31 @@ private:
     void abortScripts(std::string_view why);
     // One more script level (call, frame call, block); false, with the action list aborted, past the limit.
     bool enterLevel();
-    std::vector<Value> popArgs(const Value &count);
+    // Arguments popped for a call, in a vector the next call reuses.
+    struct PooledArgs {
+        Interpreter &vm;
+        std::vector<Value> values;
+        PooledArgs(Interpreter &vm, std::vector<Value> &&v) : vm(vm), values(std::move(v)) {}
+        PooledArgs(PooledArgs &&o) noexcept : vm(o.vm), values(std::move(o.values)) {}
+        PooledArgs &operator=(PooledArgs &&) = delete;
+        ~PooledArgs() { vm.recycle(std::move(values)); }
+        operator Args() const { return values; }
+    };
+    PooledArgs popArgs(const Value &count);
+    template <class T> void recycle(std::vector<T> &&v, std::vector<std::vector<T>> &spare) {
+        if (spare.size() < 64 && v.capacity() && v.capacity() <= 256) {
+            v.clear();
+            spare.push_back(std::move(v));
+        }
+    }
+    void recycle(std::vector<Value> &&v) { recycle(std::move(v), m_spareArgs); }
+    template <class T> static std::vector<T> takeSpare(std::vector<std::vector<T>> &spare) {
+        if (spare.empty())
+            return {};
+        std::vector<T> v = std::move(spare.back());
+        spare.pop_back();
+        return v;
+    }
     Object *makeSuper(Object *thisObj, Object *home);
     Value callSuper(Object *superObj, std::string_view name, Args args);
     Value callAccessor(Object *fn, const Value &thisv, Args args, Object *home);
@@ -343,6 +367,9 @@ private:
     std::mt19937 m_rng{12345};
     Activation *m_current = nullptr;
     std::vector<ActivationObject *> m_spareActivations;
+    // Emptied argument and scope vectors kept for the next call.
+    std::vector<std::vector<Value>> m_spareArgs;
+    std::vector<std::vector<Object *>> m_spareScopes;
 };
 
 void installBuiltins(Interpreter &vm);

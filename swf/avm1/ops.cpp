@@ -171,7 +171,7 @@ Interpreter::Flow Interpreter::execBlock(Activation &act, std::uint32_t begin, s
 std::optional<Interpreter::Flow> Interpreter::opCallFunction(Step &st) {
     Activation &act = st.act;
     Value nameV = pop();
-    std::vector<Value> args = popArgs(pop());
+    PooledArgs args = popArgs(pop());
     // A function found in the scope chain runs with the object it was found on as `this`
     // (a function's own locals included); otherwise with the current target.
     Value fn;
@@ -200,7 +200,7 @@ std::optional<Interpreter::Flow> Interpreter::opCallFunction(Step &st) {
 std::optional<Interpreter::Flow> Interpreter::opNewObject(Step &st) {
     Activation &act = st.act;
     std::string name = toString(pop());
-    std::vector<Value> args = popArgs(pop());
+    PooledArgs args = popArgs(pop());
     Value ctor = getVarPath(act, name);
     push(construct(ctor, args));
     return std::nullopt;
@@ -210,7 +210,7 @@ std::optional<Interpreter::Flow> Interpreter::opCallMethod(Step &st) {
     const fmt::Action &a = st.a;
     Value nameV = pop();
     Value obj = pop();
-    std::vector<Value> args = popArgs(pop());
+    PooledArgs args = popArgs(pop());
     std::string name = nameV.isUndefined() ? std::string() : toString(nameV);
     if (a.code == 0x53) {
         Value ctor = name.empty() ? obj : getMember(obj, name);
@@ -620,8 +620,8 @@ std::optional<Interpreter::Flow> Interpreter::opModulo(Step &) {
 }
 
 std::optional<Interpreter::Flow> Interpreter::opInitArray(Step &) {
-    std::vector<Value> el = popArgs(pop());
-    push(Value(static_cast<Object *>(newArray(std::move(el)))));
+    PooledArgs el = popArgs(pop());
+    push(Value(static_cast<Object *>(newArray(std::move(el.values)))));
     return std::nullopt;
 }
 
