@@ -959,7 +959,7 @@ Value Interpreter::callScript(ScriptFunction &fn, const Value &thisv, Args args,
         return superObj ? Value(superObj) : Value();
     };
 
-    std::vector<Value> regs;
+    std::vector<Value> regs = fn.isFunction2 ? takeSpare(m_spareArgs) : std::vector<Value>();
     if (fn.isFunction2) {
         regs.resize(std::max<int>(fn.registerCount, 1));
         int r = 1;
@@ -1022,6 +1022,7 @@ Value Interpreter::callScript(ScriptFunction &fn, const Value &thisv, Args args,
     if (!act.localsEscaped)
         releaseActivation(locals);
     recycle(std::move(act.scope), m_spareScopes);
+    recycle(std::move(regs));
     if (flow == Flow::Return)
         return ret;
     return Value();
