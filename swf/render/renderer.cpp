@@ -229,8 +229,14 @@ void drawShape(Context &ctx, const detail::CompiledShape &shape, const QTransfor
             p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
             fillPieces(p, f.pieces, brush);
         }
+        if (layer.strokes.empty())
+            continue;
+        // Lines sit half a device pixel right of and below their path, as the player rasterised
+        // them: a line on whole pixels covers whole pixels (a hairline on x = 10 is column 10).
+        p.setTransform(device * QTransform::fromTranslate(0.5, 0.5));
         for (const detail::StrokePath &s : layer.strokes)
             drawStroke(ctx, s, cx, device);
+        p.setTransform(device);
     }
 }
 

@@ -1,6 +1,8 @@
 // The library's answers for the engine (kinds, bounds, hit tests) and robustness against bad
 // definitions: nothing drawn, no crash.
+#include "fixtures/movie_builder.h"
 #include "swf/render/renderer.h"
+#include "swf/render/timeline.h"
 
 #include <QImage>
 
@@ -130,6 +132,35 @@ TEST(Scene, ViewIsShowAllCentredOnBlack) {
          {Case{200, 10, qRgb(0, 0, 0)}, Case{200, 98, qRgb(0, 0, 0)}, Case{200, 102, qRgb(0, 0, 255)},
           Case{2, 200, qRgb(0, 0, 255)}, Case{200, 297, qRgb(0, 0, 255)}, Case{200, 390, qRgb(0, 0, 0)}})
         EXPECT_EQ(img.pixel(c.x, c.y), c.colour) << c.x << "," << c.y;
+}
+
+// Lines lie half a pixel right of and below their path, as the player drew them: the 10 px side of
+// an outline on x = 100 covers columns 96 to 104 and half of 95 and 105; a hairline on y = 50 is
+// row 50.
+TEST(Library, LinesSitHalfAPixelRightAndBelowTheirPath) {
+    fixtures::MovieBuilder b(6, 200, 100);
+    b.background(fixtures::rgb(0xFFFFFF));
+    const std::uint16_t wide =
+        b.rectangle({2000, 3400, 400, 1600}, std::nullopt, fixtures::line(200, fixtures::rgb(0x000000)));
+    const std::uint16_t hair =
+        b.rectangle({0, 4000, 1000, 1000}, std::nullopt, fixtures::line(0, fixtures::rgb(0x000000)));
+    b.place(1, wide).place(2, hair).showFrame();
+    auto movie = parseMovie(b.bytes());
+    ASSERT_TRUE(movie.ok());
+    swf::render::Library lib;
+    lib.addMovie(*movie);
+    const QImage img = swf::render::renderImage(swf::render::sceneAtFrame(*movie, lib, 1), QSize(200, 100))
+                           .convertToFormat(QImage::Format_RGB32);
+    auto grey = [&](int x, int y) { return qGray(img.pixel(x, y)); };
+    struct Case {
+        int x, y, lo, hi;
+    };
+    for (const Case &c : {Case{94, 30, 250, 255}, Case{95, 30, 80, 180}, Case{96, 30, 0, 5},
+                          Case{104, 30, 0, 5}, Case{105, 30, 80, 180}, Case{106, 30, 250, 255},
+                          Case{20, 49, 250, 255}, Case{20, 50, 0, 5}, Case{20, 51, 250, 255}}) {
+        EXPECT_GE(grey(c.x, c.y), c.lo) << c.x << "," << c.y;
+        EXPECT_LE(grey(c.x, c.y), c.hi) << c.x << "," << c.y;
+    }
 }
 
 } // namespace

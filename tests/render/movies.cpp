@@ -1182,7 +1182,6 @@ std::vector<std::uint8_t> lessonPage() {
 // (thin strokes, text) more than 0.5% of its pixels are edge pixels. The bad pixels of these
 // movies lie on glyph and stroke edges only (difference maps); glyph positions match to the pixel.
 // Measured share of bad pixels in brackets.
-constexpr double kAaStrokes = 0.010; // [0.82%] long thin diagonal strokes and hairlines
 constexpr double kAaText = 0.008;    // [0.64%] DefineText glyph edges, 12-48 px
 constexpr double kAaFields = 0.019;  // [1.58%] seven fields of 16-24 px embedded-font text
 constexpr double kAaDevice = 0.011;  // [0.89%] device text in DejaVu Sans, 14-24 px
@@ -1191,7 +1190,17 @@ constexpr double kAaChinese = 0.013; // [1.07%] Chinese device text: dense strok
 // size (the player by each line's own text, as ours does), so its lines sit 7-20 px lower; and it
 // draws <b> and <i> device text in the regular face (it picks no bold or oblique face).
 constexpr double kAaHtml = 0.018;
-constexpr double kAaPage = 0.017; // [1.39%] lesson page: a page of Chinese text and a title
+// The reference draws lines centred on their path; the player drew them half a pixel right of and
+// below it (its Flash-recorded pictures show it), as ours does. Every stroke edge of these movies
+// then differs by up to half a pixel's coverage; their fills match. Measured share in brackets.
+constexpr double kStrokeLayers = 0.011; // [0.87%] outlined shapes in three layers
+constexpr double kStrokeLines =
+    0.027; // [2.19%] long thin strokes and hairlines (0.82% of them anti-aliasing)
+constexpr double kStrokeStyle2 = 0.021;  // [1.72%] wide strokes with caps and joins
+constexpr double kStrokeMorphs = 0.015;  // [1.23%] outlined morph shapes
+constexpr double kStrokeNested = 0.019;  // [1.54%] outlined shapes under nested matrices
+constexpr double kStrokeShowAll = 0.012; // [0.91%] outlined shapes scaled to the stage
+constexpr double kStrokePage = 0.032;    // [2.69%] lesson page: Chinese text (1.39%) and rounded frames
 
 } // namespace
 
@@ -1256,9 +1265,9 @@ const std::vector<MovieCase> &movieCases() {
     static const std::vector<MovieCase> cases = {
         {"shape_solid", shapeSolid},
         {"shape_holes", shapeHoles},
-        {"shape_layers", shapeLayers},
-        {"strokes", strokes, 1, RefFonts::None, kAaStrokes},
-        {"linestyle2", lineStyle2},
+        {"shape_layers", shapeLayers, 1, RefFonts::None, kStrokeLayers},
+        {"strokes", strokes, 1, RefFonts::None, kStrokeLines},
+        {"linestyle2", lineStyle2, 1, RefFonts::None, kStrokeStyle2},
         {"gradients", gradients},
         {"gradients_swf8", gradientsSwf8},
         {"bitmaps_lossless", bitmapsLossless},
@@ -1272,11 +1281,11 @@ const std::vector<MovieCase> &movieCases() {
         {"edittext_html", editTextHtml, 1, RefFonts::Sans, kAaHtml},
         {"color_transforms", colorTransforms},
         {"masks", masks},
-        {"morphs", morphs},
-        {"nested_matrices", nestedMatrices},
-        {"show_all", showAll},
+        {"morphs", morphs, 1, RefFonts::None, kStrokeMorphs},
+        {"nested_matrices", nestedMatrices, 1, RefFonts::None, kStrokeNested},
+        {"show_all", showAll, 1, RefFonts::None, kStrokeShowAll},
         {"alpha_overlap", alphaOverlap},
-        {"lesson_page", lessonPage, 1, RefFonts::Song, kAaPage},
+        {"lesson_page", lessonPage, 1, RefFonts::Song, kStrokePage},
     };
     return cases;
 }
