@@ -143,6 +143,8 @@ struct Library::Impl {
     // caches
     mutable std::unordered_map<std::uint16_t, detail::CompiledShape> shapes;
     mutable std::map<std::pair<std::uint16_t, std::uint16_t>, detail::CompiledShape> morphs;
+    static constexpr std::size_t kMorphEdgeBudget = std::size_t(4) << 20; // edges over all ratios kept
+    mutable std::size_t morphEdges = 0;
     mutable std::unordered_map<std::uint16_t, QImage> bitmaps;
     mutable std::unordered_map<std::uint16_t, std::unique_ptr<detail::Font>> fonts;
     mutable std::unordered_map<std::uint16_t, detail::CompiledText> texts;
@@ -150,6 +152,13 @@ struct Library::Impl {
     mutable std::list<std::string> fieldOrder;    // eviction order of fields
     mutable std::map<std::string, QImage> tinted; // bitmaps under colour transforms
     mutable std::list<std::string> tintedOrder;
+    // Decoded and tinted pixels together stay within one budget per movie: the oldest tinted
+    // copies go first, then the oldest decoded bitmaps (decoded again when next drawn). Every
+    // caller uses the image it gets before it asks for another, so dropping entries is safe.
+    std::size_t imageBudget = std::size_t(512) << 20;
+    mutable std::size_t imageBytes = 0;
+    mutable std::list<std::uint16_t> bitmapOrder;
+    void makeRoom(std::size_t bytes, std::uint16_t keep) const;
 
     const format::Tag *find(std::uint16_t id) const {
         auto it = defs.find(id);

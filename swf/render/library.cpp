@@ -228,9 +228,14 @@ const detail::CompiledShape *Library::Impl::morph(std::uint16_t id, std::uint16_
     const auto *m = std::get_if<DefineMorphShape>(find(id));
     if (!m)
         return nullptr;
-    // A tween visits each ratio once per pass; keep the cache bounded for long-running movies.
-    if (morphs.size() > 4096)
+    // A tween visits each ratio once per pass; keep the cache bounded for long-running movies, in
+    // entries and in edges (a big morph at many ratios).
+    const std::size_t edges = m->startEdges.records.size() + m->endEdges.records.size();
+    if (morphs.size() > 4096 || morphEdges + edges > kMorphEdgeBudget) {
         morphs.clear();
+        morphEdges = 0;
+    }
+    morphEdges += edges;
     ShapeWithStyle s = detail::interpolateMorph(*m, ratio);
     auto [it, _] = morphs.emplace(std::pair{id, ratio}, detail::compileShape(s.styles, s.records, false));
     return &it->second;
@@ -242,8 +247,38 @@ const QImage *Library::Impl::bitmap(std::uint16_t id) const {
     const Tag *t = find(id);
     if (!t)
         return nullptr;
-    auto [it, _] = bitmaps.emplace(id, detail::decodeBitmap(*t, jpegTables));
+    QImage decoded = detail::decodeBitmap(*t, jpegTables);
+    const std::size_t bytes = static_cast<std::size_t>(std::max<qsizetype>(decoded.sizeInBytes(), 0));
+    makeRoom(bytes, id);
+    if (imageBytes + bytes > imageBudget)
+        decoded = QImage(); // more than the whole budget: not drawn
+    else
+        imageBytes += bytes;
+    auto [it, _] = bitmaps.emplace(id, std::move(decoded));
+    bitmapOrder.push_back(id);
     return it->second.isNull() ? nullptr : &it->second;
+}
+
+void Library::Impl::makeRoom(std::size_t bytes, std::uint16_t keep) const {
+    auto size = [](const QImage &img) {
+        return static_cast<std::size_t>(std::max<qsizetype>(img.sizeInBytes(), 0));
+    };
+    while (imageBytes + bytes > imageBudget && !tintedOrder.empty()) {
+        auto it = tinted.find(tintedOrder.front());
+        imageBytes -= size(it->second);
+        tinted.erase(it);
+        tintedOrder.pop_front();
+    }
+    for (auto order = bitmapOrder.begin(); imageBytes + bytes > imageBudget && order != bitmapOrder.end();) {
+        if (*order == keep) {
+            ++order;
+            continue;
+        }
+        auto it = bitmaps.find(*order);
+        imageBytes -= size(it->second);
+        bitmaps.erase(it);
+        order = bitmapOrder.erase(order);
+    }
 }
 
 const detail::Font *Library::Impl::font(std::uint16_t id) const {
@@ -388,9 +423,15 @@ const QImage *Library::Impl::tintedBitmap(std::uint16_t id, const ColorTransform
     if (auto it = tinted.find(key); it != tinted.end())
         return &it->second;
     if (tinted.size() >= 64) {
-        tinted.erase(tintedOrder.front());
+        auto oldest = tinted.find(tintedOrder.front());
+        imageBytes -= static_cast<std::size_t>(std::max<qsizetype>(oldest->second.sizeInBytes(), 0));
+        tinted.erase(oldest);
         tintedOrder.pop_front();
     }
+    const std::size_t bytes = static_cast<std::size_t>(std::max<qsizetype>(src->sizeInBytes(), 0));
+    makeRoom(bytes, id);
+    if (imageBytes + bytes > imageBudget)
+        return src; // no room for a tinted copy: drawn untinted rather than not at all
     QImage img = src->copy();
     for (int y = 0; y < img.height(); ++y) {
         auto *line = reinterpret_cast<QRgb *>(img.scanLine(y));
@@ -405,6 +446,7 @@ const QImage *Library::Impl::tintedBitmap(std::uint16_t id, const ColorTransform
             line[x] = qPremultiply(qRgba(c.r, c.g, c.b, c.a));
         }
     }
+    imageBytes += bytes;
     auto [it, _] = tinted.emplace(key, std::move(img));
     tintedOrder.push_back(key);
     return &it->second;

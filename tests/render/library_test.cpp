@@ -1,6 +1,7 @@
 // The library's answers for the engine (kinds, bounds, hit tests) and robustness against bad
 // definitions: nothing drawn, no crash.
 #include "fixtures/movie_builder.h"
+#include "swf/render/detail.h"
 #include "swf/render/renderer.h"
 #include "swf/render/timeline.h"
 
@@ -161,6 +162,40 @@ TEST(Library, LinesSitHalfAPixelRightAndBelowTheirPath) {
         EXPECT_GE(grey(c.x, c.y), c.lo) << c.x << "," << c.y;
         EXPECT_LE(grey(c.x, c.y), c.hi) << c.x << "," << c.y;
     }
+}
+
+// Decoded and tinted bitmaps share one budget: drawing more bitmaps than it holds keeps the cache
+// within it, and a bitmap dropped from it is decoded again, unchanged, when it is drawn next.
+TEST(Library, DecodedBitmapsStayWithinTheImageBudget) {
+    fixtures::MovieBuilder b(6, 512, 512);
+    for (std::uint32_t i = 0; i < 6; ++i)
+        b.bitmap(512, 512, std::vector<std::uint32_t>(512 * 512, 0xFF000000u | (i * 40) << 16));
+    b.showFrame();
+    auto movie = parseMovie(b.bytes());
+    ASSERT_TRUE(movie.ok());
+    swf::render::Library lib;
+    lib.addMovie(*movie);
+    lib.impl().imageBudget = std::size_t(3) << 20; // three of these bitmaps
+    auto draw = [&](std::uint16_t id, bool tint) {
+        swf::render::Scene scene;
+        scene.library = &lib;
+        scene.frameSize = {0, 512 * 20, 0, 512 * 20};
+        swf::render::DisplayItem item;
+        item.kind = ItemKind::Bitmap;
+        item.characterId = id;
+        if (tint)
+            item.colorTransform.gAdd = 255;
+        scene.items.push_back(item);
+        return swf::render::renderImage(scene, QSize(64, 64)).pixel(32, 32);
+    };
+    for (std::uint16_t id = 1; id <= 6; ++id) {
+        EXPECT_EQ(draw(id, false), qRgb((id - 1) * 40, 0, 0)) << id;
+        EXPECT_EQ(draw(id, true), qRgb((id - 1) * 40, 255, 0)) << id;
+        EXPECT_LE(lib.impl().imageBytes, lib.impl().imageBudget) << id;
+    }
+    EXPECT_EQ(draw(1, false), qRgb(0, 0, 0));
+    EXPECT_EQ(draw(2, true), qRgb(40, 255, 0));
+    EXPECT_LE(lib.impl().imageBytes, lib.impl().imageBudget);
 }
 
 } // namespace
