@@ -79,16 +79,40 @@ void Mixer::log(const std::string &line) const {
 }
 
 std::shared_ptr<const Pcm> Mixer::decoded(std::uint16_t soundId, const format::DefineSound &sound) {
-    CacheEntry &entry = m_cache[soundId];
-    if (entry.pcm && entry.data == sound.data.data() && entry.size == sound.data.size() &&
-        entry.format == sound.format)
-        return entry.pcm;
+    auto bytesOf = [](const CacheEntry &e) {
+        return e.pcm ? e.pcm->samples.size() * sizeof(std::int16_t) : 0;
+    };
+    if (auto it = m_cache.find(soundId); it != m_cache.end()) {
+        const CacheEntry &entry = it->second;
+        if (entry.pcm && entry.data == sound.data.data() && entry.size == sound.data.size() &&
+            entry.format == sound.format)
+            return entry.pcm;
+        m_cachedBytes -= bytesOf(entry);
+        m_cache.erase(it);
+        m_cacheOrder.remove(soundId);
+    }
     DecodeResult result = decodeSound(sound);
     if (!result.note.empty())
         log("sound " + std::to_string(soundId) + ": " + result.note);
-    entry = {sound.data.data(), sound.data.size(), sound.format,
-             std::make_shared<const Pcm>(std::move(result.pcm))};
-    return entry.pcm;
+    CacheEntry entry{sound.data.data(), sound.data.size(), sound.format,
+                     std::make_shared<const Pcm>(std::move(result.pcm))};
+    const std::size_t bytes = bytesOf(entry);
+    for (auto order = m_cacheOrder.begin();
+         m_cachedBytes + bytes > m_cacheLimit && order != m_cacheOrder.end();) {
+        auto it = m_cache.find(*order);
+        if (it->second.pcm.use_count() > 1) { // still playing
+            ++order;
+            continue;
+        }
+        m_cachedBytes -= bytesOf(it->second);
+        m_cache.erase(it);
+        order = m_cacheOrder.erase(order);
+    }
+    if (m_cachedBytes + bytes > m_cacheLimit)
+        return entry.pcm; // played, not kept
+    m_cachedBytes += bytes;
+    m_cacheOrder.push_back(soundId);
+    return m_cache.emplace(soundId, std::move(entry)).first->second.pcm;
 }
 
 InstanceId Mixer::addVoice(std::unique_ptr<Voice> voice) {
@@ -297,6 +321,8 @@ void Mixer::stopAll() {
 void Mixer::reset() {
     stopAll();
     m_cache.clear();
+    m_cacheOrder.clear();
+    m_cachedBytes = 0;
     m_controls.clear();
     m_finished.clear();
 }

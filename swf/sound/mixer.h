@@ -8,6 +8,7 @@
 #include "swf/sound/stream.h"
 
 #include <cstdint>
+#include <list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -112,6 +113,9 @@ public:
     void render(std::span<std::int16_t> out);
     std::vector<std::int16_t> render(std::size_t frames);
     std::uint64_t renderedFrames() const { return m_rendered; }
+    // Bytes of decoded samples kept for sounds started again (256 MiB unless set).
+    void setCacheLimit(std::size_t bytes) { m_cacheLimit = bytes; }
+    std::size_t cachedBytes() const { return m_cachedBytes; }
 
 protected:
     // Frames of the mix the listener has heard; the stream sync follows this clock.
@@ -146,6 +150,11 @@ private:
 
     LogFunction m_log;
     std::map<std::uint16_t, CacheEntry> m_cache;
+    // Decoded sounds kept for the next start, at most this many bytes of samples together; the
+    // oldest that no voice plays go first.
+    std::size_t m_cacheLimit = std::size_t(256) << 20;
+    std::size_t m_cachedBytes = 0;
+    std::list<std::uint16_t> m_cacheOrder;
     std::vector<std::unique_ptr<Voice>> m_voices; // oldest first
     std::map<TimelineId, std::unique_ptr<Stream>> m_streams;
     std::map<TimelineId, Control> m_controls;

@@ -311,3 +311,25 @@ TEST(SoundObjectTest, StopAllAndResetForAnotherMovie) {
     player.startSound(5, 1, second.sound); // same id, another movie's sound
     EXPECT_EQ(left(player.render(1)), std::vector<int>{-700});
 }
+
+// Decoded sounds are kept within the cache's byte limit, whether they play one after another or
+// all at once, and a sound dropped from the cache plays the same when it is started again.
+TEST(SoundObjectTest, DecodedSoundsStayWithinTheCacheLimit) {
+    std::vector<Written> sounds;
+    for (int i = 0; i < 6; ++i)
+        sounds.push_back(
+            written(pcmSound(1, std::vector<std::int16_t>(kLength, std::int16_t(100 * (i + 1)))), {}));
+    ss::SoundPlayer player(ss::SoundPlayer::Output::Pull);
+    const std::size_t oneSound = kLength * sizeof(std::int16_t);
+    player.setCacheLimit(3 * oneSound);
+    for (int i = 0; i < 6; ++i) {
+        player.startEventSound(std::uint16_t(i + 1), sounds[i].sound, {});
+        EXPECT_EQ(left(player.render(1)), std::vector<int>{100 * (i + 1)}) << i;
+        player.render(kLength * 8);
+        EXPECT_LE(player.cachedBytes(), 3 * oneSound) << i;
+    }
+    for (int i = 0; i < 6; ++i)
+        player.startEventSound(std::uint16_t(i + 1), sounds[i].sound, {});
+    EXPECT_EQ(left(player.render(1)), std::vector<int>{2100});
+    EXPECT_LE(player.cachedBytes(), 3 * oneSound);
+}
