@@ -10,7 +10,7 @@ pkgs=(
   xvfb xauth x11-utils xdotool imagemagick
   pulseaudio pulseaudio-utils
   dpkg-dev
-  fonts-arphic-uming fonts-dejavu-core fonts-wqy-microhei
+  fonts-arphic-uming fonts-dejavu-core fonts-wqy-microhei fonts-liberation
   python3
 )
 missing=()
