@@ -111,6 +111,44 @@ TEST(SceneTest, ScriptDrawingLiesBelowChildrenAndLaterFillsOverEarlierLines) {
     EXPECT_TRUE(near(image, 0, 148, kWhite));
 }
 
+// beginFill without a colour (none given, or undefined) ends the fill and begins none: the
+// square's outline is drawn, its inside is not.
+TEST(SceneTest, BeginFillWithoutAColourFillsNothing) {
+    struct Case {
+        const char *what;
+        void (*begin)(Avm1Assembler &);
+        QRgb inside;
+    } cases[] = {
+        {"no argument", [](Avm1Assembler &a) { call(a, "this", "beginFill"); }, kWhite},
+        {"undefined colour",
+         [](Avm1Assembler &a) {
+             a.push(50.0).pushUndefined().push(2.0).push("this").op(Code::GetVariable).push("beginFill");
+             a.op(Code::CallMethod).op(Code::Pop);
+         },
+         kWhite},
+        {"colour 0", [](Avm1Assembler &a) { call(a, "this", "beginFill", {0.0}); }, 0xFF000000},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fixtures::MovieBuilder m(6, 200, 150, 12);
+        m.background(fixtures::rgb(0xFFFFFF));
+        Avm1Assembler a;
+        call(a, "this", "beginFill", {double(0xFF0000)}); // a fill left open before
+        call(a, "this", "lineStyle", {4.0, double(0x0000FF)});
+        c.begin(a);
+        call(a, "this", "moveTo", {20.0, 20.0});
+        call(a, "this", "lineTo", {120.0, 20.0});
+        call(a, "this", "lineTo", {120.0, 120.0});
+        call(a, "this", "lineTo", {20.0, 120.0});
+        call(a, "this", "lineTo", {20.0, 20.0});
+        call(a, "this", "endFill");
+        m.doAction(a.bytes()).showFrame();
+        const QImage image = play(m);
+        EXPECT_TRUE(near(image, 70, 70, c.inside));
+        EXPECT_TRUE(near(image, 70, 20, kBlue));
+    }
+}
+
 TEST(SceneTest, Swf5MoviesHaveNoDrawingMethods) {
     fixtures::MovieBuilder m(5, 200, 150, 12);
     m.background(fixtures::rgb(0xFFFFFF));

@@ -402,6 +402,9 @@ void Player::installMovieClipClass() {
                 d.alpha = a.size() > 2 ? vm.toNumber(a[2]) : 100;
                 break;
             case MovieClip::DrawCommand::BeginFill:
+                // Without a colour the fill ends and no new one begins.
+                if (arg(a, 0).isUndefined())
+                    d.kind = MovieClip::DrawCommand::EndFill;
                 d.rgb = avm1::toUint32(vm.toNumber(arg(a, 0)));
                 d.alpha = a.size() > 1 ? vm.toNumber(a[1]) : 100;
                 break;
