@@ -125,6 +125,7 @@ struct FieldLayout {
     std::vector<FieldLine> lines;
     std::vector<std::pair<std::vector<QPainterPath>, QColor>> embeddedRuns; // glyphs per colour, split
     QRectF rect;                                                            // field rectangle after auto size
+    bool outlines = false; // drawn with the glyphs of an embedded font, not the system's
 };
 
 FieldLayout layoutField(const format::DefineEditText &field, const EditTextState &state,

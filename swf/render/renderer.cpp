@@ -258,10 +258,18 @@ void drawStaticText(Context &ctx, const detail::CompiledText &text, const QTrans
     }
 }
 
-void drawEditText(Context &ctx, const DisplayItem &item, const QTransform &world, const ColorTransform &cx) {
+void drawEditText(Context &ctx, const DisplayItem &item, const QTransform &world,
+                  const ColorTransform &given) {
     const detail::FieldLayout *layout = ctx.lib.field(item.characterId, item.editText);
     if (!layout)
         return;
+    // A field of system-font text takes the colours of its transforms but not their alpha: it is
+    // drawn opaque, background and border too. Only embedded glyphs can be translucent.
+    ColorTransform cx = given;
+    if (!layout->outlines) {
+        cx.aMult = 1;
+        cx.aAdd = 0;
+    }
     // A field mirrored on either axis is not drawn at all.
     if (world.m11() < 0 || world.m22() < 0)
         return;

@@ -454,6 +454,7 @@ FieldLayout layoutField(const DefineEditText &field, const EditTextState &state,
 
     const Font *font = field.fontId ? lib.font(*field.fontId) : nullptr;
     const bool outlines = field.useOutlines && font && font->hasGlyphs();
+    out.outlines = outlines;
     Style base;
     base.size = field.fontId || field.fontClass ? field.fontHeight : 240;
     base.face = font ? font->name : field.fontClass ? *field.fontClass : (field.fontId ? "_sans" : "_serif");

@@ -252,6 +252,26 @@ TEST(SceneTest, FieldsMadeByScriptDrawTheirBackgroundUnlessMirrored) {
     }
 }
 
+// Alpha does not reach a field of system-font text, its background included: with _alpha 30 on
+// the field, and on its parent, it is drawn opaque; a drawing beside it fades.
+TEST(SceneTest, SystemFontFieldsIgnoreAlpha) {
+    for (const char *faded : {"t", "_root"}) {
+        SCOPED_TRACE(faded);
+        fixtures::MovieBuilder m(6, 200, 150, 12);
+        m.background(fixtures::rgb(0xFFFFFF));
+        Avm1Assembler a;
+        call(a, "this", "createTextField", {std::string("t"), 1.0, 50.0, 50.0, 40.0, 40.0});
+        set(a, "t", "background", 1.0);
+        set(a, "t", "backgroundColor", double(0x0000FF));
+        square(a, "this", 120, 50, 40, 0x0000FF);
+        set(a, faded, "_alpha", 30.0);
+        m.doAction(a.bytes()).showFrame();
+        const QImage image = play(m);
+        EXPECT_TRUE(near(image, 70, 70, kBlue));
+        EXPECT_TRUE(near(image, 140, 70, std::string(faded) == "t" ? kBlue : 0xFFB2B2FF));
+    }
+}
+
 TEST(SceneTest, RootColourTransformTintsTheStage) {
     fixtures::MovieBuilder m(6, 200, 150, 12);
     m.background(fixtures::rgb(0xFFFFFF));
