@@ -36,7 +36,10 @@ public:
             case Kind::BeginFill: {
                 endFill();
                 swf::format::FillStyle fill;
-                fill.color = rgba(c.rgb, c.alpha);
+                if (c.gradient)
+                    fill = *c.gradient;
+                else
+                    fill.color = rgba(c.rgb, c.alpha);
                 group(fill);
                 break;
             }

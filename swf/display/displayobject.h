@@ -7,6 +7,7 @@
 #include "swf/display/textformat.h"
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -235,6 +236,7 @@ public:
         double x = 0, y = 0, cx = 0, cy = 0, width = 0;
         std::uint32_t rgb = 0;
         double alpha = 100;
+        std::shared_ptr<const format::FillStyle> gradient; // beginGradientFill: the fill as drawn
     };
     std::vector<DrawCommand> drawing;
     bool hasRunFrame = false;

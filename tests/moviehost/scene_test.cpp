@@ -149,6 +149,63 @@ TEST(SceneTest, BeginFillWithoutAColourFillsNothing) {
     }
 }
 
+// beginGradientFill(type, colors, alphas, ratios, matrix) fills with the gradient the matrix
+// places: a box {matrixType: "box", x, y, w, h, r} or the 3x3 form whose unit square is the
+// gradient's; an unknown type or a missing array begins no fill.
+TEST(SceneTest, BeginGradientFillDrawsTheGradientItsMatrixPlaces) {
+    // colors [red, blue], alphas [100, 100], ratios [0, 255] over the square 20..120.
+    auto gradientSquare = [](Avm1Assembler &a, const std::string &type, bool box, bool withRatios) {
+        if (box) {
+            a.push("matrixType").push("box").push("x").push(20.0).push("y").push(20.0);
+            a.push("w").push(100.0).push("h").push(100.0).push("r").push(0.0).push(6.0).op(Code::InitObject);
+        } else {
+            a.push("a").push(100.0).push("b").push(0.0).push("d").push(0.0).push("e").push(100.0);
+            a.push("g").push(70.0).push("h").push(70.0).push(6.0).op(Code::InitObject);
+        }
+        if (withRatios)
+            a.push(255.0).push(0.0).push(2.0).op(Code::InitArray);
+        else
+            a.pushUndefined();
+        a.push(100.0).push(100.0).push(2.0).op(Code::InitArray);
+        a.push(double(0x0000FF)).push(double(0xFF0000)).push(2.0).op(Code::InitArray);
+        a.push(type).push(5.0).push("this").op(Code::GetVariable).push("beginGradientFill");
+        a.op(Code::CallMethod).op(Code::Pop);
+        call(a, "this", "moveTo", {20.0, 20.0});
+        call(a, "this", "lineTo", {120.0, 20.0});
+        call(a, "this", "lineTo", {120.0, 120.0});
+        call(a, "this", "lineTo", {20.0, 120.0});
+        call(a, "this", "endFill");
+    };
+    struct Case {
+        const char *what;
+        std::string type;
+        bool box, withRatios;
+        QRgb left, right; // at x 20 and 119
+    } cases[] = {
+        {"linear, box", "linear", true, true, kRed, kBlue},
+        {"linear, 3x3 matrix", "linear", false, true, kRed, kBlue},
+        {"radial: the same colour either side", "radial", true, true, kBlue, kBlue},
+        {"unknown type", "conic", true, true, kWhite, kWhite},
+        {"no ratios", "linear", true, false, kWhite, kWhite},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fixtures::MovieBuilder m(6, 200, 150, 12);
+        m.background(fixtures::rgb(0xFFFFFF));
+        Avm1Assembler a;
+        gradientSquare(a, c.type, c.box, c.withRatios);
+        m.doAction(a.bytes()).showFrame();
+        const QImage image = play(m);
+        EXPECT_TRUE(near(image, 20, 70, c.left));
+        EXPECT_TRUE(near(image, 119, 70, c.right));
+        if (c.type == "linear" && c.withRatios) {
+            const QRgb mid = image.pixel(70, 70);
+            EXPECT_NEAR(qRed(mid), 128, 12);
+            EXPECT_NEAR(qBlue(mid), 128, 12);
+        }
+    }
+}
+
 TEST(SceneTest, Swf5MoviesHaveNoDrawingMethods) {
     fixtures::MovieBuilder m(5, 200, 150, 12);
     m.background(fixtures::rgb(0xFFFFFF));

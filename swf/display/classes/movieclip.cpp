@@ -2,7 +2,10 @@
 #include "swf/display/classes/support.h"
 #include "swf/display/player.h"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string>
 
 namespace swf::display {
 
@@ -99,6 +102,74 @@ bool drawingHit(const MovieClip &clip, double x, double y) {
         }
     }
     return closeFill();
+}
+
+// The fill beginGradientFill(type, colors, alphas, ratios, matrix) describes, or none when the
+// type is neither "linear" nor "radial", an array is missing or empty, or the matrix is no object.
+// Stops are as many as the shortest array has (at most 8, 15 from SWF 8); colours are RGB numbers,
+// alphas percentages (opaque when not a number), ratios 0 to 255. The matrix is a box {matrixType: "box", x,
+// y, w, h, r} or the 3x3 form {a, b, d, e, g, h} that maps the gradient's square (-0.5 to 0.5) to pixels.
+std::optional<format::FillStyle> gradientFill(Interpreter &vm, Args a) {
+    const std::string type = vm.toString(arg(a, 0));
+    Object *colors = arg(a, 1).object(), *alphas = arg(a, 2).object(), *ratios = arg(a, 3).object();
+    Object *matrix = arg(a, 4).object();
+    if ((type != "linear" && type != "radial") || !colors || !alphas || !ratios || !matrix)
+        return std::nullopt;
+    auto length = [&](Object *o) { return vm.toInt32(vm.getMember(Value(o), "length")); };
+    const int maxStops = vm.version() >= 8 ? 15 : 8;
+    const int n = std::min({length(colors), length(alphas), length(ratios), maxStops});
+    if (n <= 0)
+        return std::nullopt;
+    format::FillStyle fill;
+    fill.type = type == "linear" ? format::FillStyle::LinearGradient : format::FillStyle::RadialGradient;
+    auto clamped = [](double v, double hi) { return std::isnan(v) ? 0.0 : std::clamp(v, 0.0, hi); };
+    for (int i = 0; i < n; ++i) {
+        const std::string key = std::to_string(i);
+        const std::uint32_t rgb = avm1::toUint32(vm.toNumber(vm.getMember(Value(colors), key)));
+        const double givenAlpha = vm.toNumber(vm.getMember(Value(alphas), key));
+        const double alpha = std::isnan(givenAlpha) ? 100 : clamped(givenAlpha, 100);
+        const double ratio = clamped(vm.toNumber(vm.getMember(Value(ratios), key)), 255);
+        fill.gradient.records.push_back(
+            {static_cast<std::uint8_t>(ratio),
+             {static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8),
+              static_cast<std::uint8_t>(rgb), static_cast<std::uint8_t>(std::lround(alpha * 2.55))}});
+    }
+    auto number = [&](const char *name) {
+        const double v = vm.toNumber(vm.getMember(Value(matrix), name));
+        return std::isfinite(v) ? v : 0.0;
+    };
+    // Pixels per unit of the gradient square (a, b, d, e) and its centre (g, h) in pixels.
+    double ma, mb, md, me, mg, mh;
+    if (vm.toString(vm.getMember(Value(matrix), "matrixType")) == "box") {
+        const double w = number("w"), h = number("h"), r = number("r");
+        ma = std::cos(r) * w;
+        mb = std::sin(r) * h;
+        md = -std::sin(r) * w;
+        me = std::cos(r) * h;
+        mg = number("x") + w / 2;
+        mh = number("y") + h / 2;
+    } else {
+        ma = number("a");
+        mb = number("b");
+        md = number("d");
+        me = number("e");
+        mg = number("g");
+        mh = number("h");
+    }
+    // The square is 32768 twips wide in the fill's own space.
+    auto fixed = [](double pxPerUnit) {
+        return static_cast<std::int32_t>(std::clamp(pxPerUnit * 20 / 32768 * 65536, -2e9, 2e9));
+    };
+    auto twips = [](double px) {
+        return static_cast<std::int32_t>(std::clamp(std::round(px * 20), -2e9, 2e9));
+    };
+    fill.matrix.scaleX = fixed(ma);
+    fill.matrix.rotateSkew0 = fixed(mb);
+    fill.matrix.rotateSkew1 = fixed(md);
+    fill.matrix.scaleY = fixed(me);
+    fill.matrix.translateX = twips(mg);
+    fill.matrix.translateY = twips(mh);
+    return fill;
 }
 
 // hitTest with the shape flag: the point (global twips) against what the object and the objects
@@ -428,7 +499,18 @@ void Player::installMovieClipClass() {
     };
     vm.setMethod(mc, "lineStyle", draw(MovieClip::DrawCommand::LineStyle));
     vm.setMethod(mc, "beginFill", draw(MovieClip::DrawCommand::BeginFill));
-    vm.setMethod(mc, "beginGradientFill", draw(MovieClip::DrawCommand::BeginFill));
+    vm.setMethod(mc, "beginGradientFill", [](Interpreter &vm, const Value &t, Args a) {
+        MovieClip *c = thisClip(vm, t);
+        if (!c || c->drawing.size() > 100000)
+            return Value();
+        MovieClip::DrawCommand d{MovieClip::DrawCommand::BeginFill};
+        if (std::optional<format::FillStyle> fill = gradientFill(vm, a))
+            d.gradient = std::make_shared<const format::FillStyle>(std::move(*fill));
+        else
+            d.kind = MovieClip::DrawCommand::EndFill; // no fill begins
+        c->drawing.push_back(std::move(d));
+        return Value();
+    });
     vm.setMethod(mc, "moveTo", draw(MovieClip::DrawCommand::MoveTo));
     vm.setMethod(mc, "lineTo", draw(MovieClip::DrawCommand::LineTo));
     vm.setMethod(mc, "curveTo", draw(MovieClip::DrawCommand::CurveTo));
