@@ -118,18 +118,19 @@ Value Interpreter::toPrimitive(const Value &v, bool preferString, bool stringFal
     // Before SWF 6 a function has no primitive value.
     if (m_version < 6 && o->isFunction())
         return Value();
-    // valueOf that is no function gives undefined. A clip it gives stays (its path when a string
-    // is needed); another object leaves this object, which from SWF 6 takes its string form.
+    // valueOf that is no function gives undefined, but a clip stays itself (its path when a
+    // string is needed). A clip valueOf gives stays too; another object leaves this object, which
+    // from SWF 6 takes its string form unless it is a function.
     Value r;
     if (!callIfFunction(v, "valueOf", r))
-        return Value();
+        return o->asStage() ? v : Value();
     if (!r.isObject())
         return r;
     if (r.object()->asStage())
         return r;
     if (m_version < 6 && r.object()->isFunction())
         return Value();
-    if (m_version >= 6 && !o->asStage() && stringFallback)
+    if (m_version >= 6 && !o->asStage() && !o->isFunction() && stringFallback)
         return Value(toString(v));
     return v;
 }
@@ -138,8 +139,22 @@ Object *Interpreter::toObject(const Value &v) {
     switch (v.type()) {
     case Type::Object:
         return v.object();
-    case Type::String:
-        return m_heap.make<PrimitiveObject>(m_protos.string, v, "String");
+    case Type::String: {
+        // A string becomes an object of the String class the global object holds now: the
+        // player's own class makes it directly, one a script put in its place is constructed.
+        const Property *cls = m_global->findOwn("String");
+        Object *ctor = cls && !cls->getter ? cls->value.object() : nullptr;
+        if (!ctor || ctor != m_protos.stringClass) {
+            Value box = construct(ctor ? Value(ctor) : Value(), Args(&v, 1));
+            return box.object();
+        }
+        const Property *pp = ctor->findOwn("prototype");
+        Object *proto = pp && !pp->getter && pp->value.object() ? pp->value.object() : m_protos.string;
+        Object *o = m_heap.make<PrimitiveObject>(proto, v, "String");
+        o->setOwn("length", Value(static_cast<double>(stringLength(v.string(), m_version))),
+                  kDontEnum | kDontDelete);
+        return o;
+    }
     case Type::Number:
         return m_heap.make<PrimitiveObject>(m_protos.number, v, "Number");
     case Type::Boolean:
@@ -164,11 +179,21 @@ Value Interpreter::getMember(const Value &objv, std::string_view name) {
     case Type::Undefined:
     case Type::Null:
         return Value();
-    case Type::String:
+    case Type::String: {
+        // The member of the String object the string becomes. With the player's own String
+        // class that is a member of its prototype or the text's length; no object is made.
+        const Property *cls = m_global->findOwn("String");
+        const Property *pp = m_protos.stringClass ? m_protos.stringClass->findOwn("prototype") : nullptr;
+        if (!cls || cls->getter || cls->value.object() != m_protos.stringClass || !pp || pp->getter ||
+            pp->value.object() != m_protos.string) {
+            Object *box = toObject(objv);
+            return box ? getMember(Value(box), name) : Value();
+        }
         if (name.size() == 6 && iequals(name, "length"))
             return Value(static_cast<double>(stringLength(objv.string(), m_version)));
         o = m_protos.string;
         break;
+    }
     case Type::Number:
         o = m_protos.number;
         break;
@@ -623,7 +648,24 @@ Object *Interpreter::newObject() {
 
 ArrayObject *Interpreter::newArray(std::vector<Value> elements) {
     ArrayObject *a = m_heap.make<ArrayObject>(m_protos.array);
+    // Every array has `length` of its own (hidden, permanent); its value is the elements' count.
+    a->setOwn("length", Value(), kDontEnum | kDontDelete);
     a->elements = std::move(elements);
+    return a;
+}
+
+ArrayObject *Interpreter::newScriptArray(std::vector<Value> elements) {
+    ArrayObject *a = newArray(std::move(elements));
+    // The array belongs to the Array class the global object holds now: its prototype, and the
+    // class as a hidden, permanent `constructor`.
+    const Property *cls = m_global->findOwn("Array");
+    Object *ctor = cls && !cls->getter ? cls->value.object() : nullptr;
+    if (ctor) {
+        const Property *pp = ctor->findOwn("prototype");
+        if (Object *proto = pp && !pp->getter ? pp->value.object() : nullptr)
+            a->setProto(proto);
+    }
+    a->setOwn("constructor", ctor ? Value(ctor) : Value(), kDontEnum | kDontDelete);
     return a;
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <unordered_set>
 
 namespace swf::avm1 {
@@ -269,7 +270,10 @@ bool ArrayObject::getSpecial(Interpreter &, std::string_view name, Value &out) {
         return false;
     }
     if (isLength(name)) {
-        out = Value(static_cast<double>(elements.size()));
+        if (m_lengthValue && m_lengthSize == elements.size())
+            out = *m_lengthValue;
+        else
+            out = Value(static_cast<double>(elements.size()));
         return true;
     }
     return false;
@@ -287,8 +291,16 @@ bool ArrayObject::setSpecial(Interpreter &vm, std::string_view name, const Value
     }
     if (isLength(name)) {
         double n = vm.toNumber(v);
-        if (n >= 0 && n < ArrayObject::kMaxLength)
+        m_lengthValue.reset();
+        if (std::isnan(n)) {
+            // A length that is no number empties the array, and reads back as it was given
+            // until the elements change.
+            elements.clear();
+            m_lengthValue = std::make_unique<Value>(v);
+            m_lengthSize = 0;
+        } else if (n >= 0 && n < ArrayObject::kMaxLength) {
             elements.resize(static_cast<std::size_t>(n), Value::hole());
+        }
         return true;
     }
     return false;
@@ -318,16 +330,10 @@ bool ArrayObject::removeSpecial(std::string_view name) {
 
 void ArrayObject::markChildren(Heap &heap) {
     Object::markChildren(heap);
+    if (m_lengthValue)
+        heap.mark(*m_lengthValue);
     for (const Value &v : elements)
         heap.mark(v);
-}
-
-bool PrimitiveObject::getSpecial(Interpreter &vm, std::string_view name, Value &out) {
-    if (value.isString() && isLength(name)) {
-        out = Value(static_cast<double>(stringLength(value.string(), vm.version())));
-        return true;
-    }
-    return false;
 }
 
 Heap::~Heap() {

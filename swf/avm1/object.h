@@ -248,6 +248,11 @@ public:
     // natives that would grow past it stop the movie's scripts).
     static constexpr std::size_t kMaxLength = std::size_t(1) << 24;
     std::vector<Value> elements;
+
+private:
+    // `length` set to a value that is no number: it reads back while the array stays that size.
+    std::unique_ptr<Value> m_lengthValue;
+    std::size_t m_lengthSize = 0;
 };
 
 // Number, String, Boolean and Date objects.
@@ -260,7 +265,6 @@ public:
         out = value;
         return true;
     }
-    bool getSpecial(Interpreter &, std::string_view name, Value &out) override;
     Value value;
 
 private:

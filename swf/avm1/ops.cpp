@@ -621,7 +621,7 @@ std::optional<Interpreter::Flow> Interpreter::opModulo(Step &) {
 
 std::optional<Interpreter::Flow> Interpreter::opInitArray(Step &) {
     std::vector<Value> el = popArgs(pop());
-    push(Value(static_cast<Object *>(newArray(std::move(el)))));
+    push(Value(static_cast<Object *>(newScriptArray(std::move(el)))));
     return std::nullopt;
 }
 

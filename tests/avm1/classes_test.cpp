@@ -350,6 +350,77 @@ TEST(Classes, Conversions) {
              a.op(Code::Multiply).op(Code::Trace);
          },
          {"NaN"}},
+        {"a clip whose valueOf is no function is its path",
+         5,
+         [](Avm1Assembler &a) {
+             a.push("this").op(Code::GetVariable).push("valueOf").pushInt(0).op(Code::InitObject);
+             a.op(Code::SetMember);
+             a.push("at ").push("this").op(Code::GetVariable).op(Code::Add2).op(Code::Trace);
+         },
+         {"at _level0"}},
+        {"a function valueOf gives stays a function: no number, and no text is tried",
+         6,
+         [](Avm1Assembler &a) {
+             a.pushInt(2);
+             get(a, "Number");
+             a.op(Code::Add2).op(Code::Trace);
+         },
+         {"NaN"}},
+    });
+}
+
+TEST(Classes, Array) {
+    check({
+        {"every array has length of its own, hidden and permanent",
+         6,
+         [](Avm1Assembler &a) {
+             a.push("a").pushInt(0).op(Code::InitArray).op(Code::SetVariable);
+             hasOwn(a, "a", "length");
+             callMethod(a, "a", "isPropertyEnumerable", 1, [](Avm1Assembler &b) { b.push("length"); });
+             a.op(Code::Trace);
+             get(a, "a");
+             a.push("length").op(Code::Delete).op(Code::Trace);
+             a.push("b").pushInt(0).push("Array").op(Code::NewObject).op(Code::SetVariable);
+             hasOwn(a, "b", "length");
+         },
+         {"true", "false", "false", "true"}},
+        {"a literal has its class as a hidden, permanent constructor",
+         6,
+         [](Avm1Assembler &a) {
+             a.push("a").pushInt(0).op(Code::InitArray).op(Code::SetVariable);
+             hasOwn(a, "a", "constructor");
+             callMethod(a, "a", "isPropertyEnumerable", 1, [](Avm1Assembler &b) { b.push("constructor"); });
+             a.op(Code::Trace);
+             get(a, "a.constructor");
+             get(a, "Array");
+             a.op(Code::StrictEquals).op(Code::Trace);
+         },
+         {"true", "false", "true"}},
+        {"a length that is no number reads back as it was given",
+         6,
+         [](Avm1Assembler &a) {
+             a.pushInt(2).pushInt(1).pushInt(2).op(Code::InitArray).push("a").op(Code::StackSwap);
+             a.op(Code::SetVariable);
+             get(a, "a");
+             a.push("length").push("many").op(Code::SetMember);
+             traceOf(a, "a.length");
+             get(a, "a");
+             a.push("length").pushInt(1).op(Code::SetMember);
+             traceOf(a, "a.length");
+         },
+         {"many", "1"}},
+        {"literals and Array() take the prototype of the Array class the global object holds now",
+         6,
+         [](Avm1Assembler &a) {
+             a.push("Original").push("Array").op(Code::GetVariable).op(Code::SetVariable);
+             get(a, "_global");
+             a.push("Array").beginFunction("", {}).trace("called").endFunction().op(Code::SetMember);
+             a.pushInt(2).pushInt(1).pushInt(2).op(Code::InitArray).op(Code::Trace);
+             a.pushInt(2).pushInt(1).pushInt(2).push("Original").op(Code::CallFunction);
+             a.push("length").op(Code::GetMember).op(Code::Trace);
+             a.pushInt(2).pushInt(1).pushInt(2).push("Original").op(Code::NewObject).op(Code::Trace);
+         },
+         {"[object Object]", "2", "1,2"}},
     });
 }
 
@@ -376,6 +447,60 @@ TEST(Classes, String) {
              a.op(Code::Trace);
          },
          {"undefined", "lo"}},
+        {"new String keeps the length of its text as a hidden, permanent property",
+         6,
+         [](Avm1Assembler &a) {
+             a.push("s").push("hey").pushInt(1).push("String").op(Code::NewObject).op(Code::SetVariable);
+             hasOwn(a, "s", "length");
+             callMethod(a, "s", "isPropertyEnumerable", 1, [](Avm1Assembler &b) { b.push("length"); });
+             a.op(Code::Trace);
+             get(a, "s");
+             a.push("length").pushInt(1).op(Code::SetMember);
+             traceOf(a, "s.length");
+             traceOf(a, "s");
+         },
+         {"true", "false", "1", "hey"}},
+        {"a string's members are those of an object of the String class the global object holds now",
+         6,
+         [](Avm1Assembler &a) {
+             get(a, "_global");
+             a.push("String").beginFunction("", {"t"}).push("t").op(Code::GetVariable).op(Code::Trace);
+             a.push("this").op(Code::GetVariable).push("length").pushInt(-1).op(Code::SetMember);
+             a.endFunction().op(Code::SetMember);
+             a.push("abc").push("length").op(Code::GetMember).op(Code::Trace);
+             get(a, "_global");
+             a.push("String").pushInt(13).op(Code::SetMember);
+             a.push("abc").push("length").op(Code::GetMember).op(Code::Trace);
+         },
+         {"abc", "-1", "undefined"}},
+        {"the methods take the text another object's toString gives, or else its type name",
+         6,
+         [](Avm1Assembler &a) {
+             for (bool text : {true, false}) {
+                 newObject(a, "o");
+                 get(a, "o");
+                 a.push("toString").beginFunction("", {});
+                 if (text)
+                     a.push("x");
+                 else
+                     a.pushInt(5);
+                 a.op(Code::Return).endFunction().op(Code::SetMember);
+                 get(a, "o");
+                 a.push("f");
+                 get(a, "String.prototype.valueOf");
+                 a.op(Code::SetMember);
+                 callMethod(a, "o", "f", 0, [](Avm1Assembler &) {});
+                 a.op(Code::Trace);
+             }
+             // A String object gives its text, whatever its own toString does.
+             a.push("s").push("t").pushInt(1).push("String").op(Code::NewObject).op(Code::SetVariable);
+             get(a, "s");
+             a.push("toString").beginFunction("", {}).trace("toString called").push("x").op(Code::Return);
+             a.endFunction().op(Code::SetMember);
+             get(a, "s");
+             a.pushInt(1).push("XML").op(Code::NewObject).op(Code::Trace);
+         },
+         {"x", "[type Object]", "t"}},
     });
 }
 

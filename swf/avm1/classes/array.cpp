@@ -42,9 +42,10 @@ std::string join(Interpreter &vm, ArrayObject *a, const std::string &sep) {
 }
 
 Value construct(Interpreter &vm, const Value &t, Args a) {
+    // Called as a function (`this` is no new array) it makes one as a literal does.
     ArrayObject *arr = asArray(t);
     if (!arr)
-        arr = vm.newArray();
+        arr = vm.newScriptArray();
     if (a.size() == 1 && a[0].isNumber()) {
         double n = a[0].number();
         if (n >= 0 && n < ArrayObject::kMaxLength)

@@ -57,13 +57,8 @@ public:
     Value contentType = Value("application/x-www-form-urlencoded");
 };
 
-// A value as the XML members keep text: an object by its toString result when that is a string.
 std::string textOf(Interpreter &vm, const Value &v) {
-    if (v.isObject() && !v.object()->asStage()) {
-        Value r = vm.callMethod(v, "toString", {});
-        return r.isString() ? r.string() : "[type Object]";
-    }
-    return vm.toString(v);
+    return nativeText(vm, v);
 }
 
 XmlNode *asNode(const Value &v) {
