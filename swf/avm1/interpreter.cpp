@@ -654,19 +654,30 @@ ArrayObject *Interpreter::newArray(std::vector<Value> elements) {
     return a;
 }
 
+Value Interpreter::globalClass(std::string_view name) {
+    const Property *cls = m_global->findOwn(name);
+    return cls && !cls->getter ? cls->value : Value();
+}
+
+Value Interpreter::globalClassPrototype(std::string_view name) {
+    Object *ctor = globalClass(name).object();
+    const Property *pp = ctor ? ctor->findOwn("prototype") : nullptr;
+    return pp && !pp->getter ? pp->value : Value();
+}
+
 ArrayObject *Interpreter::newScriptArray(std::vector<Value> elements) {
     ArrayObject *a = newArray(std::move(elements));
     // The array belongs to the Array class the global object holds now: its prototype, and the
     // class as a hidden, permanent `constructor`.
-    const Property *cls = m_global->findOwn("Array");
-    Object *ctor = cls && !cls->getter ? cls->value.object() : nullptr;
-    if (ctor) {
-        const Property *pp = ctor->findOwn("prototype");
-        if (Object *proto = pp && !pp->getter ? pp->value.object() : nullptr)
-            a->setProto(proto);
-    }
-    a->setOwn("constructor", ctor ? Value(ctor) : Value(), kDontEnum | kDontDelete);
+    a->setOwn("__proto__", globalClassPrototype("Array"));
+    a->setOwn("constructor", globalClass("Array"), kDontEnum | kDontDelete);
     return a;
+}
+
+Object *Interpreter::newScriptObject() {
+    Object *o = newObject();
+    o->setOwn("__proto__", globalClassPrototype("Object"));
+    return o;
 }
 
 NativeFunction *Interpreter::newFunction(NativeFunction::Fn fn, NativeFunction::Alloc alloc,

@@ -148,6 +148,12 @@ public:
     ArrayObject *newArray(std::vector<Value> elements = {});
     // An array as a script makes it: a literal, or Array called without `new`.
     ArrayObject *newScriptArray(std::vector<Value> elements = {});
+    // An object as a script makes it ({...}): its __proto__ is what the global Object class has
+    // as prototype now, whatever that is.
+    Object *newScriptObject();
+    // The global object's class `name` and that class's `prototype` (undefined when missing).
+    Value globalClass(std::string_view name);
+    Value globalClassPrototype(std::string_view name);
     NativeFunction *newFunction(NativeFunction::Fn fn, NativeFunction::Alloc alloc = {},
                                 bool withPrototype = false);
     void setMethod(Object *o, std::string_view name, NativeFunction::Fn fn);

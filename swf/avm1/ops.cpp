@@ -628,7 +628,7 @@ std::optional<Interpreter::Flow> Interpreter::opInitArray(Step &) {
 std::optional<Interpreter::Flow> Interpreter::opInitObject(Step &) {
     std::size_t n = static_cast<std::size_t>(std::max(0, toInt32(pop())));
     n = std::min(n, (m_stack.size() + 1) / 2);
-    Object *o = newObject();
+    Object *o = newScriptObject();
     for (std::size_t i = 0; i < n; ++i) {
         Value v = pop();
         std::string name = toString(pop());
@@ -1044,16 +1044,22 @@ std::optional<Interpreter::Flow> Interpreter::opDefineFunction(Step &st) {
     f->end = std::min<std::uint32_t>(next + size, end);
     f->version = ver;
     f->constants = act.constants;
-    f->definingClip = act.target ? act.target : act.baseClip;
+    // A function belongs to the clip whose code defines it, whatever SetTarget points at.
+    f->definingClip = act.baseClip ? act.baseClip : act.target;
     f->outerThis = thisVariable(act).object();
     if (ver >= 6) {
         f->scope = act.scope;
+        if (act.targetScope >= 0 && act.baseClip)
+            f->scope[act.targetScope] = act.baseClip;
         // The closure keeps this call's locals; those of the calls around it in the source are
         // in its chain already, and were kept when this function's own closure was made.
         act.localsEscaped = true;
     }
+    // The function and its prototype object take the prototypes of the global Function and
+    // Object classes of the moment.
+    f->setOwn("__proto__", globalClassPrototype("Function"));
     addFunctionMembers(f);
-    Object *proto = newObject();
+    Object *proto = newScriptObject();
     proto->setOwn("constructor", Value(static_cast<Object *>(f)), kDontEnum | kDontDelete);
     f->setOwn("prototype", Value(proto), kDontEnum | kDontDelete);
     next = f->end;

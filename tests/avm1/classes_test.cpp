@@ -184,6 +184,45 @@ TEST(Classes, Object) {
     });
 }
 
+TEST(Classes, GlobalClassesOfTheMoment) {
+    // What a script makes takes the prototype the global class has when it is made.
+    check({
+        {"a function and its prototype object take the global Function and Object prototypes",
+         6,
+         [](Avm1Assembler &a) {
+             get(a, "_global");
+             a.push("Function").beginFunction("", {}).endFunction().op(Code::SetMember);
+             a.beginFunction("f", {}).endFunction();
+             get(a, "f.__proto__");
+             get(a, "Function.prototype");
+             a.op(Code::StrictEquals).op(Code::Trace);
+             get(a, "_global.Object");
+             a.push("prototype").pushInt(23).op(Code::SetMember);
+             a.beginFunction("g", {}).endFunction();
+             traceOf(a, "g.prototype.__proto__");
+             a.push("o").pushInt(0).op(Code::InitObject).op(Code::SetVariable);
+             traceOf(a, "o.__proto__");
+             get(a, "_global");
+             a.push("Object").pushInt(42).op(Code::SetMember);
+             a.push("o").pushInt(0).op(Code::InitObject).op(Code::SetVariable);
+             traceOf(a, "o.__proto__");
+         },
+         {"true", "23", "23", "undefined"}},
+        {"createEmptyMovieClip takes the global MovieClip prototype",
+         6,
+         [](Avm1Assembler &a) {
+             get(a, "_global");
+             a.push("MovieClip").beginFunction("", {}).endFunction().op(Code::SetMember);
+             a.pushInt(0).push("c").pushInt(2).push("createEmptyMovieClip").op(Code::CallFunction);
+             a.op(Code::Pop);
+             get(a, "c.__proto__");
+             get(a, "MovieClip.prototype");
+             a.op(Code::StrictEquals).op(Code::Trace);
+         },
+         {"true"}},
+    });
+}
+
 TEST(Classes, PropertyFlags) {
     // A property flagged for a later version still exists (it is listed and owned) but reads as
     // undefined; clearing the flag shows it.

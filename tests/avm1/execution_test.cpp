@@ -277,6 +277,17 @@ TEST(Execution, VariablesAndTargets) {
              get(a, "movie").push("bla").op(Code::GetMember).op(Code::Trace);
          },
          {"undefined", "42"}},
+        {"a function defined after SetTarget belongs to the clip whose code defines it",
+         [&](Avm1Assembler &a) {
+             makeClip(a, "movie");
+             a.setTarget("movie");
+             a.push("foo").beginFunction("", {}).push("_target").op(Code::GetVariable).op(Code::Trace);
+             a.endFunction().op(Code::SetVariable);
+             a.setTarget("");
+             a.pushInt(0);
+             get(a, "movie").push("foo").op(Code::CallMethod).op(Code::Pop);
+         },
+         {"/"}},
         {"paths with an empty name",
          [&](Avm1Assembler &a) {
              makeClip(a, "a");
