@@ -543,6 +543,38 @@ TEST(Classes, String) {
     });
 }
 
+TEST(Classes, ParseInt) {
+    // parseInt(text) or parseInt(text, radix)
+    auto parse = [](const char *text, int radix = 0) {
+        return [text, radix](Avm1Assembler &a) {
+            if (radix)
+                a.pushInt(radix);
+            a.push(text).pushInt(radix ? 2 : 1).push("parseInt").op(Code::CallFunction).op(Code::Trace);
+        };
+    };
+    check({
+        {"0x opens hexadecimal, with a sign after it", 6, parse("0x-1f"), {"-31"}},
+        {"digits after 0x are read in the radix given", 6, parse("0x123", 5), {"38"}},
+        {"0x after blanks is a zero", 6, parse("  0x1f", 16), {"0"}},
+        {"0x after a sign is no number", 6, parse("-0x1f"), {"NaN"}},
+        {"a text of octal digits opening with a zero is octal", 6, parse("-017"), {"-15"}},
+        {"other digits make it decimal", 6, parse("017.5"), {"17"}},
+        {"blanks before the zero make it decimal", 6, parse(" 017"), {"17"}},
+        {"digits end at the first that the radix lacks", 5, parse("4294967296", 5), {"22"}},
+        {"another object gives its toString text, or nothing",
+         6,
+         [](Avm1Assembler &a) {
+             newObject(a, "o");
+             get(a, "o");
+             a.push("toString").beginFunction("", {}).pushInt(7).op(Code::Return).endFunction();
+             a.op(Code::SetMember);
+             get(a, "o");
+             a.pushInt(1).push("parseInt").op(Code::CallFunction).op(Code::Trace);
+         },
+         {"NaN"}},
+    });
+}
+
 TEST(Classes, Number) {
     check({
         {"new Number wraps its argument",
