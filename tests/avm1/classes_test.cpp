@@ -632,6 +632,17 @@ TEST(Classes, Date) {
              a.op(Code::Trace);
          },
          {"Invalid Date", "NaN", "NaN"}},
+        {"an infinite date keeps its time, and its text is of no day",
+         6,
+         [](Avm1Assembler &a) {
+             a.push("d");
+             a.pushInt(10).push("Infinity").op(Code::GetVariable).pushInt(0).pushInt(2000);
+             a.pushInt(4).push("Date").op(Code::NewObject).op(Code::SetVariable);
+             traceOf(a, "d");
+             callMethod(a, "d", "valueOf", 0, [](Avm1Assembler &) {});
+             a.op(Code::Trace);
+         },
+         {"Sun Jan 1 00:00:00 GMT+0000 1970", "Infinity"}},
     });
 }
 
