@@ -1050,7 +1050,9 @@ Value Interpreter::callScript(ScriptFunction &fn, const Value &thisv, Args args,
             else
                 locals->setOwn(fn.params[i].name, a);
         }
-        act.regs = &regs;
+        // Without registers of its own the function uses the global ones.
+        if (fn.registerCount > 0)
+            act.regs = &regs;
     } else {
         locals->setOwn("this", thisObj ? Value(thisObj) : Value(), kDontEnum);
         deferArguments();

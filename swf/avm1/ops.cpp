@@ -882,10 +882,13 @@ std::optional<Interpreter::Flow> Interpreter::opStoreRegister(Step &st) {
     if (!op)
         return std::nullopt;
     Value v = m_stack.empty() ? Value() : m_stack.back();
-    if (act.regs && op->reg < act.regs->size())
-        (*act.regs)[op->reg] = v;
-    else if (op->reg < 4)
+    // A function with registers of its own has those alone; other code has the four global ones.
+    if (act.regs) {
+        if (op->reg < act.regs->size())
+            (*act.regs)[op->reg] = v;
+    } else if (op->reg < 4) {
         m_globalRegs[op->reg] = v;
+    }
     return std::nullopt;
 }
 
@@ -957,8 +960,8 @@ std::optional<Interpreter::Flow> Interpreter::opPush(Step &st) {
         using T = fmt::PushValue::Type;
         switch (pv.type) {
         case T::Register:
-            if (act.regs && pv.index < act.regs->size())
-                push((*act.regs)[pv.index]);
+            if (act.regs)
+                push(pv.index < act.regs->size() ? (*act.regs)[pv.index] : Value());
             else if (pv.index < 4)
                 push(m_globalRegs[pv.index]);
             else
@@ -1139,9 +1142,10 @@ std::optional<Interpreter::Flow> Interpreter::opTry(Step &st) {
         m_thrown = Value();
         m_pending = Pending::None;
         if (op->catchInRegister) {
-            if (act.regs && op->catchRegister < act.regs->size())
-                (*act.regs)[op->catchRegister] = ex;
-            else if (op->catchRegister < 4)
+            if (act.regs) {
+                if (op->catchRegister < act.regs->size())
+                    (*act.regs)[op->catchRegister] = ex;
+            } else if (op->catchRegister < 4)
                 m_globalRegs[op->catchRegister] = ex;
         } else if (act.locals) {
             setMember(Value(act.locals), decodeStr(op->catchName, ver), ex);
