@@ -389,6 +389,19 @@ TEST(Classes, Conversions) {
              a.op(Code::Multiply).op(Code::Trace);
          },
          {"NaN"}},
+        {"an object's text is what its toString gives when that is text, else its type name",
+         6,
+         [](Avm1Assembler &a) {
+             newObject(a, "o");
+             get(a, "o");
+             a.push("toString").beginFunction("", {}).pushInt(5).op(Code::Return).endFunction();
+             a.op(Code::SetMember);
+             traceOf(a, "o");
+             a.push("[");
+             get(a, "o");
+             a.op(Code::StringAdd).push("]").op(Code::StringAdd).op(Code::Trace);
+         },
+         {"[type Object]", "[[type Object]]"}},
         {"a clip whose valueOf is no function is its path",
          5,
          [](Avm1Assembler &a) {
@@ -512,7 +525,7 @@ TEST(Classes, String) {
              a.push("abc").push("length").op(Code::GetMember).op(Code::Trace);
          },
          {"abc", "-1", "undefined"}},
-        {"the methods take the text another object's toString gives, or else its type name",
+        {"the methods take the text of `this`: what its toString gives when that is text, else its type name",
          6,
          [](Avm1Assembler &a) {
              for (bool text : {true, false}) {

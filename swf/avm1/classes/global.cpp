@@ -29,7 +29,7 @@ Value parseFloat(Interpreter &vm, const Value &, Args a) {
 }
 
 Value parseInt(Interpreter &vm, const Value &, Args a) {
-    std::string s = nativeText(vm, arg(a, 0));
+    std::string s = vm.toString(arg(a, 0));
     int radix = a.size() > 1 && !a[1].isUndefined() ? vm.toInt32(a[1]) : 0;
     auto isHexPrefix = [&](std::size_t at) {
         return at + 1 < s.size() && s[at] == '0' && (s[at + 1] == 'x' || s[at + 1] == 'X');

@@ -58,16 +58,6 @@ Object *flashPackage(Interpreter &vm, std::string_view name) {
     return pkg;
 }
 
-std::string nativeText(Interpreter &vm, const Value &v) {
-    Object *o = v.object();
-    Value r;
-    if (!o || o->asStage() || o->isSuper() || (o->className() == "String" && o->primitive(r)))
-        return vm.toString(v);
-    if (vm.callIfFunction(v, "toString", r))
-        return r.isString() ? r.string() : o->isFunction() ? "[type Function]" : "[type Object]";
-    return vm.toString(v);
-}
-
 Value add2(Interpreter &vm, const Value &a, const Value &b) {
     // A Date is added as its text from SWF 6 on.
     auto isDate = [&](const Value &v) {

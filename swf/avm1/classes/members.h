@@ -115,10 +115,6 @@ NativeFunction *definePackageClass(Interpreter &vm, Object *package, std::string
                                    NativeFunction::Fn ctor, std::span<const Member> statics,
                                    std::span<const Member> prototype, NativeFunction::Alloc alloc = {});
 
-// A value as the natives take text: a String object is its text; another object gives what its
-// toString gives when that is text, else its type name; a clip its path.
-std::string nativeText(Interpreter &vm, const Value &v);
-
 // AsBroadcaster's broadcastMessage, ASnative(101, 12).
 Value broadcastMessage(Interpreter &vm, const Value &t, Args a);
 void installXml(Interpreter &vm);

@@ -10,7 +10,7 @@ namespace {
 // `this` of String methods as text; every method's work is proportional to it, charged here.
 std::string thisString(Interpreter &vm, const Value &thisv) {
     // A String object gives its text; any other `this` its string form, which may call script.
-    std::string s = nativeText(vm, thisv);
+    std::string s = vm.toString(thisv);
     vm.charge(s.size() / 16);
     return s;
 }
