@@ -115,9 +115,8 @@ Value Interpreter::toPrimitive(const Value &v, bool preferString, bool stringFal
     }
     if (preferString || o->isSuper())
         return Value(toString(v));
-    // Before SWF 6 a function has no primitive value.
-    if (m_version < 6 && o->isFunction())
-        return Value();
+    // Before SWF 6 a function reaches no valueOf of Function.prototype (its __proto__ is hidden):
+    // only one of its own gives it a primitive value.
     // valueOf that is no function gives undefined, but a clip stays itself (its path when a
     // string is needed). A clip valueOf gives stays too; another object leaves this object, which
     // from SWF 6 takes its string form unless it is a function.
@@ -280,11 +279,15 @@ void Interpreter::setMember(const Value &objv, std::string_view name, const Valu
         if (Object::Watch *w = o->findWatch(name); w && !w->running) {
             // The callback gets the plain property's old value and gives the value to store.
             const Property *own = o->findOwn(name);
+            const bool existed = own != nullptr;
             Value cbArgs[4] = {Value(std::string(name)), own ? own->value : Value(), v, w->userData};
             w->running = true;
             Value nv = call(Value(w->callback), Value(o), Args(cbArgs, 4));
             if ((w = o->findWatch(name)))
                 w->running = false;
+            // A property the callback deleted stays deleted.
+            if (existed && !o->findOwn(name))
+                return;
             setMemberUnwatched(o, name, nv, script);
             return;
         }
@@ -323,6 +326,10 @@ void Interpreter::setMemberUnwatched(Object *o, std::string_view name, const Val
         if ((p->flags & kReadOnly) && (holder == o || p->setter || p->getter))
             return;
         if (p->setter) {
+            // The property keeps the value written through its setter (what a watch sees as
+            // the old value).
+            if (holder == o)
+                p->value = v;
             callAccessor(p->setter, Value(o), Args(&v, 1), holder);
             return;
         }

@@ -346,6 +346,18 @@ TEST(Classes, Function) {
              a.op(Code::Add2).push("]").op(Code::Add2).op(Code::Trace);
          },
          {"[]"}},
+        {"a function's own valueOf gives it a primitive value in SWF 5",
+         5,
+         [](Avm1Assembler &a) {
+             a.beginFunction("f", {}).endFunction();
+             get(a, "f");
+             a.push("valueOf").beginFunction("", {}).push("own").op(Code::Return).endFunction();
+             a.op(Code::SetMember);
+             a.push("[");
+             get(a, "f");
+             a.op(Code::Add2).push("]").op(Code::Add2).op(Code::Trace);
+         },
+         {"[own]"}},
     });
 }
 
