@@ -150,6 +150,23 @@ TEST(Classes, Object) {
              traceOf(a, "o.missing");
          },
          {"1", "got missing"}},
+        {"a variable found nowhere goes to the __resolve of a with object",
+         5,
+         [](Avm1Assembler &a) {
+             newObject(a, "o");
+             get(a, "o");
+             a.push("__resolve");
+             a.beginFunction("", {"n"}).push("got ").push("n").op(Code::GetVariable).op(Code::Add2);
+             a.op(Code::Return).endFunction();
+             a.op(Code::SetMember);
+             a.push("here").pushInt(1).op(Code::SetVariable);
+             get(a, "o");
+             a.beginWith();
+             traceOf(a, "here");
+             traceOf(a, "missing");
+             a.endWith();
+         },
+         {"1", "got missing"}},
         {"addProperty takes a function or null as setter",
          6,
          [](Avm1Assembler &a) {
