@@ -290,16 +290,17 @@ bool ArrayObject::setSpecial(Interpreter &vm, std::string_view name, const Value
         return true;
     }
     if (isLength(name)) {
+        // The array keeps the elements below the whole part of the length (none for a length
+        // below one or no number); `length` reads back as it was given until the elements change.
         double n = vm.toNumber(v);
+        if (n >= static_cast<double>(ArrayObject::kMaxLength))
+            return true;
+        std::size_t count = std::isnan(n) || n < 1 ? 0 : static_cast<std::size_t>(n);
+        elements.resize(count, Value::hole());
         m_lengthValue.reset();
-        if (std::isnan(n)) {
-            // A length that is no number empties the array, and reads back as it was given
-            // until the elements change.
-            elements.clear();
+        if (!v.isNumber() || v.number() != static_cast<double>(count)) {
             m_lengthValue = std::make_unique<Value>(v);
-            m_lengthSize = 0;
-        } else if (n >= 0 && n < ArrayObject::kMaxLength) {
-            elements.resize(static_cast<std::size_t>(n), Value::hole());
+            m_lengthSize = count;
         }
         return true;
     }

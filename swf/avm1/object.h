@@ -250,7 +250,8 @@ public:
     std::vector<Value> elements;
 
 private:
-    // `length` set to a value that is no number: it reads back while the array stays that size.
+    // `length` set to a value other than the elements' count: it reads back while the array
+    // stays that size.
     std::unique_ptr<Value> m_lengthValue;
     std::size_t m_lengthSize = 0;
 };

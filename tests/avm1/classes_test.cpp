@@ -490,6 +490,31 @@ TEST(Classes, Array) {
              traceOf(a, "a.length");
          },
          {"many", "1"}},
+        {"a length keeps the elements below its whole part and reads back as given",
+         6,
+         [](Avm1Assembler &a) {
+             a.pushInt(3).pushInt(2).pushInt(1).pushInt(3).op(Code::InitArray).push("a").op(Code::StackSwap);
+             a.op(Code::SetVariable);
+             get(a, "a");
+             a.push("length").push(2.5).op(Code::SetMember);
+             traceOf(a, "a.length");
+             traceOf(a, "a");
+             get(a, "a");
+             a.push("length").pushInt(-4).op(Code::SetMember);
+             traceOf(a, "a.length");
+             callMethod(a, "a", "join", 0, [](Avm1Assembler &) {});
+             a.op(Code::Trace);
+         },
+         {"2.5", "1,2", "-4", ""}},
+        {"join with an undefined separator joins with its text",
+         5,
+         [](Avm1Assembler &a) {
+             a.pushInt(3).pushInt(2).pushInt(1).pushInt(3).op(Code::InitArray).push("a").op(Code::StackSwap);
+             a.op(Code::SetVariable);
+             callMethod(a, "a", "join", 1, [](Avm1Assembler &b) { b.pushUndefined(); });
+             a.op(Code::Trace);
+         },
+         {"123"}},
         {"literals and Array() take the prototype of the Array class the global object holds now",
          6,
          [](Avm1Assembler &a) {

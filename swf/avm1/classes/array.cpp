@@ -101,7 +101,8 @@ Value joinMethod(Interpreter &vm, const Value &t, Args a) {
     ArrayObject *arr = asArray(t);
     if (!arr)
         return Value();
-    std::string sep = a.empty() || a[0].isUndefined() ? "," : vm.toString(a[0]);
+    // Only a missing separator is a comma; an undefined one is its text.
+    std::string sep = a.empty() ? "," : vm.toString(a[0]);
     return Value(join(vm, arr, sep));
 }
 
