@@ -856,6 +856,23 @@ TEST(Classes, StringByVersion) {
         {"unescape ends at a zero byte", 6, unescapeOf("a%00b"), {"a"}},
         {"SWF 5 splits at single characters only", 5, splitCount, {"1"}},
         {"SWF 6 splits at any separator", 6, splitCount, {"2"}},
+        {"SWF 5 keeps the text whole for an empty separator whatever the limit, and converts a "
+         "separator object twice unless it is empty",
+         5,
+         [](Avm1Assembler &a) {
+             a.push("s").push("a,b").op(Code::SetVariable);
+             callMethod(a, "s", "split", 2, [](Avm1Assembler &b) { b.pushInt(0).push(""); });
+             a.op(Code::Trace);
+             for (const char *text : {",", ""}) {
+                 newObject(a, "o");
+                 get(a, "o");
+                 a.push("toString").beginFunction("", {}).trace("conv").push(text).op(Code::Return);
+                 a.endFunction().op(Code::SetMember);
+                 callMethod(a, "s", "split", 1, [](Avm1Assembler &b) { b.push("o").op(Code::GetVariable); });
+                 a.push("length").op(Code::GetMember).op(Code::Trace);
+             }
+         },
+         {"a,b", "conv", "conv", "2", "conv", "1"}},
     });
 }
 

@@ -172,9 +172,13 @@ Value split(Interpreter &vm, const Value &t, Args a) {
         return Value(static_cast<Object *>(r));
     }
     std::u16string u = toUtf16(s), d = noSeparator ? u"," : toUtf16(vm.toString(a[0]));
-    // SWF 5 splits at single characters only; any other separator leaves the text whole.
+    // SWF 5 converts a separator that is not empty a second time, to split with it.
+    if (vm.version() <= 5 && !noSeparator && a[0].isObject() && !d.empty())
+        d = toUtf16(vm.toString(a[0]));
+    // SWF 5 splits at single characters only: an empty separator leaves the text whole, a longer
+    // one too unless the limit keeps nothing.
     if (vm.version() <= 5 && d.size() != 1) {
-        if (a.size() < 2 || a[1].isUndefined() || vm.toInt32(a[1]) > 0)
+        if (d.empty() || a.size() < 2 || a[1].isUndefined() || vm.toInt32(a[1]) > 0)
             r->elements.push_back(Value(s));
         return Value(static_cast<Object *>(r));
     }
