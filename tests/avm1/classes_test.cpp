@@ -956,6 +956,22 @@ TEST(Classes, FlashPackages) {
              traceOf(a, "e");
          },
          {"(x=4, y=6)", "4", "true", "(x=1, y=2, w=3, h=8)", "(x=0, y=0, w=0, h=0)"}},
+        {"Rectangle contains compares as the actions do: NaN gives undefined, an infinite edge nothing",
+         6,
+         [](Avm1Assembler &a) {
+             showFlash(a);
+             for (const char *x : {"NaN", "Infinity"}) {
+                 newFlash(a, "r", "geom", "Rectangle", 4, [x](Avm1Assembler &b) {
+                     b.pushInt(4).pushInt(3).pushInt(2).push(x).op(Code::GetVariable);
+                 });
+                 callMethod(a, "r", "contains", 2, [](Avm1Assembler &b) { b.pushInt(3).pushInt(2); });
+                 a.op(Code::Trace);
+                 callMethod(a, "r", "containsRectangle", 1,
+                            [](Avm1Assembler &b) { b.push("r").op(Code::GetVariable); });
+                 a.op(Code::Trace);
+             }
+         },
+         {"undefined", "undefined", "false", "false"}},
         {"filters keep their settings; the prototype's accessors give nothing elsewhere; clone is of SWF 8",
          6,
          [](Avm1Assembler &a) {
