@@ -88,10 +88,10 @@ std::string Interpreter::toString(const Value &v) {
     Value r;
     if (o->className() == "String" && o->primitive(r))
         return avm1::toString(r, m_version);
-    // A toString that is no function, or one that gives an object, leaves the type name.
-    if (!callIfFunction(v, "toString", r) || r.isObject())
+    // A toString that is no function, or one that gives anything but text, leaves the type name.
+    if (!callIfFunction(v, "toString", r) || !r.isString())
         return o->isFunction() ? "[type Function]" : "[type Object]";
-    return avm1::toString(r, m_version);
+    return r.string();
 }
 
 bool Interpreter::callIfFunction(const Value &obj, std::string_view name, Value &out) {
@@ -115,21 +115,21 @@ Value Interpreter::toPrimitive(const Value &v, bool preferString, bool stringFal
     }
     if (preferString || o->isSuper())
         return Value(toString(v));
-    // Before SWF 6 a function has no primitive value.
-    if (m_version < 6 && o->isFunction())
-        return Value();
-    // valueOf that is no function gives undefined. A clip it gives stays (its path when a string
-    // is needed); another object leaves this object, which from SWF 6 takes its string form.
+    // Before SWF 6 a function reaches no valueOf of Function.prototype (its __proto__ is hidden):
+    // only one of its own gives it a primitive value.
+    // valueOf that is no function gives undefined, but a clip stays itself (its path when a
+    // string is needed). A clip valueOf gives stays too; another object leaves this object, which
+    // from SWF 6 takes its string form unless it is a function.
     Value r;
     if (!callIfFunction(v, "valueOf", r))
-        return Value();
+        return o->asStage() ? v : Value();
     if (!r.isObject())
         return r;
     if (r.object()->asStage())
         return r;
     if (m_version < 6 && r.object()->isFunction())
         return Value();
-    if (m_version >= 6 && !o->asStage() && stringFallback)
+    if (m_version >= 6 && !o->asStage() && !o->isFunction() && stringFallback)
         return Value(toString(v));
     return v;
 }
@@ -138,8 +138,22 @@ Object *Interpreter::toObject(const Value &v) {
     switch (v.type()) {
     case Type::Object:
         return v.object();
-    case Type::String:
-        return m_heap.make<PrimitiveObject>(m_protos.string, v, "String");
+    case Type::String: {
+        // A string becomes an object of the String class the global object holds now: the
+        // player's own class makes it directly, one a script put in its place is constructed.
+        const Property *cls = m_global->findOwn("String");
+        Object *ctor = cls && !cls->getter ? cls->value.object() : nullptr;
+        if (!ctor || ctor != m_protos.stringClass) {
+            Value box = construct(ctor ? Value(ctor) : Value(), Args(&v, 1));
+            return box.object();
+        }
+        const Property *pp = ctor->findOwn("prototype");
+        Object *proto = pp && !pp->getter && pp->value.object() ? pp->value.object() : m_protos.string;
+        Object *o = m_heap.make<PrimitiveObject>(proto, v, "String");
+        o->setOwn("length", Value(static_cast<double>(stringLength(v.string(), m_version))),
+                  kDontEnum | kDontDelete);
+        return o;
+    }
     case Type::Number:
         return m_heap.make<PrimitiveObject>(m_protos.number, v, "Number");
     case Type::Boolean:
@@ -164,11 +178,21 @@ Value Interpreter::getMember(const Value &objv, std::string_view name) {
     case Type::Undefined:
     case Type::Null:
         return Value();
-    case Type::String:
+    case Type::String: {
+        // The member of the String object the string becomes. With the player's own String
+        // class that is a member of its prototype or the text's length; no object is made.
+        const Property *cls = m_global->findOwn("String");
+        const Property *pp = m_protos.stringClass ? m_protos.stringClass->findOwn("prototype") : nullptr;
+        if (!cls || cls->getter || cls->value.object() != m_protos.stringClass || !pp || pp->getter ||
+            pp->value.object() != m_protos.string) {
+            Object *box = toObject(objv);
+            return box ? getMember(Value(box), name) : Value();
+        }
         if (name.size() == 6 && iequals(name, "length"))
             return Value(static_cast<double>(stringLength(objv.string(), m_version)));
         o = m_protos.string;
         break;
+    }
     case Type::Number:
         o = m_protos.number;
         break;
@@ -255,11 +279,15 @@ void Interpreter::setMember(const Value &objv, std::string_view name, const Valu
         if (Object::Watch *w = o->findWatch(name); w && !w->running) {
             // The callback gets the plain property's old value and gives the value to store.
             const Property *own = o->findOwn(name);
+            const bool existed = own != nullptr;
             Value cbArgs[4] = {Value(std::string(name)), own ? own->value : Value(), v, w->userData};
             w->running = true;
             Value nv = call(Value(w->callback), Value(o), Args(cbArgs, 4));
             if ((w = o->findWatch(name)))
                 w->running = false;
+            // A property the callback deleted stays deleted.
+            if (existed && !o->findOwn(name))
+                return;
             setMemberUnwatched(o, name, nv, script);
             return;
         }
@@ -298,6 +326,10 @@ void Interpreter::setMemberUnwatched(Object *o, std::string_view name, const Val
         if ((p->flags & kReadOnly) && (holder == o || p->setter || p->getter))
             return;
         if (p->setter) {
+            // The property keeps the value written through its setter (what a watch sees as
+            // the old value).
+            if (holder == o)
+                p->value = v;
             callAccessor(p->setter, Value(o), Args(&v, 1), holder);
             return;
         }
@@ -542,6 +574,19 @@ Value Interpreter::lookupVariable(Activation &act, std::string_view name, Object
             return getMember(Value(o), name);
         }
     }
+    // A name found nowhere goes to the __resolve function of the innermost scope that has one.
+    if (iequals(name, "__resolve"))
+        return Value();
+    for (auto it = act.scope.rbegin(); it != act.scope.rend(); ++it) {
+        Object *o = *it;
+        if (!o || o->asStage())
+            continue;
+        const Property *r = o->findVisible("__resolve", m_version);
+        if (r && r->value.isObject() && r->value.object()->isFunction()) {
+            Value n{std::string(name)};
+            return call(r->value, Value(o), Args(&n, 1));
+        }
+    }
     return Value();
 }
 
@@ -623,8 +668,36 @@ Object *Interpreter::newObject() {
 
 ArrayObject *Interpreter::newArray(std::vector<Value> elements) {
     ArrayObject *a = m_heap.make<ArrayObject>(m_protos.array);
+    // Every array has `length` of its own (hidden, permanent); its value is the elements' count.
+    a->setOwn("length", Value(), kDontEnum | kDontDelete);
     a->elements = std::move(elements);
     return a;
+}
+
+Value Interpreter::globalClass(std::string_view name) {
+    const Property *cls = m_global->findOwn(name);
+    return cls && !cls->getter ? cls->value : Value();
+}
+
+Value Interpreter::globalClassPrototype(std::string_view name) {
+    Object *ctor = globalClass(name).object();
+    const Property *pp = ctor ? ctor->findOwn("prototype") : nullptr;
+    return pp && !pp->getter ? pp->value : Value();
+}
+
+ArrayObject *Interpreter::newScriptArray(std::vector<Value> elements) {
+    ArrayObject *a = newArray(std::move(elements));
+    // The array belongs to the Array class the global object holds now: its prototype, and the
+    // class as a hidden, permanent `constructor`.
+    a->setOwn("__proto__", globalClassPrototype("Array"));
+    a->setOwn("constructor", globalClass("Array"), kDontEnum | kDontDelete);
+    return a;
+}
+
+Object *Interpreter::newScriptObject() {
+    Object *o = newObject();
+    o->setOwn("__proto__", globalClassPrototype("Object"));
+    return o;
 }
 
 NativeFunction *Interpreter::newFunction(NativeFunction::Fn fn, NativeFunction::Alloc alloc,
@@ -998,7 +1071,9 @@ Value Interpreter::callScript(ScriptFunction &fn, const Value &thisv, Args args,
             else
                 locals->setOwn(fn.params[i].name, a);
         }
-        act.regs = &regs;
+        // Without registers of its own the function uses the global ones.
+        if (fn.registerCount > 0)
+            act.regs = &regs;
     } else {
         locals->setOwn("this", thisObj ? Value(thisObj) : Value(), kDontEnum);
         deferArguments();

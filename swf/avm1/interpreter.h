@@ -87,6 +87,7 @@ struct Prototypes {
     Object *color = nullptr;
     Object *math = nullptr;          // the Math object ASnative(200, n) reads from
     Object *functionClass = nullptr; // the constructor of every function
+    Object *stringClass = nullptr;   // the player's String constructor
 };
 
 class Interpreter {
@@ -145,6 +146,14 @@ public:
     // Object creation.
     Object *newObject();
     ArrayObject *newArray(std::vector<Value> elements = {});
+    // An array as a script makes it: a literal, or Array called without `new`.
+    ArrayObject *newScriptArray(std::vector<Value> elements = {});
+    // An object as a script makes it ({...}): its __proto__ is what the global Object class has
+    // as prototype now, whatever that is.
+    Object *newScriptObject();
+    // The global object's class `name` and that class's `prototype` (undefined when missing).
+    Value globalClass(std::string_view name);
+    Value globalClassPrototype(std::string_view name);
     NativeFunction *newFunction(NativeFunction::Fn fn, NativeFunction::Alloc alloc = {},
                                 bool withPrototype = false);
     void setMethod(Object *o, std::string_view name, NativeFunction::Fn fn);

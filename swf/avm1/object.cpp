@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <unordered_set>
 
 namespace swf::avm1 {
@@ -295,7 +296,10 @@ bool ArrayObject::getSpecial(Interpreter &, std::string_view name, Value &out) {
         return false;
     }
     if (isLength(name)) {
-        out = Value(static_cast<double>(elements.size()));
+        if (m_lengthValue && m_lengthSize == elements.size())
+            out = *m_lengthValue;
+        else
+            out = Value(static_cast<double>(elements.size()));
         return true;
     }
     return false;
@@ -312,9 +316,18 @@ bool ArrayObject::setSpecial(Interpreter &vm, std::string_view name, const Value
         return true;
     }
     if (isLength(name)) {
+        // The array keeps the elements below the whole part of the length (none for a length
+        // below one or no number); `length` reads back as it was given until the elements change.
         double n = vm.toNumber(v);
-        if (n >= 0 && n < ArrayObject::kMaxLength)
-            elements.resize(static_cast<std::size_t>(n), Value::hole());
+        if (n >= static_cast<double>(ArrayObject::kMaxLength))
+            return true;
+        std::size_t count = std::isnan(n) || n < 1 ? 0 : static_cast<std::size_t>(n);
+        elements.resize(count, Value::hole());
+        m_lengthValue.reset();
+        if (!v.isNumber() || v.number() != static_cast<double>(count)) {
+            m_lengthValue = std::make_unique<Value>(v);
+            m_lengthSize = count;
+        }
         return true;
     }
     return false;
@@ -344,16 +357,10 @@ bool ArrayObject::removeSpecial(std::string_view name) {
 
 void ArrayObject::markChildren(Heap &heap) {
     Object::markChildren(heap);
+    if (m_lengthValue)
+        heap.mark(*m_lengthValue);
     for (const Value &v : elements)
         heap.mark(v);
-}
-
-bool PrimitiveObject::getSpecial(Interpreter &vm, std::string_view name, Value &out) {
-    if (value.isString() && isLength(name)) {
-        out = Value(static_cast<double>(stringLength(value.string(), vm.version())));
-        return true;
-    }
-    return false;
 }
 
 Heap::~Heap() {

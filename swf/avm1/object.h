@@ -251,6 +251,12 @@ public:
     // natives that would grow past it stop the movie's scripts).
     static constexpr std::size_t kMaxLength = std::size_t(1) << 24;
     std::vector<Value> elements;
+
+private:
+    // `length` set to a value other than the elements' count: it reads back while the array
+    // stays that size.
+    std::unique_ptr<Value> m_lengthValue;
+    std::size_t m_lengthSize = 0;
 };
 
 // Number, String, Boolean and Date objects.
@@ -263,7 +269,6 @@ public:
         out = value;
         return true;
     }
-    bool getSpecial(Interpreter &, std::string_view name, Value &out) override;
     Value value;
 
 private:

@@ -621,14 +621,14 @@ std::optional<Interpreter::Flow> Interpreter::opModulo(Step &) {
 
 std::optional<Interpreter::Flow> Interpreter::opInitArray(Step &) {
     PooledArgs el = popArgs(pop());
-    push(Value(static_cast<Object *>(newArray(std::move(el.values)))));
+    push(Value(static_cast<Object *>(newScriptArray(std::move(el.values)))));
     return std::nullopt;
 }
 
 std::optional<Interpreter::Flow> Interpreter::opInitObject(Step &) {
     std::size_t n = static_cast<std::size_t>(std::max(0, toInt32(pop())));
     n = std::min(n, (m_stack.size() + 1) / 2);
-    Object *o = newObject();
+    Object *o = newScriptObject();
     for (std::size_t i = 0; i < n; ++i) {
         Value v = pop();
         std::string name = toString(pop());
@@ -882,10 +882,13 @@ std::optional<Interpreter::Flow> Interpreter::opStoreRegister(Step &st) {
     if (!op)
         return std::nullopt;
     Value v = m_stack.empty() ? Value() : m_stack.back();
-    if (act.regs && op->reg < act.regs->size())
-        (*act.regs)[op->reg] = v;
-    else if (op->reg < 4)
+    // A function with registers of its own has those alone; other code has the four global ones.
+    if (act.regs) {
+        if (op->reg < act.regs->size())
+            (*act.regs)[op->reg] = v;
+    } else if (op->reg < 4) {
         m_globalRegs[op->reg] = v;
+    }
     return std::nullopt;
 }
 
@@ -957,8 +960,8 @@ std::optional<Interpreter::Flow> Interpreter::opPush(Step &st) {
         using T = fmt::PushValue::Type;
         switch (pv.type) {
         case T::Register:
-            if (act.regs && pv.index < act.regs->size())
-                push((*act.regs)[pv.index]);
+            if (act.regs)
+                push(pv.index < act.regs->size() ? (*act.regs)[pv.index] : Value());
             else if (pv.index < 4)
                 push(m_globalRegs[pv.index]);
             else
@@ -1044,16 +1047,22 @@ std::optional<Interpreter::Flow> Interpreter::opDefineFunction(Step &st) {
     f->end = std::min<std::uint32_t>(next + size, end);
     f->version = ver;
     f->constants = act.constants;
-    f->definingClip = act.target ? act.target : act.baseClip;
+    // A function belongs to the clip whose code defines it, whatever SetTarget points at.
+    f->definingClip = act.baseClip ? act.baseClip : act.target;
     f->outerThis = thisVariable(act).object();
     if (ver >= 6) {
         f->scope = act.scope;
+        if (act.targetScope >= 0 && act.baseClip)
+            f->scope[act.targetScope] = act.baseClip;
         // The closure keeps this call's locals; those of the calls around it in the source are
         // in its chain already, and were kept when this function's own closure was made.
         act.localsEscaped = true;
     }
+    // The function and its prototype object take the prototypes of the global Function and
+    // Object classes of the moment.
+    f->setOwn("__proto__", globalClassPrototype("Function"));
     addFunctionMembers(f);
-    Object *proto = newObject();
+    Object *proto = newScriptObject();
     proto->setOwn("constructor", Value(static_cast<Object *>(f)), kDontEnum | kDontDelete);
     f->setOwn("prototype", Value(proto), kDontEnum | kDontDelete);
     next = f->end;
@@ -1133,9 +1142,10 @@ std::optional<Interpreter::Flow> Interpreter::opTry(Step &st) {
         m_thrown = Value();
         m_pending = Pending::None;
         if (op->catchInRegister) {
-            if (act.regs && op->catchRegister < act.regs->size())
-                (*act.regs)[op->catchRegister] = ex;
-            else if (op->catchRegister < 4)
+            if (act.regs) {
+                if (op->catchRegister < act.regs->size())
+                    (*act.regs)[op->catchRegister] = ex;
+            } else if (op->catchRegister < 4)
                 m_globalRegs[op->catchRegister] = ex;
         } else if (act.locals) {
             setMember(Value(act.locals), decodeStr(op->catchName, ver), ex);

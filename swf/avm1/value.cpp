@@ -136,8 +136,10 @@ double stringToNumber(std::string_view s, int version) {
             if (i > 0)
                 return kNaN;
             std::uint32_t v = 0;
+            // A sign may follow the prefix.
             bool negHex = t.size() > 3 && t[2] == '-';
-            for (std::size_t k = negHex ? 3 : 2; k < t.size(); ++k) {
+            bool signed_ = t.size() > 3 && (t[2] == '-' || t[2] == '+');
+            for (std::size_t k = signed_ ? 3 : 2; k < t.size(); ++k) {
                 char c = t[k];
                 int d;
                 if (isDigit(c))

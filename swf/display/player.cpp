@@ -439,11 +439,14 @@ void Player::clearInterval(int id) {
 
 void Player::runIntervals() {
     double now = timerMs();
-    std::vector<int> due;
+    // Timers that came due since the last tick fire in the order of their times (the earliest
+    // first, those of the same time in the order they were made).
+    std::vector<std::pair<double, int>> due;
     for (const Interval &iv : m_intervals)
         if (iv.nextMs <= now)
-            due.push_back(iv.id);
-    for (int id : due) {
+            due.emplace_back(iv.nextMs, iv.id);
+    std::sort(due.begin(), due.end());
+    for (const auto &[dueMs, id] : due) {
         // Ids grow with each interval, so the list stays sorted by id.
         auto it = std::lower_bound(m_intervals.begin(), m_intervals.end(), id,
                                    [](const Interval &i, int v) { return i.id < v; });

@@ -150,6 +150,23 @@ TEST(Classes, Object) {
              traceOf(a, "o.missing");
          },
          {"1", "got missing"}},
+        {"a variable found nowhere goes to the __resolve of a with object",
+         5,
+         [](Avm1Assembler &a) {
+             newObject(a, "o");
+             get(a, "o");
+             a.push("__resolve");
+             a.beginFunction("", {"n"}).push("got ").push("n").op(Code::GetVariable).op(Code::Add2);
+             a.op(Code::Return).endFunction();
+             a.op(Code::SetMember);
+             a.push("here").pushInt(1).op(Code::SetVariable);
+             get(a, "o");
+             a.beginWith();
+             traceOf(a, "here");
+             traceOf(a, "missing");
+             a.endWith();
+         },
+         {"1", "got missing"}},
         {"addProperty takes a function or null as setter",
          6,
          [](Avm1Assembler &a) {
@@ -181,6 +198,45 @@ TEST(Classes, Object) {
              traceTypeOf(a, "o.b");
          },
          {"function", "undefined", "function"}},
+    });
+}
+
+TEST(Classes, GlobalClassesOfTheMoment) {
+    // What a script makes takes the prototype the global class has when it is made.
+    check({
+        {"a function and its prototype object take the global Function and Object prototypes",
+         6,
+         [](Avm1Assembler &a) {
+             get(a, "_global");
+             a.push("Function").beginFunction("", {}).endFunction().op(Code::SetMember);
+             a.beginFunction("f", {}).endFunction();
+             get(a, "f.__proto__");
+             get(a, "Function.prototype");
+             a.op(Code::StrictEquals).op(Code::Trace);
+             get(a, "_global.Object");
+             a.push("prototype").pushInt(23).op(Code::SetMember);
+             a.beginFunction("g", {}).endFunction();
+             traceOf(a, "g.prototype.__proto__");
+             a.push("o").pushInt(0).op(Code::InitObject).op(Code::SetVariable);
+             traceOf(a, "o.__proto__");
+             get(a, "_global");
+             a.push("Object").pushInt(42).op(Code::SetMember);
+             a.push("o").pushInt(0).op(Code::InitObject).op(Code::SetVariable);
+             traceOf(a, "o.__proto__");
+         },
+         {"true", "23", "23", "undefined"}},
+        {"createEmptyMovieClip takes the global MovieClip prototype",
+         6,
+         [](Avm1Assembler &a) {
+             get(a, "_global");
+             a.push("MovieClip").beginFunction("", {}).endFunction().op(Code::SetMember);
+             a.pushInt(0).push("c").pushInt(2).push("createEmptyMovieClip").op(Code::CallFunction);
+             a.op(Code::Pop);
+             get(a, "c.__proto__");
+             get(a, "MovieClip.prototype");
+             a.op(Code::StrictEquals).op(Code::Trace);
+         },
+         {"true"}},
     });
 }
 
@@ -307,6 +363,18 @@ TEST(Classes, Function) {
              a.op(Code::Add2).push("]").op(Code::Add2).op(Code::Trace);
          },
          {"[]"}},
+        {"a function's own valueOf gives it a primitive value in SWF 5",
+         5,
+         [](Avm1Assembler &a) {
+             a.beginFunction("f", {}).endFunction();
+             get(a, "f");
+             a.push("valueOf").beginFunction("", {}).push("own").op(Code::Return).endFunction();
+             a.op(Code::SetMember);
+             a.push("[");
+             get(a, "f");
+             a.op(Code::Add2).push("]").op(Code::Add2).op(Code::Trace);
+         },
+         {"[own]"}},
     });
 }
 
@@ -350,6 +418,115 @@ TEST(Classes, Conversions) {
              a.op(Code::Multiply).op(Code::Trace);
          },
          {"NaN"}},
+        {"an object's text is what its toString gives when that is text, else its type name",
+         6,
+         [](Avm1Assembler &a) {
+             newObject(a, "o");
+             get(a, "o");
+             a.push("toString").beginFunction("", {}).pushInt(5).op(Code::Return).endFunction();
+             a.op(Code::SetMember);
+             traceOf(a, "o");
+             a.push("[");
+             get(a, "o");
+             a.op(Code::StringAdd).push("]").op(Code::StringAdd).op(Code::Trace);
+         },
+         {"[type Object]", "[[type Object]]"}},
+        {"a clip whose valueOf is no function is its path",
+         5,
+         [](Avm1Assembler &a) {
+             a.push("this").op(Code::GetVariable).push("valueOf").pushInt(0).op(Code::InitObject);
+             a.op(Code::SetMember);
+             a.push("at ").push("this").op(Code::GetVariable).op(Code::Add2).op(Code::Trace);
+         },
+         {"at _level0"}},
+        {"a function valueOf gives stays a function: no number, and no text is tried",
+         6,
+         [](Avm1Assembler &a) {
+             a.pushInt(2);
+             get(a, "Number");
+             a.op(Code::Add2).op(Code::Trace);
+         },
+         {"NaN"}},
+    });
+}
+
+TEST(Classes, Array) {
+    check({
+        {"every array has length of its own, hidden and permanent",
+         6,
+         [](Avm1Assembler &a) {
+             a.push("a").pushInt(0).op(Code::InitArray).op(Code::SetVariable);
+             hasOwn(a, "a", "length");
+             callMethod(a, "a", "isPropertyEnumerable", 1, [](Avm1Assembler &b) { b.push("length"); });
+             a.op(Code::Trace);
+             get(a, "a");
+             a.push("length").op(Code::Delete).op(Code::Trace);
+             a.push("b").pushInt(0).push("Array").op(Code::NewObject).op(Code::SetVariable);
+             hasOwn(a, "b", "length");
+         },
+         {"true", "false", "false", "true"}},
+        {"a literal has its class as a hidden, permanent constructor",
+         6,
+         [](Avm1Assembler &a) {
+             a.push("a").pushInt(0).op(Code::InitArray).op(Code::SetVariable);
+             hasOwn(a, "a", "constructor");
+             callMethod(a, "a", "isPropertyEnumerable", 1, [](Avm1Assembler &b) { b.push("constructor"); });
+             a.op(Code::Trace);
+             get(a, "a.constructor");
+             get(a, "Array");
+             a.op(Code::StrictEquals).op(Code::Trace);
+         },
+         {"true", "false", "true"}},
+        {"a length that is no number reads back as it was given",
+         6,
+         [](Avm1Assembler &a) {
+             a.pushInt(2).pushInt(1).pushInt(2).op(Code::InitArray).push("a").op(Code::StackSwap);
+             a.op(Code::SetVariable);
+             get(a, "a");
+             a.push("length").push("many").op(Code::SetMember);
+             traceOf(a, "a.length");
+             get(a, "a");
+             a.push("length").pushInt(1).op(Code::SetMember);
+             traceOf(a, "a.length");
+         },
+         {"many", "1"}},
+        {"a length keeps the elements below its whole part and reads back as given",
+         6,
+         [](Avm1Assembler &a) {
+             a.pushInt(3).pushInt(2).pushInt(1).pushInt(3).op(Code::InitArray).push("a").op(Code::StackSwap);
+             a.op(Code::SetVariable);
+             get(a, "a");
+             a.push("length").push(2.5).op(Code::SetMember);
+             traceOf(a, "a.length");
+             traceOf(a, "a");
+             get(a, "a");
+             a.push("length").pushInt(-4).op(Code::SetMember);
+             traceOf(a, "a.length");
+             callMethod(a, "a", "join", 0, [](Avm1Assembler &) {});
+             a.op(Code::Trace);
+         },
+         {"2.5", "1,2", "-4", ""}},
+        {"join with an undefined separator joins with its text",
+         5,
+         [](Avm1Assembler &a) {
+             a.pushInt(3).pushInt(2).pushInt(1).pushInt(3).op(Code::InitArray).push("a").op(Code::StackSwap);
+             a.op(Code::SetVariable);
+             callMethod(a, "a", "join", 1, [](Avm1Assembler &b) { b.pushUndefined(); });
+             a.op(Code::Trace);
+         },
+         {"123"}},
+        {"literals and Array() take the prototype of the Array class the global object holds now",
+         6,
+         [](Avm1Assembler &a) {
+             a.push("Original").push("Array").op(Code::GetVariable).op(Code::SetVariable);
+             get(a, "_global");
+             a.push("Array").beginFunction("", {}).trace("called").endFunction().op(Code::SetMember);
+             a.pushInt(2).pushInt(1).pushInt(2).op(Code::InitArray).op(Code::Trace);
+             a.pushInt(2).pushInt(1).pushInt(2).push("Original").op(Code::CallFunction);
+             a.push("length").op(Code::GetMember).op(Code::Trace);
+             a.pushInt(2).pushInt(1).pushInt(2).push("Original").op(Code::NewObject).op(Code::Trace);
+         },
+         {"[object Object]", "2", "1,2"}},
     });
 }
 
@@ -376,6 +553,92 @@ TEST(Classes, String) {
              a.op(Code::Trace);
          },
          {"undefined", "lo"}},
+        {"new String keeps the length of its text as a hidden, permanent property",
+         6,
+         [](Avm1Assembler &a) {
+             a.push("s").push("hey").pushInt(1).push("String").op(Code::NewObject).op(Code::SetVariable);
+             hasOwn(a, "s", "length");
+             callMethod(a, "s", "isPropertyEnumerable", 1, [](Avm1Assembler &b) { b.push("length"); });
+             a.op(Code::Trace);
+             get(a, "s");
+             a.push("length").pushInt(1).op(Code::SetMember);
+             traceOf(a, "s.length");
+             traceOf(a, "s");
+         },
+         {"true", "false", "1", "hey"}},
+        {"a string's members are those of an object of the String class the global object holds now",
+         6,
+         [](Avm1Assembler &a) {
+             get(a, "_global");
+             a.push("String").beginFunction("", {"t"}).push("t").op(Code::GetVariable).op(Code::Trace);
+             a.push("this").op(Code::GetVariable).push("length").pushInt(-1).op(Code::SetMember);
+             a.endFunction().op(Code::SetMember);
+             a.push("abc").push("length").op(Code::GetMember).op(Code::Trace);
+             get(a, "_global");
+             a.push("String").pushInt(13).op(Code::SetMember);
+             a.push("abc").push("length").op(Code::GetMember).op(Code::Trace);
+         },
+         {"abc", "-1", "undefined"}},
+        {"the methods take the text of `this`: what its toString gives when that is text, else its type name",
+         6,
+         [](Avm1Assembler &a) {
+             for (bool text : {true, false}) {
+                 newObject(a, "o");
+                 get(a, "o");
+                 a.push("toString").beginFunction("", {});
+                 if (text)
+                     a.push("x");
+                 else
+                     a.pushInt(5);
+                 a.op(Code::Return).endFunction().op(Code::SetMember);
+                 get(a, "o");
+                 a.push("f");
+                 get(a, "String.prototype.valueOf");
+                 a.op(Code::SetMember);
+                 callMethod(a, "o", "f", 0, [](Avm1Assembler &) {});
+                 a.op(Code::Trace);
+             }
+             // A String object gives its text, whatever its own toString does.
+             a.push("s").push("t").pushInt(1).push("String").op(Code::NewObject).op(Code::SetVariable);
+             get(a, "s");
+             a.push("toString").beginFunction("", {}).trace("toString called").push("x").op(Code::Return);
+             a.endFunction().op(Code::SetMember);
+             get(a, "s");
+             a.pushInt(1).push("XML").op(Code::NewObject).op(Code::Trace);
+         },
+         {"x", "[type Object]", "t"}},
+    });
+}
+
+TEST(Classes, ParseInt) {
+    // parseInt(text) or parseInt(text, radix)
+    auto parse = [](const char *text, int radix = 0) {
+        return [text, radix](Avm1Assembler &a) {
+            if (radix)
+                a.pushInt(radix);
+            a.push(text).pushInt(radix ? 2 : 1).push("parseInt").op(Code::CallFunction).op(Code::Trace);
+        };
+    };
+    check({
+        {"0x opens hexadecimal, with a sign after it", 6, parse("0x-1f"), {"-31"}},
+        {"digits after 0x are read in the radix given", 6, parse("0x123", 5), {"38"}},
+        {"0x after blanks is a zero", 6, parse("  0x1f", 16), {"0"}},
+        {"0x after a sign is no number", 6, parse("-0x1f"), {"NaN"}},
+        {"a text of octal digits opening with a zero is octal", 6, parse("-017"), {"-15"}},
+        {"other digits make it decimal", 6, parse("017.5"), {"17"}},
+        {"blanks before the zero make it decimal", 6, parse(" 017"), {"17"}},
+        {"digits end at the first that the radix lacks", 5, parse("4294967296", 5), {"22"}},
+        {"another object gives its toString text, or nothing",
+         6,
+         [](Avm1Assembler &a) {
+             newObject(a, "o");
+             get(a, "o");
+             a.push("toString").beginFunction("", {}).pushInt(7).op(Code::Return).endFunction();
+             a.op(Code::SetMember);
+             get(a, "o");
+             a.pushInt(1).push("parseInt").op(Code::CallFunction).op(Code::Trace);
+         },
+         {"NaN"}},
     });
 }
 
@@ -436,6 +699,17 @@ TEST(Classes, Date) {
              a.op(Code::Trace);
          },
          {"Invalid Date", "NaN", "NaN"}},
+        {"an infinite date keeps its time, and its text is of no day",
+         6,
+         [](Avm1Assembler &a) {
+             a.push("d");
+             a.pushInt(10).push("Infinity").op(Code::GetVariable).pushInt(0).pushInt(2000);
+             a.pushInt(4).push("Date").op(Code::NewObject).op(Code::SetVariable);
+             traceOf(a, "d");
+             callMethod(a, "d", "valueOf", 0, [](Avm1Assembler &) {});
+             a.op(Code::Trace);
+         },
+         {"Sun Jan 1 00:00:00 GMT+0000 1970", "Infinity"}},
     });
 }
 
@@ -582,6 +856,23 @@ TEST(Classes, StringByVersion) {
         {"unescape ends at a zero byte", 6, unescapeOf("a%00b"), {"a"}},
         {"SWF 5 splits at single characters only", 5, splitCount, {"1"}},
         {"SWF 6 splits at any separator", 6, splitCount, {"2"}},
+        {"SWF 5 keeps the text whole for an empty separator whatever the limit, and converts a "
+         "separator object twice unless it is empty",
+         5,
+         [](Avm1Assembler &a) {
+             a.push("s").push("a,b").op(Code::SetVariable);
+             callMethod(a, "s", "split", 2, [](Avm1Assembler &b) { b.pushInt(0).push(""); });
+             a.op(Code::Trace);
+             for (const char *text : {",", ""}) {
+                 newObject(a, "o");
+                 get(a, "o");
+                 a.push("toString").beginFunction("", {}).trace("conv").push(text).op(Code::Return);
+                 a.endFunction().op(Code::SetMember);
+                 callMethod(a, "s", "split", 1, [](Avm1Assembler &b) { b.push("o").op(Code::GetVariable); });
+                 a.push("length").op(Code::GetMember).op(Code::Trace);
+             }
+         },
+         {"a,b", "conv", "conv", "2", "conv", "1"}},
     });
 }
 
@@ -665,6 +956,22 @@ TEST(Classes, FlashPackages) {
              traceOf(a, "e");
          },
          {"(x=4, y=6)", "4", "true", "(x=1, y=2, w=3, h=8)", "(x=0, y=0, w=0, h=0)"}},
+        {"Rectangle contains compares as the actions do: NaN gives undefined, an infinite edge nothing",
+         6,
+         [](Avm1Assembler &a) {
+             showFlash(a);
+             for (const char *x : {"NaN", "Infinity"}) {
+                 newFlash(a, "r", "geom", "Rectangle", 4, [x](Avm1Assembler &b) {
+                     b.pushInt(4).pushInt(3).pushInt(2).push(x).op(Code::GetVariable);
+                 });
+                 callMethod(a, "r", "contains", 2, [](Avm1Assembler &b) { b.pushInt(3).pushInt(2); });
+                 a.op(Code::Trace);
+                 callMethod(a, "r", "containsRectangle", 1,
+                            [](Avm1Assembler &b) { b.push("r").op(Code::GetVariable); });
+                 a.op(Code::Trace);
+             }
+         },
+         {"undefined", "undefined", "false", "false"}},
         {"filters keep their settings; the prototype's accessors give nothing elsewhere; clone is of SWF 8",
          6,
          [](Avm1Assembler &a) {

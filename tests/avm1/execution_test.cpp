@@ -46,7 +46,26 @@ Avm1Assembler &callNumbers(Avm1Assembler &a, const char *name, std::vector<doubl
 }
 
 TEST(Execution, CallsAndTheirLocals) {
+    // A DefineFunction2 of `count` registers stores "r" in registers 0 to 4 and reads them back.
+    auto registers = [](std::uint8_t count) {
+        return [count](Avm1Assembler &a) {
+            a.beginFunction2("f", count, 0, {}).push("r");
+            for (std::uint8_t r = 0; r < 5; ++r)
+                a.storeRegister(r);
+            a.op(Code::Pop);
+            for (std::uint8_t r = 0; r < 5; ++r)
+                a.pushRegister(r).op(Code::Trace);
+            a.endFunction();
+            a.pushInt(0).push("f").op(Code::CallFunction).op(Code::Pop);
+        };
+    };
     const std::vector<Case> cases = {
+        {"a function of no registers uses the four global ones",
+         registers(0),
+         {"r", "r", "r", "r", "undefined"}},
+        {"a function with registers has those alone",
+         registers(2),
+         {"r", "r", "undefined", "undefined", "undefined"}},
         {"arguments has the values passed, more than the parameters",
          [](Avm1Assembler &a) {
              a.beginFunction("f", {"x"});
@@ -277,6 +296,17 @@ TEST(Execution, VariablesAndTargets) {
              get(a, "movie").push("bla").op(Code::GetMember).op(Code::Trace);
          },
          {"undefined", "42"}},
+        {"a function defined after SetTarget belongs to the clip whose code defines it",
+         [&](Avm1Assembler &a) {
+             makeClip(a, "movie");
+             a.setTarget("movie");
+             a.push("foo").beginFunction("", {}).push("_target").op(Code::GetVariable).op(Code::Trace);
+             a.endFunction().op(Code::SetVariable);
+             a.setTarget("");
+             a.pushInt(0);
+             get(a, "movie").push("foo").op(Code::CallMethod).op(Code::Pop);
+         },
+         {"/"}},
         {"paths with an empty name",
          [&](Avm1Assembler &a) {
              makeClip(a, "a");

@@ -120,6 +120,25 @@ TEST(Player, FrameScriptsRunParentFirstThenChildrenNewestFirst) {
     EXPECT_EQ(m.traces, (std::vector<std::string>{"root 1", "child 1", "child 2", "root 2"}));
 }
 
+TEST(Player, TimersDueInOneTickFireInTheOrderOfTheirTimes) {
+    // setTimeout(f, 300, "late"), setTimeout(f, 100, "early"); both come due in the same tick.
+    MovieBuilder mb(6);
+    Avm1Assembler a;
+    a.beginFunction("f", {"what"}).push("what").op(Code::GetVariable).op(Code::Trace).endFunction();
+    for (auto [ms, what] : {std::pair{300, "late"}, std::pair{100, "early"}}) {
+        a.push(what).pushInt(ms).push("f").op(Code::GetVariable).pushInt(3).push("setTimeout");
+        a.op(Code::CallFunction).op(Code::Pop);
+    }
+    a.op(Code::Stop);
+    mb.doAction(a.bytes());
+    mb.showFrame();
+    Loaded m(mb.bytes());
+    m.player.fixedTickMs = 1000;
+    m.player.advance();
+    m.player.advance();
+    EXPECT_EQ(m.traces, (std::vector<std::string>{"early", "late"}));
+}
+
 TEST(Player, GotoRunsOnlyTheTargetFramesScripts) {
     MovieBuilder mb(6);
     for (int f = 1; f <= 4; ++f) {

@@ -291,6 +291,46 @@ TEST(ScriptRules, ThisSuperAndWatch) {
              a.push("obj").op(Code::GetVariable).push("p").op(Code::GetMember).op(Code::Trace);
          },
          {"true", "p", "1", "2", "kept", "true", "3"}},
+        {"a property the watch callback deletes stays deleted",
+         6,
+         [](Avm1Assembler &a) {
+             newObject(a, "obj");
+             a.push("obj").op(Code::GetVariable).push("p").pushInt(1).op(Code::SetMember);
+             a.beginFunction("cb", {"n", "o", "v"});
+             a.push("this")
+                 .op(Code::GetVariable)
+                 .push("n")
+                 .op(Code::GetVariable)
+                 .op(Code::Delete)
+                 .op(Code::Pop);
+             a.push("v").op(Code::GetVariable).op(Code::Return).endFunction();
+             a.push("cb").op(Code::GetVariable).push("p").pushInt(2).push("obj").op(Code::GetVariable);
+             a.push("watch").op(Code::CallMethod).op(Code::Pop);
+             a.push("obj").op(Code::GetVariable).push("p").pushInt(2).op(Code::SetMember);
+             a.push("p").pushInt(1).push("obj").op(Code::GetVariable).push("hasOwnProperty");
+             a.op(Code::CallMethod).op(Code::Trace);
+         },
+         {"false"}},
+        {"a write through a setter stays the property's value for its watch; an accessor keeps its watch",
+         6,
+         [](Avm1Assembler &a) {
+             newObject(a, "obj");
+             a.beginFunction("cb", {"n", "o", "v"});
+             traceVar(a, "o");
+             a.push("v").op(Code::GetVariable).op(Code::Return).endFunction();
+             a.beginFunction("set", {"v"}).endFunction();
+             a.beginFunction("get", {}).push("got").op(Code::Return).endFunction();
+             a.push("set").op(Code::GetVariable).push("get").op(Code::GetVariable).push("p").pushInt(3);
+             a.push("obj").op(Code::GetVariable).push("addProperty").op(Code::CallMethod).op(Code::Pop);
+             a.push("obj").op(Code::GetVariable).push("p").pushInt(1).op(Code::SetMember);
+             a.push("cb").op(Code::GetVariable).push("p").pushInt(2).push("obj").op(Code::GetVariable);
+             a.push("watch").op(Code::CallMethod).op(Code::Pop);
+             a.push("obj").op(Code::GetVariable).push("p").pushInt(2).op(Code::SetMember);
+             a.push("p").pushInt(1).push("obj").op(Code::GetVariable).push("unwatch");
+             a.op(Code::CallMethod).op(Code::Trace);
+             a.push("obj").op(Code::GetVariable).push("p").pushInt(3).op(Code::SetMember);
+         },
+         {"1", "false", "2"}},
         {"names without case beyond ASCII",
          6,
          [](Avm1Assembler &a) {

@@ -42,9 +42,10 @@ std::string join(Interpreter &vm, ArrayObject *a, const std::string &sep) {
 }
 
 Value construct(Interpreter &vm, const Value &t, Args a) {
+    // Called as a function (`this` is no new array) it makes one as a literal does.
     ArrayObject *arr = asArray(t);
     if (!arr)
-        arr = vm.newArray();
+        arr = vm.newScriptArray();
     if (a.size() == 1 && a[0].isNumber()) {
         double n = a[0].number();
         if (n >= 0 && n < ArrayObject::kMaxLength)
@@ -100,7 +101,8 @@ Value joinMethod(Interpreter &vm, const Value &t, Args a) {
     ArrayObject *arr = asArray(t);
     if (!arr)
         return Value();
-    std::string sep = a.empty() || a[0].isUndefined() ? "," : vm.toString(a[0]);
+    // Only a missing separator is a comma; an undefined one is its text.
+    std::string sep = a.empty() ? "," : vm.toString(a[0]);
     return Value(join(vm, arr, sep));
 }
 

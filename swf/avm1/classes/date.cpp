@@ -13,6 +13,8 @@ namespace {
 constexpr double kMaxTime = 8.64e15;
 
 double makeDay(double year, double month, double date) {
+    if (std::isinf(date) && std::isfinite(year) && std::isfinite(month))
+        return date;
     if (!std::isfinite(year) || !std::isfinite(month) || !std::isfinite(date) || std::fabs(year) > 400000)
         return kNaN;
     double y = year + std::floor(month / 12);
@@ -38,7 +40,8 @@ double makeTime(double y, double mo, double d, double h, double mi, double s, do
     s = std::trunc(s);
     ms = std::trunc(ms);
     double t = (makeDay(y, mo, d) * 86400000.0) + h * 3600000.0 + mi * 60000.0 + s * 1000.0 + ms;
-    return std::fabs(t) <= kMaxTime ? t : kNaN;
+    // An infinite time stays: the date is of no day but keeps it as its value.
+    return std::isinf(t) || std::fabs(t) <= kMaxTime ? t : kNaN;
 }
 struct DateParts {
     int year, month, date, hours, minutes, seconds, ms, day;
@@ -83,7 +86,7 @@ double localOffset(double t) {
 // A local time given by its fields to the time value.
 double fromLocal(double local) {
     if (!std::isfinite(local))
-        return kNaN;
+        return local;
     double t = local - localOffset(local);
     // Near a change of offset the first guess may be off by the change.
     return local - localOffset(t);
@@ -96,10 +99,11 @@ PrimitiveObject *dateOf(const Value &t) {
 
 // The date's text in local time, as the player writes it.
 std::string dateText(double tv) {
-    if (!validTime(tv))
+    if (!validTime(tv) && !std::isinf(tv))
         return "Invalid Date";
     double offset = localOffset(tv);
-    DateParts p = split(tv + offset);
+    // An infinite time has fields of nothing: a Sunday at the start of 1970.
+    DateParts p = std::isinf(tv) ? DateParts{1970, 0, 1, 0, 0, 0, 0, 0} : split(tv + offset);
     int minutes = static_cast<int>(std::fabs(offset) / 60000.0);
     static const char *days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
     static const char *months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",

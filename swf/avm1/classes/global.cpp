@@ -31,25 +31,36 @@ Value parseFloat(Interpreter &vm, const Value &, Args a) {
 Value parseInt(Interpreter &vm, const Value &, Args a) {
     std::string s = vm.toString(arg(a, 0));
     int radix = a.size() > 1 && !a[1].isUndefined() ? vm.toInt32(a[1]) : 0;
+    auto isHexPrefix = [&](std::size_t at) {
+        return at + 1 < s.size() && s[at] == '0' && (s[at + 1] == 'x' || s[at + 1] == 'X');
+    };
+    auto isSign = [&](std::size_t at) { return at < s.size() && (s[at] == '-' || s[at] == '+'); };
     std::size_t i = 0;
-    while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r'))
-        ++i;
     bool neg = false;
-    if (i < s.size() && (s[i] == '-' || s[i] == '+')) {
-        neg = s[i] == '-';
-        ++i;
-    }
-    if (radix == 0) {
-        if (i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
+    if (isHexPrefix(0)) {
+        // "0x" opens the text only as its very first characters: a sign may follow it, and the
+        // digits are read in the radix given, hexadecimal without one.
+        i = 2;
+        if (radix == 0)
             radix = 16;
-            i += 2;
-        } else if (i + 1 < s.size() && s[i] == '0') {
-            radix = 8;
-        } else {
-            radix = 10;
+        if (isSign(i))
+            neg = s[i++] == '-';
+    } else if (isSign(0) && isHexPrefix(1)) {
+        return Value(kNaN);
+    } else {
+        // Blanks may lead. Without a radix, a text of octal digits that opens with a zero (after
+        // a sign at most, not after blanks) is octal.
+        while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r'))
+            ++i;
+        const bool blanks = i > 0;
+        if (isSign(i))
+            neg = s[i++] == '-';
+        if (radix == 0) {
+            bool octal = !blanks && i < s.size() && s[i] == '0';
+            for (std::size_t k = i; octal && k < s.size(); ++k)
+                octal = s[k] >= '0' && s[k] <= '7';
+            radix = octal ? 8 : 10;
         }
-    } else if (radix == 16 && i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
-        i += 2;
     }
     if (radix < 2 || radix > 36)
         return Value(kNaN);

@@ -1,5 +1,7 @@
 #include "swf/avm1/classes/members.h"
 
+#include <cmath>
+
 namespace swf::avm1 {
 
 std::uint16_t versionFlag(int since) {
@@ -67,6 +69,16 @@ Value add2(Interpreter &vm, const Value &a, const Value &b) {
     if (pa.isString() || pb.isString())
         return Value(vm.toString(pa) + vm.toString(pb));
     return Value(vm.toNumber(pa) + vm.toNumber(pb));
+}
+
+Value less2(Interpreter &vm, const Value &a, const Value &b) {
+    Value pa = vm.toPrimitive(a), pb = vm.toPrimitive(b);
+    if (pa.isString() && pb.isString())
+        return Value(pa.string() < pb.string());
+    double na = vm.toNumber(pa), nb = vm.toNumber(pb);
+    if (std::isnan(na) || std::isnan(nb))
+        return Value();
+    return Value(na < nb);
 }
 
 NativeFunction *definePackageClass(Interpreter &vm, Object *package, std::string_view name,

@@ -110,6 +110,8 @@ void installMatrix(Interpreter &vm);
 Object *flashPackage(Interpreter &vm, std::string_view name);
 // a + b as the Add2 action does it (the player's ActionScript classes add this way).
 Value add2(Interpreter &vm, const Value &a, const Value &b);
+// a < b as the Less2 action does it: undefined when a number is NaN.
+Value less2(Interpreter &vm, const Value &a, const Value &b);
 // The members of a class: a constructor with `prototype`, stored in `package` under `name`.
 NativeFunction *definePackageClass(Interpreter &vm, Object *package, std::string_view name,
                                    NativeFunction::Fn ctor, std::span<const Member> statics,

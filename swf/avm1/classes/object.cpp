@@ -88,7 +88,11 @@ Value unwatch(Interpreter &vm, const Value &t, Args a) {
     Object *o = t.object();
     if (!o || a.empty())
         return Value(false);
-    return Value(o->unwatch(vm.toString(a[0])));
+    // A property made an accessor keeps its watch.
+    std::string name = vm.toString(a[0]);
+    if (const Property *p = o->findOwn(name); p && (p->getter || p->setter))
+        return Value(false);
+    return Value(o->unwatch(name));
 }
 
 Value registerClass(Interpreter &vm, const Value &, Args a) {

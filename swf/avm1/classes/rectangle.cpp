@@ -97,25 +97,36 @@ Value clone(Interpreter &vm, const Value &t, Args) {
                 {get(vm, t, "x"), get(vm, t, "y"), get(vm, t, "width"), get(vm, t, "height")});
 }
 
-bool containsXY(Interpreter &vm, const Value &t, double x, double y) {
-    double l = num(vm, t, "x"), tp = num(vm, t, "y");
-    return x >= l && x < vm.toNumber(right(vm, t)) && y >= tp && y < vm.toNumber(bottom(vm, t));
+// x >= left && x < right && y >= top && y < bottom as the actions do it: `a >= b` is the
+// negation of Less2, which gives undefined for NaN, and && gives the first operand that is false.
+Value containsXY(Interpreter &vm, const Value &t, const Value &x, const Value &y) {
+    const Value tests[] = {Value(!vm.toBoolean(less2(vm, x, get(vm, t, "x")))), less2(vm, x, right(vm, t)),
+                           Value(!vm.toBoolean(less2(vm, y, get(vm, t, "y")))), less2(vm, y, bottom(vm, t))};
+    for (const Value &v : tests)
+        if (!vm.toBoolean(v))
+            return v;
+    return tests[3];
 }
 
 Value contains(Interpreter &vm, const Value &t, Args a) {
-    return Value(containsXY(vm, t, vm.toNumber(arg(a, 0)), vm.toNumber(arg(a, 1))));
+    return containsXY(vm, t, arg(a, 0), arg(a, 1));
 }
 
 Value containsPoint(Interpreter &vm, const Value &t, Args a) {
     Value p = arg(a, 0);
-    return Value(containsXY(vm, t, num(vm, p, "x"), num(vm, p, "y")));
+    return containsXY(vm, t, get(vm, p, "x"), get(vm, p, "y"));
 }
 
+// The other rectangle's corner is contained, and its right and bottom edges are not past ours.
 Value containsRectangle(Interpreter &vm, const Value &t, Args a) {
     Value r = arg(a, 0);
-    return Value(num(vm, r, "x") >= num(vm, t, "x") && num(vm, r, "y") >= num(vm, t, "y") &&
-                 vm.toNumber(right(vm, r)) <= vm.toNumber(right(vm, t)) &&
-                 vm.toNumber(bottom(vm, r)) <= vm.toNumber(bottom(vm, t)));
+    const Value tests[] = {containsXY(vm, t, get(vm, r, "x"), get(vm, r, "y")),
+                           Value(!vm.toBoolean(less2(vm, right(vm, t), right(vm, r)))),
+                           Value(!vm.toBoolean(less2(vm, bottom(vm, t), bottom(vm, r))))};
+    for (const Value &v : tests)
+        if (!vm.toBoolean(v))
+            return v;
+    return tests[2];
 }
 
 bool looseEqual(Interpreter &vm, const Value &a, const Value &b) {

@@ -10,9 +10,7 @@ namespace {
 // `this` of String methods as text; every method's work is proportional to it, charged here.
 std::string thisString(Interpreter &vm, const Value &thisv) {
     // A String object gives its text; any other `this` its string form, which may call script.
-    Value p;
-    Object *o = thisv.object();
-    std::string s = o && o->className() == "String" && o->primitive(p) ? vm.toString(p) : vm.toString(thisv);
+    std::string s = vm.toString(thisv);
     vm.charge(s.size() / 16);
     return s;
 }
@@ -21,7 +19,10 @@ Value construct(Interpreter &vm, const Value &t, Args a) {
     std::string s = a.empty() ? std::string() : vm.toString(a[0]);
     if (t.isObject())
         if (auto *po = dynamic_cast<PrimitiveObject *>(t.object())) {
-            po->value = Value(s);
+            // The text's length is a plain property of the object (hidden, permanent).
+            po->setOwn("length", Value(static_cast<double>(stringLength(s, vm.version()))),
+                       kDontEnum | kDontDelete);
+            po->value = Value(std::move(s));
             return t;
         }
     return Value(s);
@@ -171,9 +172,13 @@ Value split(Interpreter &vm, const Value &t, Args a) {
         return Value(static_cast<Object *>(r));
     }
     std::u16string u = toUtf16(s), d = noSeparator ? u"," : toUtf16(vm.toString(a[0]));
-    // SWF 5 splits at single characters only; any other separator leaves the text whole.
+    // SWF 5 converts a separator that is not empty a second time, to split with it.
+    if (vm.version() <= 5 && !noSeparator && a[0].isObject() && !d.empty())
+        d = toUtf16(vm.toString(a[0]));
+    // SWF 5 splits at single characters only: an empty separator leaves the text whole, a longer
+    // one too unless the limit keeps nothing.
     if (vm.version() <= 5 && d.size() != 1) {
-        if (a.size() < 2 || a[1].isUndefined() || vm.toInt32(a[1]) > 0)
+        if (d.empty() || a.size() < 2 || a[1].isUndefined() || vm.toInt32(a[1]) > 0)
             r->elements.push_back(Value(s));
         return Value(static_cast<Object *>(r));
     }
@@ -251,6 +256,7 @@ void installString(Interpreter &vm) {
     Prototypes &P = vm.protos();
     P.string = vm.heap().make<PrimitiveObject>(P.object, Value(""), "String");
     NativeFunction *ctor = vm.defineClass("String", P.string, construct, allocate);
+    P.stringClass = ctor;
     defineMembers(vm, ctor, kStatics);
     defineMembers(vm, P.string, kPrototype);
 }

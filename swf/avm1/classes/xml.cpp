@@ -57,15 +57,6 @@ public:
     Value contentType = Value("application/x-www-form-urlencoded");
 };
 
-// A value as the XML members keep text: an object by its toString result when that is a string.
-std::string textOf(Interpreter &vm, const Value &v) {
-    if (v.isObject() && !v.object()->asStage()) {
-        Value r = vm.callMethod(v, "toString", {});
-        return r.isString() ? r.string() : "[type Object]";
-    }
-    return vm.toString(v);
-}
-
 XmlNode *asNode(const Value &v) {
     Object *o = v.object();
     XmlNode *n = o ? dynamic_cast<XmlNode *>(o) : nullptr;
@@ -405,7 +396,7 @@ Value nodeConstruct(Interpreter &vm, const Value &t, Args a) {
         return Value();
     }
     n->type = vm.toInt32(a[0]);
-    Value v = Value(textOf(vm, a[1]));
+    Value v = Value(vm.toString(a[1]));
     if (n->type == kElement)
         n->name = v;
     else
@@ -504,13 +495,13 @@ Value getChildNodes(Interpreter &vm, const Value &t, Args) {
 Value setNodeName(Interpreter &vm, const Value &t, Args a) {
     // Undefined changes nothing; anything else is kept as its string form.
     if (XmlNode *n = asNode(t); n && !arg(a, 0).isUndefined())
-        n->name = Value(textOf(vm, a[0]));
+        n->name = Value(vm.toString(a[0]));
     return Value();
 }
 
 Value setNodeValue(Interpreter &vm, const Value &t, Args a) {
     if (XmlNode *n = asNode(t); n && !arg(a, 0).isUndefined())
-        n->value = Value(textOf(vm, a[0]));
+        n->value = Value(vm.toString(a[0]));
     return Value();
 }
 
@@ -593,14 +584,14 @@ Value getNamespaceForPrefix(Interpreter &vm, const Value &t, Args a) {
         return Value();
     if (a.empty())
         return Value::null();
-    return namespaceFor(vm, n, textOf(vm, a[0]));
+    return namespaceFor(vm, n, vm.toString(a[0]));
 }
 
 Value getPrefixForNamespace(Interpreter &vm, const Value &t, Args a) {
     XmlNode *n = asNode(t);
     if (!n || a.empty())
         return Value();
-    std::string uri = textOf(vm, a[0]);
+    std::string uri = vm.toString(a[0]);
     int guard = 0;
     for (XmlNode *p = n; p && guard < 100000; p = p->parent, ++guard) {
         if (!p->attributes)
@@ -687,7 +678,7 @@ XmlNode *docForSet(Interpreter &vm, const Value &t, Args a, std::string *text = 
     XmlNode *n = asDocument(t);
     if (!n || arg(a, 0).isUndefined())
         return nullptr;
-    std::string s = textOf(vm, a[0]);
+    std::string s = vm.toString(a[0]);
     if (text)
         *text = std::move(s);
     return n;
@@ -747,27 +738,27 @@ Value xmlConstruct(Interpreter &vm, const Value &t, Args a) {
     if (Object *p = n->proto(); p && !p->findOwn("ignoreWhite"))
         defineAccessors(vm, p, kDocAccessors);
     if (!a.empty() && !a[0].isUndefined())
-        parseInto(vm, n, textOf(vm, a[0]));
+        parseInto(vm, n, vm.toString(a[0]));
     return Value();
 }
 
 Value parseXML(Interpreter &vm, const Value &t, Args a) {
     XmlNode *n = asDocument(t);
     if (n && !arg(a, 0).isUndefined())
-        parseInto(vm, n, textOf(vm, a[0]));
+        parseInto(vm, n, vm.toString(a[0]));
     return Value();
 }
 
 Value createElement(Interpreter &vm, const Value &t, Args a) {
     if (!asNode(t) || arg(a, 0).isUndefined())
         return Value();
-    return Value(static_cast<Object *>(newNode(vm, kElement, Value(textOf(vm, arg(a, 0))))));
+    return Value(static_cast<Object *>(newNode(vm, kElement, Value(vm.toString(arg(a, 0))))));
 }
 
 Value createTextNode(Interpreter &vm, const Value &t, Args a) {
     if (!asNode(t) || arg(a, 0).isUndefined())
         return Value();
-    return Value(static_cast<Object *>(newNode(vm, kText, Value(textOf(vm, arg(a, 0))))));
+    return Value(static_cast<Object *>(newNode(vm, kText, Value(vm.toString(arg(a, 0))))));
 }
 
 // Loading: the host reads the text and calls onData, or calls it with undefined when it cannot.
@@ -776,7 +767,7 @@ Value load(Interpreter &vm, const Value &t, Args a) {
     if (!n || a.empty())
         return Value(false);
     n->loaded = Value(false);
-    return Value(vm.host().loadData(vm, n, textOf(vm, a[0])));
+    return Value(vm.host().loadData(vm, n, vm.toString(a[0])));
 }
 
 Value send(Interpreter &, const Value &, Args) {
@@ -788,7 +779,7 @@ Value sendAndLoad(Interpreter &vm, const Value &t, Args a) {
     if (!asNode(t) || !target)
         return Value(false);
     target->loaded = Value(false);
-    return Value(vm.host().loadData(vm, target, textOf(vm, a[0])));
+    return Value(vm.host().loadData(vm, target, vm.toString(a[0])));
 }
 
 Value onData(Interpreter &vm, const Value &t, Args a) {

@@ -344,6 +344,8 @@ void Player::installMovieClipClass() {
         if (!c || !c->canHold(nullptr))
             return Value();
         MovieClip *clip = player->createEmptyClip();
+        // The clip takes the prototype of the global MovieClip class of the moment.
+        clip->setOwn("__proto__", vm.globalClassPrototype("MovieClip"));
         clip->m_name = vm.toString(arg(a, 0));
         c->placeChild(clip, depthFromScript(vm.toInt32(arg(a, 1))));
         player->registerClip(clip);
