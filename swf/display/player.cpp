@@ -100,6 +100,7 @@ bool Player::load(std::span<const std::uint8_t> bytes, std::string &error) {
     }
     unload();
     m_parsed = std::make_unique<format::Movie>(std::move(**parsed));
+    def->url = movieUrl;
     m_movie = def;
     m_background = def->background.value_or(format::Rgba{255, 255, 255, 255});
     m_backgroundChosen = def->background.has_value();
@@ -110,6 +111,7 @@ bool Player::load(std::span<const std::uint8_t> bytes, std::string &error) {
     m_start = std::chrono::steady_clock::now();
     m_ticks = 0;
     m_instanceCounter = 0;
+    m_unboundSound = 0;
     quality = Quality::High;
     focusRect = true;
     soundBufferTime = 5;
@@ -762,6 +764,7 @@ void Player::completeMovieLoad(const PendingLoad &load) {
         return;
     }
     std::shared_ptr<MovieDef> def = buildMovie(*parsed);
+    def->url = load.url;
     m_loadedMovies.push_back(def);
     if (level == 0) {
         log("loadMovie into _level0 ignored: " + load.url);

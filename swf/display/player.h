@@ -108,6 +108,9 @@ public:
     void decodeVariables(avm1::Object *target, const std::string &text);
     // A stand-alone player ends the movie on fscommand("quit"); a hosted one ignores it.
     bool quitOnFsCommand = false;
+    // The name the host gives the movie it loads (`_url` of its clips); movies loaded into it
+    // have the URL they were loaded with.
+    std::string movieUrl;
     bool halted() const { return m_halted; }
 
     // avm1::Host
@@ -149,6 +152,12 @@ public:
         m_backgroundChosen = true;
     }
     SoundTimeline newSoundTimeline() { return m_nextSoundTimeline++; }
+    // The settings SWF 5 Sound objects without a clip share.
+    SoundTimeline unboundSoundTimeline() {
+        if (!m_unboundSound)
+            m_unboundSound = newSoundTimeline();
+        return m_unboundSound;
+    }
     void startEventSound(MovieClip *clip, const StartSoundCommand &command);
     // `Sound` objects: the settings of a target clip's sounds (kGlobalSound: `new Sound()`),
     // kept by the engine so that they read back without a sink.
@@ -262,6 +271,7 @@ private:
     int m_logLines = 0;
     SoundSink *m_sound = nullptr;
     SoundTimeline m_nextSoundTimeline = 1;
+    SoundTimeline m_unboundSound = 0;
     std::map<SoundTimeline, SoundSettings> m_soundSettings;
     std::map<SoundInstance, avm1::Object *> m_watchedSounds;
 };

@@ -87,7 +87,8 @@ std::vector<std::uint8_t> loaderMovie(const std::vector<std::string> &report) {
 }
 
 const std::vector<std::string> kReport{
-    "c.a", "c.b", "d.fromChild", "d._totalframes", "_level1.fromChild", "lv.x", "lv.loaded"};
+    "c.a",       "c.b",    "d.fromChild", "d._totalframes", "_level1.fromChild", "lv.x",
+    "lv.loaded", "d._url", "_url"};
 
 } // namespace
 
@@ -100,6 +101,8 @@ TEST(Loading, LoadsCompleteAtTheStartOfTheNextFrame) {
     std::vector<std::string> traces;
     player.setTraceHandler([&](const std::string &s) { traces.push_back(s); });
     player.setFetch(files.fetch());
+    // A loaded movie's clips give the URL it came from as _url, the first movie's the host's name.
+    player.movieUrl = "main.swf";
     std::string error;
     ASSERT_TRUE(player.load(loaderMovie(kReport), error)) << error;
     EXPECT_EQ(traces, (std::vector<std::string>{"true", "undefined"}));
@@ -110,14 +113,15 @@ TEST(Loading, LoadsCompleteAtTheStartOfTheNextFrame) {
               (std::vector<std::string>{"vars.txt", "child.swf", "child.swf", "missing.swf", "lv.txt"}));
     // A failed load leaves its target as it was: the root still plays its own frame 2.
     EXPECT_EQ(traces, (std::vector<std::string>{"onData", "child frame 1", "child frame 1", "onLoad true",
-                                                "1", "two words!", "yes", "2", "yes", "A", "true"}));
+                                                "1", "two words!", "yes", "2", "yes", "A", "true",
+                                                "child.swf", "main.swf"}));
 }
 
 TEST(Loading, WithoutAFetchNothingLoads) {
     LoadedMovie m(loaderMovie(kReport));
     m.advance(1);
     EXPECT_EQ(m.traces, (std::vector<std::string>{"false", "undefined", "undefined", "undefined", "undefined",
-                                                  "1", "undefined", "undefined", "undefined"}));
+                                                  "1", "undefined", "undefined", "undefined", "", ""}));
 }
 
 TEST(Loading, UnloadMovieEmptiesTheClipOnTheNextFrame) {
