@@ -443,7 +443,7 @@ void Player::runIntervals() {
     double now = timerMs();
     std::vector<int> due;
     for (const Interval &iv : m_intervals)
-        if (iv.nextMs <= now)
+        if (iv.nextMs < now)
             due.push_back(iv.id);
     for (int id : due) {
         // Ids grow with each interval, so the list stays sorted by id.
@@ -681,10 +681,13 @@ void Player::requestUrl(avm1::Interpreter &vm, avm1::StageObject *base, std::str
         }
     }
     if (m_fetch && (flags & 0x40)) {
+        // Variables load into any display object (a text field takes them as its properties), a
+        // movie only into a clip.
         avm1::StageObject *s = vm.resolveTarget(where, base);
-        if (auto *clip = dynamic_cast<MovieClip *>(static_cast<avm1::Object *>(s))) {
-            m_loads.push_back(
-                {variables ? PendingLoad::Variables : PendingLoad::Movie, std::string(url), clip->dotPath()});
+        auto *object = dynamic_cast<DisplayObject *>(static_cast<avm1::Object *>(s));
+        if (object && (variables || object->isTimeline())) {
+            m_loads.push_back({variables ? PendingLoad::Variables : PendingLoad::Movie, std::string(url),
+                               object->dotPath()});
             return;
         }
     }
@@ -785,16 +788,19 @@ void Player::completeMovieLoad(const PendingLoad &load) {
 
 void Player::completeVariablesLoad(const PendingLoad &load) {
     int level = -1;
-    MovieClip *clip = loadTarget(load.target, level);
-    if (!clip)
+    avm1::Object *target = loadTarget(load.target, level);
+    if (!target && level < 0)
+        target = m_vm->resolveTarget(load.target, m_root);
+    if (!target)
         return;
     const auto bytes = m_fetch(load.url);
     if (!bytes) {
         log("loadVariables failed: " + load.url);
         return;
     }
-    decodeVariables(clip, std::string(bytes->begin(), bytes->end()));
-    queueEvent(clip, clipevent::kData);
+    decodeVariables(target, std::string(bytes->begin(), bytes->end()));
+    if (auto *clip = dynamic_cast<MovieClip *>(target))
+        queueEvent(clip, clipevent::kData);
 }
 
 void Player::decodeVariables(avm1::Object *target, const std::string &text) {

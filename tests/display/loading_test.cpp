@@ -152,3 +152,30 @@ TEST(Loading, UnloadMovieEmptiesTheClipOnTheNextFrame) {
     EXPECT_EQ(traces, (std::vector<std::string>{"child frame 1", "2", "1"}));
     EXPECT_EQ(player.getVariable("d._name"), std::optional<std::string>("d"));
 }
+
+TEST(Loading, VariablesLoadIntoTextFieldsButNotIntoPlainObjects) {
+    Files files;
+    files.files["vars.txt"] = text("a=1&b=2");
+    MovieBuilder mb(6);
+    Avm1Assembler first;
+    first.pushInt(10).pushInt(10).pushInt(0).pushInt(0).pushInt(1).push("t").pushInt(6);
+    first.push("this").op(Code::GetVariable).push("createTextField").op(Code::CallMethod).op(Code::Pop);
+    first.push("o").pushInt(0).op(Code::InitObject).op(Code::SetVariable);
+    getUrl2(first, "vars.txt", "t", 0xC0);
+    getUrl2(first, "vars.txt", "o", 0xC0);
+    mb.doAction(first.bytes()).showFrame();
+    Avm1Assembler second;
+    for (const char *path : {"t.a", "t.b", "o.a"})
+        second.push(path).op(Code::GetVariable).op(Code::Trace);
+    second.op(Code::Stop);
+    mb.doAction(second.bytes()).showFrame();
+    swf::display::Player player;
+    std::vector<std::string> traces;
+    player.setTraceHandler([&](const std::string &s) { traces.push_back(s); });
+    player.setFetch(files.fetch());
+    std::string error;
+    ASSERT_TRUE(player.load(mb.bytes(), error)) << error;
+    player.advance();
+    EXPECT_EQ(files.asked, (std::vector<std::string>{"vars.txt"}));
+    EXPECT_EQ(traces, (std::vector<std::string>{"1", "2", "undefined"}));
+}
