@@ -1,5 +1,6 @@
 #include "swf/display/player.h"
 
+#include "swf/avm1/classes/members.h"
 #include "swf/avm1/names.h"
 #include "swf/format/movie.h"
 
@@ -729,6 +730,13 @@ void Player::completeLoads() {
             const auto bytes = m_fetch(load.url);
             if (!bytes)
                 log("load failed: " + load.url);
+            // What arrived is counted before the receiver hears of it; a failed load leaves the
+            // counts of the last one.
+            if (bytes) {
+                const Value size(static_cast<double>(bytes->size()));
+                load.receiver->setOwn("_bytesLoaded", size, avm1::kDontEnum | avm1::kDontDelete);
+                load.receiver->setOwn("_bytesTotal", size, avm1::kDontEnum | avm1::kDontDelete);
+            }
             Value text = bytes ? Value(std::string(bytes->begin(), bytes->end())) : Value();
             const Value args[] = {text};
             m_vm->callMethod(Value(load.receiver), "onData", args);
@@ -804,26 +812,7 @@ void Player::completeVariablesLoad(const PendingLoad &load) {
 }
 
 void Player::decodeVariables(avm1::Object *target, const std::string &text) {
-    Value unescape = m_vm->getMember(Value(m_vm->global()), "unescape");
-    auto decode = [&](std::string s) {
-        std::replace(s.begin(), s.end(), '+', ' ');
-        const Value args[] = {Value(s)};
-        return m_vm->toString(m_vm->call(unescape, Value(), args));
-    };
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find('&', start);
-        if (end == std::string::npos)
-            end = text.size();
-        const std::string pair = text.substr(start, end - start);
-        const std::size_t eq = pair.find('=');
-        if (!pair.empty() && eq != 0) {
-            const std::string name = decode(pair.substr(0, eq));
-            const std::string value = eq == std::string::npos ? std::string() : decode(pair.substr(eq + 1));
-            m_vm->setMember(Value(target), name, Value(value));
-        }
-        start = end + 1;
-    }
+    avm1::decodeVariables(*m_vm, target, text);
 }
 
 int Player::version() const {

@@ -238,6 +238,7 @@ private:
     void installTimerFunctions();
     void installLoadingClasses();
     void installSoundClass();
+    void installMediaClasses();
     void installStageClass();
     void installTextFormatClass();
     void installTextFieldFormats();

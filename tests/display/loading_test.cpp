@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 using fixtures::Avm1Assembler;
@@ -178,4 +179,128 @@ TEST(Loading, VariablesLoadIntoTextFieldsButNotIntoPlainObjects) {
     player.advance();
     EXPECT_EQ(files.asked, (std::vector<std::string>{"vars.txt"}));
     EXPECT_EQ(traces, (std::vector<std::string>{"1", "2", "undefined"}));
+}
+
+namespace {
+
+// One frame script of a movie of `version`, then `ticks` more frames with `files` to load from.
+std::vector<std::string> runLoading(int version, const std::function<void(Avm1Assembler &)> &script,
+                                    const std::map<std::string, std::string> &files = {}, int ticks = 1) {
+    Files fetch;
+    for (const auto &[name, content] : files)
+        fetch.files[name] = text(content);
+    MovieBuilder mb(version);
+    Avm1Assembler a;
+    script(a);
+    a.op(Code::Stop);
+    mb.doAction(a.bytes()).showFrame();
+    swf::display::Player player;
+    std::vector<std::string> traces;
+    player.setTraceHandler([&](const std::string &s) { traces.push_back(s); });
+    player.setFetch(fetch.fetch());
+    std::string error;
+    EXPECT_TRUE(player.load(mb.bytes(), error)) << error;
+    for (int i = 0; i < ticks; ++i)
+        player.advance();
+    return traces;
+}
+
+// name = ASnative(301, index) on a fresh object o
+void loadingNative(Avm1Assembler &a, const char *name, int index) {
+    a.push("o").pushInt(0).op(Code::InitObject).op(Code::SetVariable);
+    a.push("o").op(Code::GetVariable).push(name);
+    a.pushInt(index).pushInt(301).pushInt(2).push("ASnative").op(Code::CallFunction).op(Code::SetMember);
+}
+
+void traceMember(Avm1Assembler &a, const char *object, const char *name) {
+    a.push(object).op(Code::GetVariable).push(name).op(Code::GetMember).op(Code::Trace);
+}
+
+void callOn(Avm1Assembler &a, const char *object, const char *method, std::vector<std::string> args) {
+    for (auto it = args.rbegin(); it != args.rend(); ++it)
+        a.push(*it);
+    a.pushInt(static_cast<int>(args.size())).push(object).op(Code::GetVariable).push(method);
+    a.op(Code::CallMethod);
+}
+
+struct LoadingCase {
+    const char *what;
+    int version;
+    std::function<void(Avm1Assembler &)> script;
+    std::map<std::string, std::string> files;
+    std::vector<std::string> traces;
+};
+
+} // namespace
+
+TEST(Loading, TheLoadingNativesOnAnyObject) {
+    const LoadingCase cases[] = {
+        {"decode sets each pair, unescaped, as a string",
+         6,
+         [](Avm1Assembler &a) {
+             loadingNative(a, "decode", 3);
+             callOn(a, "o", "decode", {"a=1&b%3D=x+y&=skipped&c"});
+             a.op(Code::Pop);
+             traceMember(a, "o", "a");
+             traceMember(a, "o", "b=");
+             traceMember(a, "o", "c");
+         },
+         {},
+         {"1", "x y", ""}},
+        {"load counts from nothing, and the bytes when they arrive; a failed load keeps them",
+         6,
+         [](Avm1Assembler &a) {
+             loadingNative(a, "load", 0);
+             callOn(a, "o", "load", {});
+             a.op(Code::Trace);
+             a.push("o").op(Code::GetVariable).push("onData");
+             a.beginFunction("", {"s"}).push("s").op(Code::GetVariable).op(Code::Trace);
+             traceMember(a, "this", "_bytesLoaded");
+             a.endFunction().op(Code::SetMember);
+             callOn(a, "o", "load", {"data.txt"});
+             a.op(Code::Trace);
+             traceMember(a, "o", "_bytesLoaded");
+             traceMember(a, "o", "loaded");
+             callOn(a, "o", "load", {"../outside.txt"});
+             a.op(Code::Pop);
+         },
+         {{"data.txt", "12345"}},
+         {"false", "true", "0", "false", "12345", "5", "undefined", "5"}},
+        {"LoadVars writes its variables back as a query string",
+         6,
+         [](Avm1Assembler &a) {
+             a.push("lv").pushInt(0).push("LoadVars").op(Code::NewObject).op(Code::SetVariable);
+             a.push("lv").op(Code::GetVariable).push("a b").push("1&2").op(Code::SetMember);
+             callOn(a, "lv", "toString", {});
+             a.op(Code::Trace);
+             callOn(a, "lv", "addRequestHeader", {"Key", "Value"});
+             a.op(Code::Pop);
+             a.push("lv").op(Code::GetVariable).push("_customHeaders").op(Code::GetMember).push("length");
+             a.op(Code::GetMember).op(Code::Trace);
+         },
+         {},
+         {"a%20b=1%262", "2"}},
+        {"SWF 5 movies have no LoadVars members",
+         5,
+         [](Avm1Assembler &a) {
+             a.push("LoadVars").op(Code::GetVariable).push("prototype").op(Code::GetMember).push("load");
+             a.op(Code::GetMember).op(Code::TypeOf).op(Code::Trace);
+         },
+         {},
+         {"undefined"}},
+        {"no camera, no stored objects",
+         6,
+         [](Avm1Assembler &a) {
+             callOn(a, "Camera", "get", {});
+             a.op(Code::Trace);
+             callOn(a, "SharedObject", "getLocal", {"name"});
+             a.op(Code::Trace);
+             a.push("Video").op(Code::GetVariable).push("prototype").op(Code::GetMember).push("attachVideo");
+             a.op(Code::GetMember).op(Code::TypeOf).op(Code::Trace);
+         },
+         {},
+         {"null", "null", "function"}},
+    };
+    for (const LoadingCase &c : cases)
+        EXPECT_EQ(runLoading(c.version, c.script, c.files), c.traces) << c.what;
 }
