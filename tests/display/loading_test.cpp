@@ -300,6 +300,19 @@ TEST(Loading, TheLoadingNativesOnAnyObject) {
          },
          {},
          {"null", "null", "function"}},
+        {"a file list broadcasts to listeners of its own and holds no files",
+         8,
+         [](Avm1Assembler &a) {
+             a.push("f").pushInt(0).push("flash").op(Code::GetVariable).push("net").op(Code::GetMember);
+             a.push("FileReferenceList").op(Code::NewMethod).op(Code::SetVariable);
+             for (const char *member : {"_listeners", "fileList"}) {
+                 a.push("f").op(Code::GetVariable).push(member).op(Code::GetMember).push("length");
+                 a.op(Code::GetMember).op(Code::Trace);
+             }
+             traceMember(a, "f", "addListener");
+         },
+         {},
+         {"0", "0", "[type Function]"}},
     };
     for (const LoadingCase &c : cases)
         EXPECT_EQ(runLoading(c.version, c.script, c.files), c.traces) << c.what;

@@ -62,6 +62,23 @@ constexpr Member kSharedObject[] = {
     method("setFps", noSupport, kMethod, 6),
 };
 
+// FileReferenceList: every list broadcasts to listeners of its own and holds no files.
+Value newFileList(Interpreter &vm, const Value &t, Args) {
+    avm1::Object *self = t.object();
+    if (!self)
+        return t;
+    avm1::ArrayObject *listeners = vm.newArray();
+    listeners->setOwn("constructor", vm.getMember(Value(vm.global()), "Array"),
+                      avm1::kDontEnum | avm1::kDontDelete);
+    self->setOwn("_listeners", Value(static_cast<avm1::Object *>(listeners)));
+    self->setOwn("fileList", vm.construct(vm.getMember(Value(vm.global()), "Array"), {}));
+    return t;
+}
+
+constexpr Member kFileReferenceList[] = {
+    method("browse", noSupport, kMethod, 8),
+};
+
 } // namespace
 
 void Player::installMediaClasses() {
@@ -80,6 +97,19 @@ void Player::installMediaClasses() {
         avm1::definePackageClass(vm, vm.global(), c.name, construct, c.statics, c.members);
         vm.global()->findOwn(c.name)->flags = avm1::kDontEnum;
     }
+    // The file dialogs of the flash.net package, which SWF 5 movies do not have.
+    avm1::Object *net = avm1::flashPackage(vm, "net");
+    avm1::NativeFunction *files =
+        avm1::definePackageClass(vm, net, "FileReferenceList", newFileList, {}, kFileReferenceList);
+    net->findOwn("FileReferenceList")->flags = avm1::kSwf6;
+    const Value prototype = vm.getMember(Value(static_cast<avm1::Object *>(files)), "prototype");
+    const Value asBroadcaster = vm.getMember(Value(vm.global()), "AsBroadcaster");
+    const Value target[] = {prototype};
+    vm.callMethod(asBroadcaster, "initialize", target);
+    if (avm1::Object *proto = prototype.object())
+        for (const char *name : {"_listeners", "addListener", "removeListener", "broadcastMessage"})
+            if (avm1::Property *p = proto->findOwn(name))
+                p->flags = avm1::kDontEnum | avm1::kDontDelete;
 }
 
 } // namespace swf::display
