@@ -695,6 +695,39 @@ void Player::requestUrl(avm1::Interpreter &vm, avm1::StageObject *base, std::str
     log("getURL ignored: " + std::string(url) + " " + std::string(target));
 }
 
+bool Player::loadClip(avm1::Interpreter &vm, avm1::Object *loader, const std::string &url,
+                      const Value &target) {
+    if (!m_fetch || !loader || url.empty())
+        return false;
+    std::string where;
+    if (target.isNumber()) {
+        const double n = target.number();
+        if (!(n >= 0 && n < 1e6))
+            return false;
+        where = "_level" + std::to_string(static_cast<int>(n));
+    } else if (target.isObject() && target.object()->asStage()) {
+        avm1::StageObject *s = vm.liveClip(target.object()->asStage());
+        auto *clip = dynamic_cast<MovieClip *>(static_cast<avm1::Object *>(s));
+        if (!clip)
+            return false;
+        where = clip->dotPath();
+    } else {
+        where = vm.toString(target);
+        int level = -1;
+        MovieClip *clip = loadTarget(where, level);
+        if (level < 0) {
+            avm1::StageObject *base = vm.currentTarget();
+            clip = dynamic_cast<MovieClip *>(
+                static_cast<avm1::Object *>(vm.resolveTarget(where, base ? base : m_root)));
+            if (!clip)
+                return false;
+            where = clip->dotPath();
+        }
+    }
+    m_loads.push_back({PendingLoad::Movie, url, where, loader});
+    return true;
+}
+
 bool Player::loadData(avm1::Interpreter &, avm1::Object *receiver, std::string_view url) {
     if (!m_fetch || !receiver)
         return false;
@@ -721,7 +754,11 @@ void Player::completeLoads() {
             return;
         switch (load.kind) {
         case PendingLoad::Movie:
-            completeMovieLoad(load);
+            if (MovieClip *loaded = completeMovieLoad(load); loaded && load.receiver) {
+                // The loaded movie's first frame has run when its loader hears of it.
+                runQueue();
+                tellLoader(load.receiver, "onLoadInit", Value(static_cast<avm1::Object *>(loaded)));
+            }
             break;
         case PendingLoad::Variables:
             completeVariablesLoad(load);
@@ -747,7 +784,17 @@ void Player::completeLoads() {
     }
 }
 
-void Player::completeMovieLoad(const PendingLoad &load) {
+void Player::tellLoader(avm1::Object *loader, std::string_view event, const Value &clip, Value more,
+                        Value last) {
+    std::vector<Value> args{Value(std::string(event)), clip};
+    if (!more.isUndefined() || !last.isUndefined())
+        args.push_back(more);
+    if (!last.isUndefined())
+        args.push_back(last);
+    m_vm->callMethod(Value(loader), "broadcastMessage", args);
+}
+
+MovieClip *Player::completeMovieLoad(const PendingLoad &load) {
     int level = -1;
     MovieClip *clip = loadTarget(load.target, level);
     if (load.url.empty()) { // unloadMovie
@@ -758,28 +805,33 @@ void Player::completeMovieLoad(const PendingLoad &load) {
             clip->replaceTimeline(nullptr);
         }
         markChanged();
-        return;
+        return nullptr;
     }
     if (level < 0 && !clip)
-        return;
+        return nullptr;
+    const Value target = clip ? Value(static_cast<avm1::Object *>(clip)) : Value();
     const auto bytes = m_fetch(load.url);
     if (!bytes) {
         log("loadMovie failed: " + load.url);
-        return;
+        if (load.receiver)
+            tellLoader(load.receiver, "onLoadError", target, Value("URLNotFound"), Value(0.0));
+        return nullptr;
     }
     format::ParseOptions options;
     options.lenient = true;
     auto parsed = format::parseMovie(*bytes, options);
     if (!parsed) {
         log("loadMovie failed: " + load.url + ": " + parsed.error().what);
-        return;
+        if (load.receiver)
+            tellLoader(load.receiver, "onLoadError", target, Value("LoadNeverCompleted"), Value(0.0));
+        return nullptr;
     }
     std::shared_ptr<MovieDef> def = buildMovie(*parsed);
     def->url = load.url;
     m_loadedMovies.push_back(def);
     if (level == 0) {
         log("loadMovie into _level0 ignored: " + load.url);
-        return;
+        return nullptr;
     }
     if (level > 0) {
         if (clip)
@@ -788,10 +840,19 @@ void Player::completeMovieLoad(const PendingLoad &load) {
         root->m_level = level;
         m_levels[level] = root;
         registerClip(root);
-        root->replaceTimeline(def.get());
-        return;
+        clip = root;
+    }
+    if (load.receiver) {
+        const Value loaded(static_cast<avm1::Object *>(clip));
+        const Value size(static_cast<double>(bytes->size()));
+        tellLoader(load.receiver, "onLoadStart", loaded);
+        tellLoader(load.receiver, "onLoadProgress", loaded, size, size);
+        tellLoader(load.receiver, "onLoadComplete", loaded, Value(0.0));
+        if (clip->removed())
+            return nullptr;
     }
     clip->replaceTimeline(def.get());
+    return clip;
 }
 
 void Player::completeVariablesLoad(const PendingLoad &load) {

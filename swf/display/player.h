@@ -215,10 +215,22 @@ private:
         enum Kind : std::uint8_t { Movie, Variables, Data } kind = Movie;
         std::string url;
         std::string target;               // clip path or _levelN (Movie, Variables)
-        avm1::Object *receiver = nullptr; // Data
+        avm1::Object *receiver = nullptr; // Data; for Movie the MovieClipLoader, if any
     };
     void completeLoads();
-    void completeMovieLoad(const PendingLoad &load);
+    // The clip the movie went into; nullptr when nothing was loaded.
+    MovieClip *completeMovieLoad(const PendingLoad &load);
+    // loader.broadcastMessage(event, clip[, more[, last]])
+    void tellLoader(avm1::Object *loader, std::string_view event, const avm1::Value &clip,
+                    avm1::Value more = {}, avm1::Value last = {});
+
+public:
+    // MovieClipLoader.loadClip: the movie at `url` into a clip, a level number or a target path;
+    // false when there is no such target or nothing can be loaded.
+    bool loadClip(avm1::Interpreter &vm, avm1::Object *loader, const std::string &url,
+                  const avm1::Value &target);
+
+private:
     void completeVariablesLoad(const PendingLoad &load);
     MovieClip *loadTarget(const std::string &target, int &level);
     std::vector<PendingLoad> m_loads;

@@ -317,3 +317,60 @@ TEST(Loading, TheLoadingNativesOnAnyObject) {
     for (const LoadingCase &c : cases)
         EXPECT_EQ(runLoading(c.version, c.script, c.files), c.traces) << c.what;
 }
+
+TEST(Loading, AMovieClipLoaderTellsItsListenersHowEachLoadWent) {
+    Files files;
+    files.files["child.swf"] = childMovie();
+    files.files["notamovie.txt"] = text("hello");
+    MovieBuilder mb(7);
+    SpriteBuilder empty;
+    empty.showFrame();
+    mb.place(1, mb.sprite(empty), {}, "d")
+        .place(2, mb.sprite(empty), {}, "e")
+        .place(3, mb.sprite(empty), {}, "f");
+    Avm1Assembler a;
+    a.push("l").pushInt(0).push("MovieClipLoader").op(Code::NewObject).op(Code::SetVariable);
+    // l.<event> = function (m, x, y) { trace(event + " " + m._name + " " + x + " " + y) }
+    for (const char *event :
+         {"onLoadStart", "onLoadProgress", "onLoadComplete", "onLoadInit", "onLoadError"}) {
+        a.push("l").op(Code::GetVariable).push(event);
+        a.beginFunction("", {"m", "x", "y"}).push(std::string(event) + " ").push("m").op(Code::GetVariable);
+        a.push("_name")
+            .op(Code::GetMember)
+            .op(Code::Add2)
+            .push(" ")
+            .op(Code::Add2)
+            .push("x")
+            .op(Code::GetVariable);
+        a.op(Code::Add2)
+            .push(" ")
+            .op(Code::Add2)
+            .push("y")
+            .op(Code::GetVariable)
+            .op(Code::Add2)
+            .op(Code::Trace);
+        a.endFunction().op(Code::SetMember);
+    }
+    const std::pair<const char *, const char *> loads[] = {
+        {"child.swf", "d"}, {"missing.swf", "e"}, {"notamovie.txt", "f"}, {"child.swf", "nowhere"}};
+    for (const auto &[url, target] : loads) {
+        a.push(target).push(url).pushInt(2).push("l").op(Code::GetVariable).push("loadClip");
+        a.op(Code::CallMethod).op(Code::Trace);
+    }
+    a.op(Code::Stop);
+    mb.doAction(a.bytes()).showFrame();
+    swf::display::Player player;
+    std::vector<std::string> traces;
+    player.setTraceHandler([&](const std::string &s) { traces.push_back(s); });
+    player.setFetch(files.fetch());
+    std::string error;
+    ASSERT_TRUE(player.load(mb.bytes(), error)) << error;
+    EXPECT_EQ(traces, (std::vector<std::string>{"true", "true", "true", "false"}));
+    traces.clear();
+    player.advance();
+    const std::string size = std::to_string(childMovie().size());
+    EXPECT_EQ(traces, (std::vector<std::string>{
+                          "onLoadStart d undefined undefined", "onLoadProgress d " + size + " " + size,
+                          "onLoadComplete d 0 undefined", "child frame 1", "onLoadInit d undefined undefined",
+                          "onLoadError e URLNotFound 0", "onLoadError f LoadNeverCompleted 0"}));
+}

@@ -109,6 +109,47 @@ void Player::installLoadingClasses() {
         if (avm1::Property *link = loadVars->findOwn("__proto__"))
             link->flags |= avm1::kSwf6;
     }
+    // MovieClipLoader (Flash Player 7): loads movies into clips and levels and tells its
+    // listeners, itself first, how each went.
+    Object *loader = vm.newObject();
+    vm.defineClass("MovieClipLoader", loader, [](Interpreter &vm, const Value &t, Args) {
+        if (Object *self = t.object()) {
+            avm1::ArrayObject *listeners = vm.newArray();
+            listeners->elements.push_back(t);
+            self->setOwn("_listeners", Value(static_cast<Object *>(listeners)), avm1::kDontEnum);
+        }
+        return t;
+    });
+    vm.global()->findOwn("MovieClipLoader")->flags = avm1::kDontEnum | avm1::kSwf7;
+    const Value asBroadcaster = vm.getMember(Value(vm.global()), "AsBroadcaster");
+    for (const char *name : {"addListener", "removeListener", "broadcastMessage"})
+        loader->setOwn(name, vm.getMember(asBroadcaster, name), kHidden);
+    Player *player = this;
+    vm.setMethod(loader, "loadClip", [player](Interpreter &vm, const Value &t, Args a) {
+        if (!t.object() || a.size() < 2)
+            return Value(false);
+        if (!player->loadClip(vm, t.object(), vm.toString(a[0]), a[1])) {
+            vm.host().log("MovieClipLoader.loadClip request ignored");
+            return Value(false);
+        }
+        return Value(true);
+    });
+    vm.setMethod(loader, "unloadClip", [](Interpreter &vm, const Value &, Args a) {
+        const Value clip = arg(a, 0);
+        if (!clip.isObject() || !clip.object()->asStage())
+            return Value(false);
+        vm.callMethod(clip, "unloadMovie", {});
+        return Value(true);
+    });
+    vm.setMethod(loader, "getProgress", [](Interpreter &vm, const Value &, Args a) {
+        Object *progress = vm.newObject();
+        const Value clip = arg(a, 0);
+        if (clip.isObject() && clip.object()->asStage()) {
+            progress->setOwn("bytesLoaded", vm.callMethod(clip, "getBytesLoaded", {}));
+            progress->setOwn("bytesTotal", vm.callMethod(clip, "getBytesTotal", {}));
+        }
+        return Value(progress);
+    });
     // Other loading classes exist but load nothing (XML is a script class of its own).
     for (const char *cls : {"LocalConnection", "NetConnection", "XMLSocket"}) {
         Object *proto = vm.newObject();
