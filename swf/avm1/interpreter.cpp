@@ -1169,6 +1169,10 @@ void Interpreter::releaseActivation(ActivationObject *o) {
     m_spareActivations.push_back(o);
 }
 
+StageObject *Interpreter::currentTarget() const {
+    return m_current ? m_current->target : nullptr;
+}
+
 void Interpreter::runCode(const Code &code, StageObject *clip) {
     if (m_disabled || !code.program || !clip)
         return;

@@ -142,6 +142,9 @@ public:
     StageObject *resolveTarget(std::string_view path, StageObject *base);
     // A clip reference whose clip was removed finds the clip now at its path.
     StageObject *liveClip(StageObject *clip);
+    // The clip the running code targets (its timeline, a function's clip, or the one SetTarget
+    // chose); nullptr when no script runs.
+    StageObject *currentTarget() const;
 
     // Object creation.
     Object *newObject();

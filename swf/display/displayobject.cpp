@@ -221,8 +221,13 @@ Value DisplayObject::getProperty(avm1::Interpreter &vm, int index) {
     case 13:
         return Value(m_name);
     case 14:
-    case 15:
         return Value("");
+    case 15: {
+        const MovieDef *def = isTimeline() ? static_cast<const MovieClip *>(this)->movieDef()
+                              : m_parent   ? m_parent->movieDef()
+                                           : m_player.movie();
+        return Value(def ? def->url : std::string());
+    }
     case 16:
         return Value(m_player.quality == Player::Quality::Low    ? 0
                      : m_player.quality == Player::Quality::Best ? 2

@@ -115,6 +115,7 @@ struct MovieDef {
     std::uint16_t scriptTimeoutSeconds = 15;
     std::vector<format::ParseError> warnings;
     bool hasSound = false; // event or streaming sound anywhere
+    std::string url;       // where it was loaded from, as `_url` gives it
 
     const Character *character(std::uint16_t id) const {
         auto it = dictionary.find(id);

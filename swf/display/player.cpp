@@ -1,5 +1,6 @@
 #include "swf/display/player.h"
 
+#include "swf/avm1/classes/members.h"
 #include "swf/avm1/names.h"
 #include "swf/format/movie.h"
 
@@ -100,6 +101,7 @@ bool Player::load(std::span<const std::uint8_t> bytes, std::string &error) {
     }
     unload();
     m_parsed = std::make_unique<format::Movie>(std::move(**parsed));
+    def->url = movieUrl;
     m_movie = def;
     m_background = def->background.value_or(format::Rgba{255, 255, 255, 255});
     m_backgroundChosen = def->background.has_value();
@@ -110,6 +112,7 @@ bool Player::load(std::span<const std::uint8_t> bytes, std::string &error) {
     m_start = std::chrono::steady_clock::now();
     m_ticks = 0;
     m_instanceCounter = 0;
+    m_unboundSound = 0;
     quality = Quality::High;
     focusRect = true;
     soundBufferTime = 5;
@@ -443,7 +446,7 @@ void Player::runIntervals() {
     // first, those of the same time in the order they were made).
     std::vector<std::pair<double, int>> due;
     for (const Interval &iv : m_intervals)
-        if (iv.nextMs <= now)
+        if (iv.nextMs < now)
             due.emplace_back(iv.nextMs, iv.id);
     std::sort(due.begin(), due.end());
     for (const auto &[dueMs, id] : due) {
@@ -682,14 +685,50 @@ void Player::requestUrl(avm1::Interpreter &vm, avm1::StageObject *base, std::str
         }
     }
     if (m_fetch && (flags & 0x40)) {
+        // Variables load into any display object (a text field takes them as its properties), a
+        // movie only into a clip.
         avm1::StageObject *s = vm.resolveTarget(where, base);
-        if (auto *clip = dynamic_cast<MovieClip *>(static_cast<avm1::Object *>(s))) {
-            m_loads.push_back(
-                {variables ? PendingLoad::Variables : PendingLoad::Movie, std::string(url), clip->dotPath()});
+        auto *object = dynamic_cast<DisplayObject *>(static_cast<avm1::Object *>(s));
+        if (object && (variables || object->isTimeline())) {
+            m_loads.push_back({variables ? PendingLoad::Variables : PendingLoad::Movie, std::string(url),
+                               object->dotPath()});
             return;
         }
     }
     log("getURL ignored: " + std::string(url) + " " + std::string(target));
+}
+
+bool Player::loadClip(avm1::Interpreter &vm, avm1::Object *loader, const std::string &url,
+                      const Value &target) {
+    if (!m_fetch || !loader || url.empty())
+        return false;
+    std::string where;
+    if (target.isNumber()) {
+        const double n = target.number();
+        if (!(n >= 0 && n < 1e6))
+            return false;
+        where = "_level" + std::to_string(static_cast<int>(n));
+    } else if (target.isObject() && target.object()->asStage()) {
+        avm1::StageObject *s = vm.liveClip(target.object()->asStage());
+        auto *clip = dynamic_cast<MovieClip *>(static_cast<avm1::Object *>(s));
+        if (!clip)
+            return false;
+        where = clip->dotPath();
+    } else {
+        where = vm.toString(target);
+        int level = -1;
+        MovieClip *clip = loadTarget(where, level);
+        if (level < 0) {
+            avm1::StageObject *base = vm.currentTarget();
+            clip = dynamic_cast<MovieClip *>(
+                static_cast<avm1::Object *>(vm.resolveTarget(where, base ? base : m_root)));
+            if (!clip)
+                return false;
+            where = clip->dotPath();
+        }
+    }
+    m_loads.push_back({PendingLoad::Movie, url, where, loader});
+    return true;
 }
 
 bool Player::loadData(avm1::Interpreter &, avm1::Object *receiver, std::string_view url) {
@@ -718,7 +757,11 @@ void Player::completeLoads() {
             return;
         switch (load.kind) {
         case PendingLoad::Movie:
-            completeMovieLoad(load);
+            if (MovieClip *loaded = completeMovieLoad(load); loaded && load.receiver) {
+                // The loaded movie's first frame has run when its loader hears of it.
+                runQueue();
+                tellLoader(load.receiver, "onLoadInit", Value(static_cast<avm1::Object *>(loaded)));
+            }
             break;
         case PendingLoad::Variables:
             completeVariablesLoad(load);
@@ -727,6 +770,13 @@ void Player::completeLoads() {
             const auto bytes = m_fetch(load.url);
             if (!bytes)
                 log("load failed: " + load.url);
+            // What arrived is counted before the receiver hears of it; a failed load leaves the
+            // counts of the last one.
+            if (bytes) {
+                const Value size(static_cast<double>(bytes->size()));
+                load.receiver->setOwn("_bytesLoaded", size, avm1::kDontEnum | avm1::kDontDelete);
+                load.receiver->setOwn("_bytesTotal", size, avm1::kDontEnum | avm1::kDontDelete);
+            }
             Value text = bytes ? Value(std::string(bytes->begin(), bytes->end())) : Value();
             const Value args[] = {text};
             m_vm->callMethod(Value(load.receiver), "onData", args);
@@ -737,7 +787,17 @@ void Player::completeLoads() {
     }
 }
 
-void Player::completeMovieLoad(const PendingLoad &load) {
+void Player::tellLoader(avm1::Object *loader, std::string_view event, const Value &clip, Value more,
+                        Value last) {
+    std::vector<Value> args{Value(std::string(event)), clip};
+    if (!more.isUndefined() || !last.isUndefined())
+        args.push_back(more);
+    if (!last.isUndefined())
+        args.push_back(last);
+    m_vm->callMethod(Value(loader), "broadcastMessage", args);
+}
+
+MovieClip *Player::completeMovieLoad(const PendingLoad &load) {
     int level = -1;
     MovieClip *clip = loadTarget(load.target, level);
     if (load.url.empty()) { // unloadMovie
@@ -748,27 +808,33 @@ void Player::completeMovieLoad(const PendingLoad &load) {
             clip->replaceTimeline(nullptr);
         }
         markChanged();
-        return;
+        return nullptr;
     }
     if (level < 0 && !clip)
-        return;
+        return nullptr;
+    const Value target = clip ? Value(static_cast<avm1::Object *>(clip)) : Value();
     const auto bytes = m_fetch(load.url);
     if (!bytes) {
         log("loadMovie failed: " + load.url);
-        return;
+        if (load.receiver)
+            tellLoader(load.receiver, "onLoadError", target, Value("URLNotFound"), Value(0.0));
+        return nullptr;
     }
     format::ParseOptions options;
     options.lenient = true;
     auto parsed = format::parseMovie(*bytes, options);
     if (!parsed) {
         log("loadMovie failed: " + load.url + ": " + parsed.error().what);
-        return;
+        if (load.receiver)
+            tellLoader(load.receiver, "onLoadError", target, Value("LoadNeverCompleted"), Value(0.0));
+        return nullptr;
     }
     std::shared_ptr<MovieDef> def = buildMovie(*parsed);
+    def->url = load.url;
     m_loadedMovies.push_back(def);
     if (level == 0) {
         log("loadMovie into _level0 ignored: " + load.url);
-        return;
+        return nullptr;
     }
     if (level > 0) {
         if (clip)
@@ -777,47 +843,40 @@ void Player::completeMovieLoad(const PendingLoad &load) {
         root->m_level = level;
         m_levels[level] = root;
         registerClip(root);
-        root->replaceTimeline(def.get());
-        return;
+        clip = root;
+    }
+    if (load.receiver) {
+        const Value loaded(static_cast<avm1::Object *>(clip));
+        const Value size(static_cast<double>(bytes->size()));
+        tellLoader(load.receiver, "onLoadStart", loaded);
+        tellLoader(load.receiver, "onLoadProgress", loaded, size, size);
+        tellLoader(load.receiver, "onLoadComplete", loaded, Value(0.0));
+        if (clip->removed())
+            return nullptr;
     }
     clip->replaceTimeline(def.get());
+    return clip;
 }
 
 void Player::completeVariablesLoad(const PendingLoad &load) {
     int level = -1;
-    MovieClip *clip = loadTarget(load.target, level);
-    if (!clip)
+    avm1::Object *target = loadTarget(load.target, level);
+    if (!target && level < 0)
+        target = m_vm->resolveTarget(load.target, m_root);
+    if (!target)
         return;
     const auto bytes = m_fetch(load.url);
     if (!bytes) {
         log("loadVariables failed: " + load.url);
         return;
     }
-    decodeVariables(clip, std::string(bytes->begin(), bytes->end()));
-    queueEvent(clip, clipevent::kData);
+    decodeVariables(target, std::string(bytes->begin(), bytes->end()));
+    if (auto *clip = dynamic_cast<MovieClip *>(target))
+        queueEvent(clip, clipevent::kData);
 }
 
 void Player::decodeVariables(avm1::Object *target, const std::string &text) {
-    Value unescape = m_vm->getMember(Value(m_vm->global()), "unescape");
-    auto decode = [&](std::string s) {
-        std::replace(s.begin(), s.end(), '+', ' ');
-        const Value args[] = {Value(s)};
-        return m_vm->toString(m_vm->call(unescape, Value(), args));
-    };
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find('&', start);
-        if (end == std::string::npos)
-            end = text.size();
-        const std::string pair = text.substr(start, end - start);
-        const std::size_t eq = pair.find('=');
-        if (!pair.empty() && eq != 0) {
-            const std::string name = decode(pair.substr(0, eq));
-            const std::string value = eq == std::string::npos ? std::string() : decode(pair.substr(eq + 1));
-            m_vm->setMember(Value(target), name, Value(value));
-        }
-        start = end + 1;
-    }
+    avm1::decodeVariables(*m_vm, target, text);
 }
 
 int Player::version() const {

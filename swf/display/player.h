@@ -108,6 +108,9 @@ public:
     void decodeVariables(avm1::Object *target, const std::string &text);
     // A stand-alone player ends the movie on fscommand("quit"); a hosted one ignores it.
     bool quitOnFsCommand = false;
+    // The name the host gives the movie it loads (`_url` of its clips); movies loaded into it
+    // have the URL they were loaded with.
+    std::string movieUrl;
     bool halted() const { return m_halted; }
 
     // avm1::Host
@@ -149,6 +152,12 @@ public:
         m_backgroundChosen = true;
     }
     SoundTimeline newSoundTimeline() { return m_nextSoundTimeline++; }
+    // The settings SWF 5 Sound objects without a clip share.
+    SoundTimeline unboundSoundTimeline() {
+        if (!m_unboundSound)
+            m_unboundSound = newSoundTimeline();
+        return m_unboundSound;
+    }
     void startEventSound(MovieClip *clip, const StartSoundCommand &command);
     // `Sound` objects: the settings of a target clip's sounds (kGlobalSound: `new Sound()`),
     // kept by the engine so that they read back without a sink.
@@ -206,10 +215,22 @@ private:
         enum Kind : std::uint8_t { Movie, Variables, Data } kind = Movie;
         std::string url;
         std::string target;               // clip path or _levelN (Movie, Variables)
-        avm1::Object *receiver = nullptr; // Data
+        avm1::Object *receiver = nullptr; // Data; for Movie the MovieClipLoader, if any
     };
     void completeLoads();
-    void completeMovieLoad(const PendingLoad &load);
+    // The clip the movie went into; nullptr when nothing was loaded.
+    MovieClip *completeMovieLoad(const PendingLoad &load);
+    // loader.broadcastMessage(event, clip[, more[, last]])
+    void tellLoader(avm1::Object *loader, std::string_view event, const avm1::Value &clip,
+                    avm1::Value more = {}, avm1::Value last = {});
+
+public:
+    // MovieClipLoader.loadClip: the movie at `url` into a clip, a level number or a target path;
+    // false when there is no such target or nothing can be loaded.
+    bool loadClip(avm1::Interpreter &vm, avm1::Object *loader, const std::string &url,
+                  const avm1::Value &target);
+
+private:
     void completeVariablesLoad(const PendingLoad &load);
     MovieClip *loadTarget(const std::string &target, int &level);
     std::vector<PendingLoad> m_loads;
@@ -229,6 +250,7 @@ private:
     void installTimerFunctions();
     void installLoadingClasses();
     void installSoundClass();
+    void installMediaClasses();
     void installStageClass();
     void installTextFormatClass();
     void installTextFieldFormats();
@@ -262,6 +284,7 @@ private:
     int m_logLines = 0;
     SoundSink *m_sound = nullptr;
     SoundTimeline m_nextSoundTimeline = 1;
+    SoundTimeline m_unboundSound = 0;
     std::map<SoundTimeline, SoundSettings> m_soundSettings;
     std::map<SoundInstance, avm1::Object *> m_watchedSounds;
 };

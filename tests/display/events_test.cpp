@@ -155,3 +155,29 @@ TEST(StageSettings, SizeAlignScaleModeAndPointer) {
     EXPECT_EQ(m.traces, (std::vector<std::string>{"1", "0", "0", "1"}));
     EXPECT_TRUE(m.player.pointerShown);
 }
+
+TEST(Timers, ATimeoutRunsOnTheFirstTickPastItsTime) {
+    MovieBuilder mb(6);
+    Avm1Assembler a;
+    a.push("n").pushInt(0).op(Code::SetVariable);
+    a.push("onEnterFrame")
+        .beginFunction("", {})
+        .push("n")
+        .push("n")
+        .op(Code::GetVariable)
+        .op(Code::Increment);
+    a.op(Code::SetVariable).endFunction().op(Code::SetVariable);
+    a.pushInt(100).beginFunction("", {}).push("fired at ").push("n").op(Code::GetVariable).op(Code::Add2);
+    a.op(Code::Trace).endFunction().pushInt(2).push("setTimeout").op(Code::CallFunction).op(Code::Pop);
+    mb.doAction(a.bytes()).showFrame();
+    swf::display::Player player;
+    player.fixedTickMs = 50;
+    std::vector<std::string> traces;
+    player.setTraceHandler([&](const std::string &s) { traces.push_back(s); });
+    std::string error;
+    ASSERT_TRUE(player.load(mb.bytes(), error)) << error;
+    for (int i = 0; i < 5; ++i)
+        player.advance();
+    // Due at 100 ms: not on the tick at 100 ms itself but after the frame of the next one.
+    EXPECT_EQ(traces, (std::vector<std::string>{"fired at 3"}));
+}

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 using fixtures::Avm1Assembler;
@@ -87,7 +88,8 @@ std::vector<std::uint8_t> loaderMovie(const std::vector<std::string> &report) {
 }
 
 const std::vector<std::string> kReport{
-    "c.a", "c.b", "d.fromChild", "d._totalframes", "_level1.fromChild", "lv.x", "lv.loaded"};
+    "c.a",       "c.b",    "d.fromChild", "d._totalframes", "_level1.fromChild", "lv.x",
+    "lv.loaded", "d._url", "_url"};
 
 } // namespace
 
@@ -100,6 +102,8 @@ TEST(Loading, LoadsCompleteAtTheStartOfTheNextFrame) {
     std::vector<std::string> traces;
     player.setTraceHandler([&](const std::string &s) { traces.push_back(s); });
     player.setFetch(files.fetch());
+    // A loaded movie's clips give the URL it came from as _url, the first movie's the host's name.
+    player.movieUrl = "main.swf";
     std::string error;
     ASSERT_TRUE(player.load(loaderMovie(kReport), error)) << error;
     EXPECT_EQ(traces, (std::vector<std::string>{"true", "undefined"}));
@@ -110,14 +114,15 @@ TEST(Loading, LoadsCompleteAtTheStartOfTheNextFrame) {
               (std::vector<std::string>{"vars.txt", "child.swf", "child.swf", "missing.swf", "lv.txt"}));
     // A failed load leaves its target as it was: the root still plays its own frame 2.
     EXPECT_EQ(traces, (std::vector<std::string>{"onData", "child frame 1", "child frame 1", "onLoad true",
-                                                "1", "two words!", "yes", "2", "yes", "A", "true"}));
+                                                "1", "two words!", "yes", "2", "yes", "A", "true",
+                                                "child.swf", "main.swf"}));
 }
 
 TEST(Loading, WithoutAFetchNothingLoads) {
     LoadedMovie m(loaderMovie(kReport));
     m.advance(1);
     EXPECT_EQ(m.traces, (std::vector<std::string>{"false", "undefined", "undefined", "undefined", "undefined",
-                                                  "1", "undefined", "undefined", "undefined"}));
+                                                  "1", "undefined", "undefined", "undefined", "", ""}));
 }
 
 TEST(Loading, UnloadMovieEmptiesTheClipOnTheNextFrame) {
@@ -147,4 +152,225 @@ TEST(Loading, UnloadMovieEmptiesTheClipOnTheNextFrame) {
     player.advance();
     EXPECT_EQ(traces, (std::vector<std::string>{"child frame 1", "2", "1"}));
     EXPECT_EQ(player.getVariable("d._name"), std::optional<std::string>("d"));
+}
+
+TEST(Loading, VariablesLoadIntoTextFieldsButNotIntoPlainObjects) {
+    Files files;
+    files.files["vars.txt"] = text("a=1&b=2");
+    MovieBuilder mb(6);
+    Avm1Assembler first;
+    first.pushInt(10).pushInt(10).pushInt(0).pushInt(0).pushInt(1).push("t").pushInt(6);
+    first.push("this").op(Code::GetVariable).push("createTextField").op(Code::CallMethod).op(Code::Pop);
+    first.push("o").pushInt(0).op(Code::InitObject).op(Code::SetVariable);
+    getUrl2(first, "vars.txt", "t", 0xC0);
+    getUrl2(first, "vars.txt", "o", 0xC0);
+    mb.doAction(first.bytes()).showFrame();
+    Avm1Assembler second;
+    for (const char *path : {"t.a", "t.b", "o.a"})
+        second.push(path).op(Code::GetVariable).op(Code::Trace);
+    second.op(Code::Stop);
+    mb.doAction(second.bytes()).showFrame();
+    swf::display::Player player;
+    std::vector<std::string> traces;
+    player.setTraceHandler([&](const std::string &s) { traces.push_back(s); });
+    player.setFetch(files.fetch());
+    std::string error;
+    ASSERT_TRUE(player.load(mb.bytes(), error)) << error;
+    player.advance();
+    EXPECT_EQ(files.asked, (std::vector<std::string>{"vars.txt"}));
+    EXPECT_EQ(traces, (std::vector<std::string>{"1", "2", "undefined"}));
+}
+
+namespace {
+
+// One frame script of a movie of `version`, then `ticks` more frames with `files` to load from.
+std::vector<std::string> runLoading(int version, const std::function<void(Avm1Assembler &)> &script,
+                                    const std::map<std::string, std::string> &files = {}, int ticks = 1) {
+    Files fetch;
+    for (const auto &[name, content] : files)
+        fetch.files[name] = text(content);
+    MovieBuilder mb(version);
+    Avm1Assembler a;
+    script(a);
+    a.op(Code::Stop);
+    mb.doAction(a.bytes()).showFrame();
+    swf::display::Player player;
+    std::vector<std::string> traces;
+    player.setTraceHandler([&](const std::string &s) { traces.push_back(s); });
+    player.setFetch(fetch.fetch());
+    std::string error;
+    EXPECT_TRUE(player.load(mb.bytes(), error)) << error;
+    for (int i = 0; i < ticks; ++i)
+        player.advance();
+    return traces;
+}
+
+// name = ASnative(301, index) on a fresh object o
+void loadingNative(Avm1Assembler &a, const char *name, int index) {
+    a.push("o").pushInt(0).op(Code::InitObject).op(Code::SetVariable);
+    a.push("o").op(Code::GetVariable).push(name);
+    a.pushInt(index).pushInt(301).pushInt(2).push("ASnative").op(Code::CallFunction).op(Code::SetMember);
+}
+
+void traceMember(Avm1Assembler &a, const char *object, const char *name) {
+    a.push(object).op(Code::GetVariable).push(name).op(Code::GetMember).op(Code::Trace);
+}
+
+void callOn(Avm1Assembler &a, const char *object, const char *method, std::vector<std::string> args) {
+    for (auto it = args.rbegin(); it != args.rend(); ++it)
+        a.push(*it);
+    a.pushInt(static_cast<int>(args.size())).push(object).op(Code::GetVariable).push(method);
+    a.op(Code::CallMethod);
+}
+
+struct LoadingCase {
+    const char *what;
+    int version;
+    std::function<void(Avm1Assembler &)> script;
+    std::map<std::string, std::string> files;
+    std::vector<std::string> traces;
+};
+
+} // namespace
+
+TEST(Loading, TheLoadingNativesOnAnyObject) {
+    const LoadingCase cases[] = {
+        {"decode sets each pair, unescaped, as a string",
+         6,
+         [](Avm1Assembler &a) {
+             loadingNative(a, "decode", 3);
+             callOn(a, "o", "decode", {"a=1&b%3D=x+y&=skipped&c"});
+             a.op(Code::Pop);
+             traceMember(a, "o", "a");
+             traceMember(a, "o", "b=");
+             traceMember(a, "o", "c");
+         },
+         {},
+         {"1", "x y", ""}},
+        {"load counts from nothing, and the bytes when they arrive; a failed load keeps them",
+         6,
+         [](Avm1Assembler &a) {
+             loadingNative(a, "load", 0);
+             callOn(a, "o", "load", {});
+             a.op(Code::Trace);
+             a.push("o").op(Code::GetVariable).push("onData");
+             a.beginFunction("", {"s"}).push("s").op(Code::GetVariable).op(Code::Trace);
+             traceMember(a, "this", "_bytesLoaded");
+             a.endFunction().op(Code::SetMember);
+             callOn(a, "o", "load", {"data.txt"});
+             a.op(Code::Trace);
+             traceMember(a, "o", "_bytesLoaded");
+             traceMember(a, "o", "loaded");
+             callOn(a, "o", "load", {"../outside.txt"});
+             a.op(Code::Pop);
+         },
+         {{"data.txt", "12345"}},
+         {"false", "true", "0", "false", "12345", "5", "undefined", "5"}},
+        {"LoadVars writes its variables back as a query string",
+         6,
+         [](Avm1Assembler &a) {
+             a.push("lv").pushInt(0).push("LoadVars").op(Code::NewObject).op(Code::SetVariable);
+             a.push("lv").op(Code::GetVariable).push("a b").push("1&2").op(Code::SetMember);
+             callOn(a, "lv", "toString", {});
+             a.op(Code::Trace);
+             callOn(a, "lv", "addRequestHeader", {"Key", "Value"});
+             a.op(Code::Pop);
+             a.push("lv").op(Code::GetVariable).push("_customHeaders").op(Code::GetMember).push("length");
+             a.op(Code::GetMember).op(Code::Trace);
+         },
+         {},
+         {"a%20b=1%262", "2"}},
+        {"SWF 5 movies have no LoadVars members",
+         5,
+         [](Avm1Assembler &a) {
+             a.push("LoadVars").op(Code::GetVariable).push("prototype").op(Code::GetMember).push("load");
+             a.op(Code::GetMember).op(Code::TypeOf).op(Code::Trace);
+         },
+         {},
+         {"undefined"}},
+        {"no camera, no stored objects",
+         6,
+         [](Avm1Assembler &a) {
+             callOn(a, "Camera", "get", {});
+             a.op(Code::Trace);
+             callOn(a, "SharedObject", "getLocal", {"name"});
+             a.op(Code::Trace);
+             a.push("Video").op(Code::GetVariable).push("prototype").op(Code::GetMember).push("attachVideo");
+             a.op(Code::GetMember).op(Code::TypeOf).op(Code::Trace);
+         },
+         {},
+         {"null", "null", "function"}},
+        {"a file list broadcasts to listeners of its own and holds no files",
+         8,
+         [](Avm1Assembler &a) {
+             a.push("f").pushInt(0).push("flash").op(Code::GetVariable).push("net").op(Code::GetMember);
+             a.push("FileReferenceList").op(Code::NewMethod).op(Code::SetVariable);
+             for (const char *member : {"_listeners", "fileList"}) {
+                 a.push("f").op(Code::GetVariable).push(member).op(Code::GetMember).push("length");
+                 a.op(Code::GetMember).op(Code::Trace);
+             }
+             traceMember(a, "f", "addListener");
+         },
+         {},
+         {"0", "0", "[type Function]"}},
+    };
+    for (const LoadingCase &c : cases)
+        EXPECT_EQ(runLoading(c.version, c.script, c.files), c.traces) << c.what;
+}
+
+TEST(Loading, AMovieClipLoaderTellsItsListenersHowEachLoadWent) {
+    Files files;
+    files.files["child.swf"] = childMovie();
+    files.files["notamovie.txt"] = text("hello");
+    MovieBuilder mb(7);
+    SpriteBuilder empty;
+    empty.showFrame();
+    mb.place(1, mb.sprite(empty), {}, "d")
+        .place(2, mb.sprite(empty), {}, "e")
+        .place(3, mb.sprite(empty), {}, "f");
+    Avm1Assembler a;
+    a.push("l").pushInt(0).push("MovieClipLoader").op(Code::NewObject).op(Code::SetVariable);
+    // l.<event> = function (m, x, y) { trace(event + " " + m._name + " " + x + " " + y) }
+    for (const char *event :
+         {"onLoadStart", "onLoadProgress", "onLoadComplete", "onLoadInit", "onLoadError"}) {
+        a.push("l").op(Code::GetVariable).push(event);
+        a.beginFunction("", {"m", "x", "y"}).push(std::string(event) + " ").push("m").op(Code::GetVariable);
+        a.push("_name")
+            .op(Code::GetMember)
+            .op(Code::Add2)
+            .push(" ")
+            .op(Code::Add2)
+            .push("x")
+            .op(Code::GetVariable);
+        a.op(Code::Add2)
+            .push(" ")
+            .op(Code::Add2)
+            .push("y")
+            .op(Code::GetVariable)
+            .op(Code::Add2)
+            .op(Code::Trace);
+        a.endFunction().op(Code::SetMember);
+    }
+    const std::pair<const char *, const char *> loads[] = {
+        {"child.swf", "d"}, {"missing.swf", "e"}, {"notamovie.txt", "f"}, {"child.swf", "nowhere"}};
+    for (const auto &[url, target] : loads) {
+        a.push(target).push(url).pushInt(2).push("l").op(Code::GetVariable).push("loadClip");
+        a.op(Code::CallMethod).op(Code::Trace);
+    }
+    a.op(Code::Stop);
+    mb.doAction(a.bytes()).showFrame();
+    swf::display::Player player;
+    std::vector<std::string> traces;
+    player.setTraceHandler([&](const std::string &s) { traces.push_back(s); });
+    player.setFetch(files.fetch());
+    std::string error;
+    ASSERT_TRUE(player.load(mb.bytes(), error)) << error;
+    EXPECT_EQ(traces, (std::vector<std::string>{"true", "true", "true", "false"}));
+    traces.clear();
+    player.advance();
+    const std::string size = std::to_string(childMovie().size());
+    EXPECT_EQ(traces, (std::vector<std::string>{
+                          "onLoadStart d undefined undefined", "onLoadProgress d " + size + " " + size,
+                          "onLoadComplete d 0 undefined", "child frame 1", "onLoadInit d undefined undefined",
+                          "onLoadError e URLNotFound 0", "onLoadError f LoadNeverCompleted 0"}));
 }

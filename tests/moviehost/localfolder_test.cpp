@@ -7,6 +7,7 @@
 #include "moviehost/tshockwaveflash.h"
 #include "platform/files.h"
 #include "platform/messages.h"
+#include "swf/display/player.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -112,4 +113,47 @@ TEST(LocalFolder, TheReadersControlLoadsNothing) {
         EXPECT_TRUE(boxes.boxes.empty());
     }
     platform::SetDriveBaseForTests({});
+}
+
+TEST(LocalFolder, AMoviesLoadsOutsideTheRuleFailAsMissingFilesDo) {
+    QTemporaryDir tmp;
+    const QString movies = tmp.path() + "/movies";
+    QDir().mkpath(movies);
+    writeFile(movies + "/vars.txt", "a=1");
+    writeFile(tmp.path() + "/outside.txt", "a=2");
+    std::filesystem::create_symlink((tmp.path() + "/outside.txt").toStdString(),
+                                    (movies + "/link.txt").toStdString());
+    writeFile(movies + "/big.txt", "");
+    std::filesystem::resize_file((movies + "/big.txt").toStdString(), LocalFolder::kMaxBytes + 1);
+    fixtures::MovieBuilder m(6);
+    fixtures::Avm1Assembler a;
+    // Each LoadVars traces its file and how its load ended.
+    int n = 0;
+    for (const char *url : {"vars.txt", "../outside.txt", "link.txt", "big.txt", "/etc/hostname"}) {
+        const std::string name = "lv" + std::to_string(++n);
+        a.push(name).push(0.0).push("LoadVars").op(Code::NewObject).op(Code::SetVariable);
+        a.push(name).op(Code::GetVariable).push("onLoad");
+        a.beginFunction("", {"ok"}).push(std::string(url) + " ").push("ok").op(Code::GetVariable);
+        a.op(Code::Add2).op(Code::Trace).endFunction().op(Code::SetMember);
+        a.push(url)
+            .push(1.0)
+            .push(name)
+            .op(Code::GetVariable)
+            .push("load")
+            .op(Code::CallMethod)
+            .op(Code::Pop);
+    }
+    a.op(Code::Stop);
+    m.doAction(a.bytes()).showFrame();
+    swf::display::Player player;
+    const LocalFolder folder = LocalFolder::ofMovie((movies + "/movie.swf").toStdString());
+    player.setFetch([&folder](std::string_view url) { return folder.read(url); });
+    std::vector<std::string> traces;
+    player.setTraceHandler([&](const std::string &s) { traces.push_back(s); });
+    std::string error;
+    ASSERT_TRUE(player.load(m.bytes(), error)) << error;
+    EXPECT_TRUE(traces.empty());
+    player.advance();
+    EXPECT_EQ(traces, (std::vector<std::string>{"vars.txt true", "../outside.txt false", "link.txt false",
+                                                "big.txt false", "/etc/hostname false"}));
 }

@@ -157,6 +157,8 @@ int main(int argc, char **argv) {
     }
     swf::display::Player player;
     player.quitOnFsCommand = true;
+    // The movie's own file name, which it may load again from its folder.
+    player.movieUrl = movie.substr(movie.rfind('/') + 1);
     player.frameClock = frames >= 0;
     if (allowLocal)
         player.setFetch([folder = moviehost::LocalFolder::ofMovie(movie)](std::string_view url) {

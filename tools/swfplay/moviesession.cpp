@@ -4,6 +4,7 @@
 #include "moviehost/scenebuilder.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace swfplay {
 
@@ -40,6 +41,7 @@ bool MovieSession::load(const QString &path, QString &error) {
     if (m_allowLocal)
         m_player.setFetch([folder = moviehost::LocalFolder::ofMovie(path.toStdString())](
                               std::string_view url) { return folder.read(url); });
+    m_player.movieUrl = QFileInfo(path).fileName().toStdString();
     if (!m_player.load(std::span<const std::uint8_t>(data, static_cast<std::size_t>(bytes.size())), why)) {
         error = QStringLiteral("%1: %2").arg(path, QString::fromStdString(why));
         return false;

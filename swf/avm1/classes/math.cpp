@@ -106,9 +106,13 @@ Value asNative(Interpreter &vm, const Value &, Args a) {
     if (a.size() < 2)
         return Value();
     double table = vm.toNumber(a[0]);
-    if (table != 101 && table != 200)
+    if (table != 101 && table != 200 && table != 301)
         return Value();
     double n = vm.toNumber(a[1]);
+    if (table == 301) {
+        Native f = n == std::trunc(n) && n >= 0 && n < 16 ? loadingNative(static_cast<int>(n)) : nullptr;
+        return f ? Value(static_cast<Object *>(vm.newFunction(f))) : Value();
+    }
     if (table == 101) {
         Native f = n == std::trunc(n) && n >= 0 && n < 64 ? objectNative(static_cast<int>(n)) : nullptr;
         return f ? Value(static_cast<Object *>(vm.newFunction(f))) : Value();

@@ -120,6 +120,17 @@ NativeFunction *definePackageClass(Interpreter &vm, Object *package, std::string
 // AsBroadcaster's broadcastMessage, ASnative(101, 12).
 Value broadcastMessage(Interpreter &vm, const Value &t, Args a);
 void installXml(Interpreter &vm);
+// addRequestHeader(name, value) or (array of names and values) of LoadVars and XML: the pairs
+// are kept in the object's _customHeaders.
+Value addRequestHeader(Interpreter &vm, const Value &t, Args a);
+// load(url) of LoadVars and of any object given it: the host reads the file and calls the
+// object's onData on a later frame; the counts start over and `loaded` is false meanwhile.
+Value loadNative(Interpreter &vm, const Value &t, Args a);
+// name=value pairs joined by '&', URL-encoded, set on `target` as strings.
+void decodeVariables(Interpreter &vm, Object *target, std::string_view text);
+Value decodeNative(Interpreter &vm, const Value &t, Args a);
+// ASnative(301, n): load, send, sendAndLoad, decode; nullptr past the table.
+Native loadingNative(int index);
 
 // addListener and removeListener, which keep `_listeners` (Key, Mouse, Stage, AsBroadcaster).
 void defineListenerMethods(Interpreter &vm, Object *target);

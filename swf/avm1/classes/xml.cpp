@@ -836,7 +836,7 @@ void installXml(Interpreter &vm) {
     static constexpr struct {
         std::string_view name;
         Native fn;
-    } kScripted[] = {{"addRequestHeader", nothing},
+    } kScripted[] = {{"addRequestHeader", addRequestHeader},
                      {"getBytesLoaded", bytesLoaded},
                      {"getBytesTotal", bytesLoaded},
                      {"onData", onData},

@@ -12,6 +12,7 @@ void Player::installDisplayClasses() {
     installTextSnapshotClass();
     installColorClass();
     installSoundClass();
+    installMediaClasses();
     installStageClass();
     installTimerFunctions();
     installLoadingClasses();

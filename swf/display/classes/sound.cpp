@@ -24,7 +24,11 @@ class SoundObject : public Object {
 public:
     using Object::Object;
 
-    Value target;              // the clip (or its path) given to the constructor
+    // The clip given to the constructor, kept as its path: the path is looked up at each call, so
+    // a clip renamed or removed is no longer the sound's target while a new one at the path is.
+    Value target;
+    // Settings not those of the target clip: loadSound gives the object its own.
+    SoundTimeline own = 0;
     std::uint16_t soundId = 0; // attachSound
     const format::DefineSound *sound = nullptr;
     SoundInstance instance = 0; // the last start()
@@ -59,6 +63,14 @@ bool SoundObject::getSpecial(Interpreter &, std::string_view name, Value &out) {
     return true;
 }
 
+// What the sink plays of a channel matrix script set: the script keeps its numbers, the ears get
+// at most ten times the sound.
+SoundMatrix audible(SoundMatrix m) {
+    for (double *v : {&m.ll, &m.lr, &m.rr, &m.rl})
+        *v = std::clamp(*v, -1000.0, 1000.0);
+    return m;
+}
+
 } // namespace
 
 void Player::installSoundClass() {
@@ -68,9 +80,20 @@ void Player::installSoundClass() {
     vm.protos().sound = proto;
     vm.defineClass(
         "Sound", proto,
-        [](Interpreter &, const Value &t, Args a) {
-            if (auto *s = dynamic_cast<SoundObject *>(t.object()))
-                s->target = arg(a, 0);
+        [player](Interpreter &vm, const Value &t, Args a) {
+            auto *s = dynamic_cast<SoundObject *>(t.object());
+            if (!s)
+                return t;
+            // Without an argument the object controls all the movie's sounds. In SWF 5 movies an
+            // undefined target, or none while the calling code targets no clip, gives settings
+            // that all such objects share and no timeline follows.
+            s->target = arg(a, 0);
+            if (vm.version() < 6 && (a.empty() ? !vm.currentTarget() : a[0].isUndefined()))
+                s->own = player->unboundSoundTimeline();
+            if (Object *o = s->target.object(); o && o->asStage()) {
+                avm1::StageObject *clip = vm.liveClip(o->asStage());
+                s->target = clip ? Value(clip->dotPath()) : Value::null();
+            }
             return t;
         },
         [player](Interpreter &vm) -> Object * {
@@ -87,7 +110,11 @@ void Player::installSoundClass() {
             auto *s = dynamic_cast<SoundObject *>(t.object());
             if (!s)
                 return Value();
-            const std::optional<SoundTimeline> owner = player->soundOwner(vm, s->target);
+            std::optional<SoundTimeline> owner;
+            if (s->own)
+                owner = s->own;
+            else
+                owner = player->soundOwner(vm, s->target);
             return owner ? fn(vm, *s, *owner, a) : Value();
         });
     };
@@ -137,9 +164,11 @@ void Player::installSoundClass() {
         sink->stopSounds(owner, only);
         return Value();
     });
-    method("setVolume", [player, number](Interpreter &vm, SoundObject &, SoundTimeline owner, Args a) {
+    // Volume, pan and the channel matrix are kept as the integers the player takes of any value
+    // (undefined, NaN and the infinities as 0), unclamped.
+    method("setVolume", [player](Interpreter &vm, SoundObject &, SoundTimeline owner, Args a) {
         SoundSettings &settings = player->soundSettings(owner);
-        settings.volume = number(vm, arg(a, 0), 0);
+        settings.volume = vm.toInt32(arg(a, 0));
         if (SoundSink *sink = player->soundSink())
             sink->setVolume(owner, settings.volume);
         return Value();
@@ -147,8 +176,8 @@ void Player::installSoundClass() {
     method("getVolume", [player](Interpreter &, SoundObject &, SoundTimeline owner, Args) {
         return Value(player->soundSettings(owner).volume);
     });
-    method("setPan", [player, number](Interpreter &vm, SoundObject &, SoundTimeline owner, Args a) {
-        const double pan = std::clamp(number(vm, arg(a, 0), 0), -100.0, 100.0);
+    method("setPan", [player](Interpreter &vm, SoundObject &, SoundTimeline owner, Args a) {
+        const double pan = vm.toInt32(arg(a, 0));
         SoundMatrix &m = player->soundSettings(owner).transform;
         m = SoundMatrix{};
         if (pan > 0)
@@ -156,25 +185,23 @@ void Player::installSoundClass() {
         else
             m.rr = 100 + pan;
         if (SoundSink *sink = player->soundSink())
-            sink->setTransform(owner, m);
+            sink->setTransform(owner, audible(m));
         return Value();
     });
     method("getPan", [player](Interpreter &, SoundObject &, SoundTimeline owner, Args) {
+        // The pan is read back from the weaker side's own channel.
         const SoundMatrix &m = player->soundSettings(owner).transform;
-        return Value(m.rr - m.ll);
+        return Value(m.ll > m.rr ? std::abs(m.rr) - 100 : 100 - std::abs(m.ll));
     });
-    method("setTransform", [player, number](Interpreter &vm, SoundObject &, SoundTimeline owner, Args a) {
+    method("setTransform", [player](Interpreter &vm, SoundObject &, SoundTimeline owner, Args a) {
         const Value t = arg(a, 0);
         if (!t.isObject())
             return Value();
         SoundMatrix &m = player->soundSettings(owner).transform;
-        for (auto [name, field] : {std::pair{"ll", &m.ll}, {"lr", &m.lr}, {"rr", &m.rr}, {"rl", &m.rl}}) {
-            const Value v = vm.getMember(t, name);
-            if (!v.isUndefined())
-                *field = number(vm, v, 0);
-        }
+        for (auto [name, field] : {std::pair{"ll", &m.ll}, {"lr", &m.lr}, {"rr", &m.rr}, {"rl", &m.rl}})
+            *field = vm.toInt32(vm.getMember(t, name));
         if (SoundSink *sink = player->soundSink())
-            sink->setTransform(owner, m);
+            sink->setTransform(owner, audible(m));
         return Value();
     });
     method("getTransform", [player](Interpreter &vm, SoundObject &, SoundTimeline owner, Args) {
@@ -194,21 +221,56 @@ void Player::installSoundClass() {
     });
     for (const char *name : {"setDuration", "setPosition", "getBytesLoaded", "getBytesTotal"})
         vm.setMethod(proto, name, [](Interpreter &, const Value &, Args) { return Value(); });
-    vm.setMethod(proto, "loadSound", [](Interpreter &vm, const Value &, Args) {
+    // A loaded sound plays with settings of its own, fresh at each load; nothing happens while the
+    // target clip is gone. No sound file is loaded.
+    method("loadSound", [player](Interpreter &vm, SoundObject &s, SoundTimeline, Args) {
+        if (!s.own || s.own == player->unboundSoundTimeline())
+            s.own = player->newSoundTimeline();
+        player->soundSettings(s.own) = SoundSettings{};
+        s.sound = nullptr;
+        s.soundId = 0;
         vm.host().log("Sound.loadSound request ignored");
         return Value();
     });
+
+    // Nothing keeps a movie's sounds from it; the policy file setting reads as undefined and
+    // takes no value.
+    vm.setMethod(proto, "areSoundsInaccessible",
+                 [](Interpreter &, const Value &, Args) { return Value(false); });
+    avm1::Property &policy = proto->setOwn("checkPolicyFile", Value(), avm1::kDontEnum | avm1::kDontDelete);
+    policy.getter = vm.newFunction([](Interpreter &, const Value &, Args) { return Value(); });
+    policy.setter = vm.newFunction([](Interpreter &, const Value &, Args) { return Value(); });
+
+    // The prototype's members can be neither listed, deleted nor replaced; the streaming and
+    // loading ones came with Flash Player 6 and the access check with 9.
+    for (const char *name : {"__proto__", "constructor", "attachSound", "start", "stop", "setVolume",
+                             "getVolume", "setPan", "getPan", "setTransform", "getTransform"})
+        if (avm1::Property *p = proto->findOwn(name))
+            p->flags = avm1::kDontEnum | avm1::kDontDelete | avm1::kReadOnly;
+    for (const char *name : {"getDuration", "getPosition", "setDuration", "setPosition", "getBytesLoaded",
+                             "getBytesTotal", "loadSound"})
+        if (avm1::Property *p = proto->findOwn(name))
+            p->flags = avm1::kDontEnum | avm1::kDontDelete | avm1::kReadOnly | avm1::kSwf6;
+    if (avm1::Property *p = proto->findOwn("areSoundsInaccessible"))
+        p->flags = avm1::kDontEnum | avm1::kDontDelete | avm1::kReadOnly | avm1::kSwf9;
 }
 
 std::optional<SoundTimeline> Player::soundOwner(Interpreter &vm, const Value &target) {
     if (target.isUndefined())
         return kGlobalSound;
     avm1::StageObject *s = nullptr;
-    if (target.isObject() && target.object()->asStage())
+    if (target.isObject() && target.object()->asStage()) {
         s = vm.liveClip(target.object()->asStage());
-    else
-        s = vm.resolveTarget(vm.toString(target), m_root);
-    auto *clip = s ? dynamic_cast<MovieClip *>(static_cast<Object *>(s)) : nullptr;
+    } else if (!target.isNull()) {
+        // A path names a clip from the timeline of the code that calls.
+        avm1::StageObject *base = vm.currentTarget();
+        s = vm.resolveTarget(vm.toString(target), base ? base : m_root);
+    }
+    auto *object = s ? dynamic_cast<DisplayObject *>(static_cast<Object *>(s)) : nullptr;
+    // Other display objects play with the settings of the clip they are in.
+    if (object && !object->removed() && !object->isTimeline())
+        object = object->parent();
+    auto *clip = dynamic_cast<MovieClip *>(object);
     if (!clip || clip->removed())
         return std::nullopt;
     return clip->soundTimeline();
