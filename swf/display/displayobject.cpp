@@ -138,8 +138,9 @@ avm1::StageObject *DisplayObject::scriptParent() const {
 }
 
 avm1::StageObject *DisplayObject::scriptView() {
-    // Before SWF 6 a button is no script object: scripts reach the clip that holds it.
-    if (m_kind == DisplayKind::Button && version() < 6 && m_parent)
+    // Before SWF 6 buttons and text fields are no script objects: scripts reach the clip that
+    // holds them.
+    if ((m_kind == DisplayKind::Button || m_kind == DisplayKind::EditText) && version() < 6 && m_parent)
         return m_parent->scriptView();
     return this;
 }

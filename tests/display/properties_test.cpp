@@ -177,6 +177,24 @@ TEST(TextFields, HorizontalScrollStaysWithinWhatTheTextLeaves) {
     }
 }
 
+TEST(TextFields, BeforeSwf6AFieldsNameReachesTheClipHoldingIt) {
+    struct Case {
+        int version;
+        const char *expected; // typeof t | t.text | the clip's own text
+    };
+    const Case cases[] = {{5, "movieclip|a|a"}, {6, "object|a|undefined"}};
+    for (const Case &c : cases) {
+        Avm1Assembler a;
+        a.push(20.0).push(10.0).push(0.0).push(0.0).push(1.0).push("t").push(6.0).push("createTextField");
+        a.op(Code::CallFunction).op(Code::Pop);
+        a.push("t").op(Code::GetVariable).op(Code::TypeOf).op(Code::Trace);
+        a.push("t").op(Code::GetVariable).push("text").push("a").op(Code::SetMember);
+        a.push("t").op(Code::GetVariable).push("text").op(Code::GetMember).op(Code::Trace);
+        a.push("this").op(Code::GetVariable).push("text").op(Code::GetMember).op(Code::Trace);
+        EXPECT_EQ(runScript(c.version, a), c.expected) << "SWF " << c.version;
+    }
+}
+
 TEST(TextSnapshot, MethodsExistFromSwf6AndEnumerateInEveryVersion) {
     for (int version : {5, 6}) {
         Avm1Assembler a;
