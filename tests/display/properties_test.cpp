@@ -195,6 +195,23 @@ TEST(TextFields, BeforeSwf6AFieldsNameReachesTheClipHoldingIt) {
     }
 }
 
+TEST(TextFields, ARemovedFieldIsWhatItsPathNamesNow) {
+    Avm1Assembler a;
+    auto create = [&a] {
+        a.push(20.0).push(10.0).push(0.0).push(0.0).push(1.0).push("t").push(6.0).push("createTextField");
+        a.op(Code::CallFunction).op(Code::Pop);
+    };
+    auto typeOfHeld = [&a] { a.push("held").op(Code::GetVariable).op(Code::TypeOf).op(Code::Trace); };
+    create();
+    a.push("held").push("t").op(Code::GetVariable).op(Code::DefineLocal);
+    typeOfHeld();
+    a.pushInt(0).push("t").op(Code::GetVariable).push("removeTextField").op(Code::CallMethod).op(Code::Pop);
+    typeOfHeld(); // naming nothing, it counts as a clip
+    create();
+    typeOfHeld();
+    EXPECT_EQ(runScript(6, a), "object|movieclip|object");
+}
+
 TEST(TextSnapshot, MethodsExistFromSwf6AndEnumerateInEveryVersion) {
     for (int version : {5, 6}) {
         Avm1Assembler a;

@@ -91,3 +91,30 @@ TEST(TextFormat, ConstructionGivesThePrototypeItsAccessors) {
     EXPECT_EQ(traces, (std::vector<std::string>{"false", "true", "false", "true", "Arial", "14", "255",
                                                 "true", "null"}));
 }
+
+TEST(TextFormat, EmptyTabStopListsLeaveAFormatWithoutStopsWithout) {
+    using Push = std::function<void(Avm1Assembler &)>;
+    const std::pair<Push, const char *> steps[] = {
+        {[](Avm1Assembler &a) { a.push(""); }, "null"},
+        {[](Avm1Assembler &a) { a.pushInt(0).op(Code::InitArray); }, "null"},
+        {[](Avm1Assembler &a) { a.push(0.0).push("Object").op(Code::NewObject); }, "null"},
+        {[](Avm1Assembler &a) { a.push("ab"); }, "0,0"},
+        {[](Avm1Assembler &a) { a.push(5.0); }, ""},
+        {[](Avm1Assembler &a) { a.pushInt(0).op(Code::InitArray); }, ""},
+        {[](Avm1Assembler &a) { a.pushNull(); }, "null"},
+        {[](Avm1Assembler &a) { a.pushBool(true); }, "null"},
+    };
+    const auto traces = run([&](Avm1Assembler &a) {
+        newFormat(a);
+        for (const auto &[value, expected] : steps) {
+            a.push("f").op(Code::GetVariable).push("tabStops");
+            value(a);
+            a.op(Code::SetMember);
+            a.push("f").op(Code::GetVariable).push("tabStops").op(Code::GetMember).op(Code::Trace);
+        }
+    });
+    std::vector<std::string> expected;
+    for (const auto &step : steps)
+        expected.push_back(step.second);
+    EXPECT_EQ(traces, expected);
+}

@@ -100,19 +100,19 @@ void store(Interpreter &vm, TextFormatValues &f, std::size_t m, const Value &v) 
         break;
     }
     case Kind::TabStops: {
-        // A list: anything with a length; numbers and booleans change nothing.
-        if (!v.isString() && !v.isObject())
-            break;
+        // A list: the characters of a string, the elements of anything with a length, nothing of
+        // other values. An empty list leaves a format without tab stops without them.
+        const bool had = !f.values[m].isNull();
         f.tabStops.clear();
         if (v.isObject()) {
             const double len = vm.toNumber(vm.getMember(v, "length"));
             const int count = std::isfinite(len) && len > 0 ? static_cast<int>(std::min(len, 10000.0)) : 0;
             for (int i = 0; i < count; ++i)
                 f.tabStops.push_back(vm.toInt32(vm.getMember(v, std::to_string(i))));
-        } else {
+        } else if (v.isString()) {
             f.tabStops.assign(avm1::stringLength(v.string(), vm.version()), 0);
         }
-        f.values[m] = Value(true);
+        f.values[m] = had || !f.tabStops.empty() ? Value(true) : Value::null();
         break;
     }
     }
