@@ -229,7 +229,13 @@ TEST(TextSnapshot, MethodsExistFromSwf6AndEnumerateInEveryVersion) {
         a.push("n").push("n").op(Code::GetVariable).op(Code::Increment).op(Code::SetVariable);
         a.jump("next");
         a.label("done").push("n").op(Code::GetVariable).op(Code::Trace);
-        const char *expected = version >= 6 ? "function|function|9" : "undefined|undefined|9";
+        // Clearing the version flag shows SWF 5 movies the method.
+        a.pushInt(128).pushInt(0).push("getCount").push("TextSnapshot").op(Code::GetVariable);
+        a.push("prototype").op(Code::GetMember).pushInt(4).push("ASSetPropFlags").op(Code::CallFunction);
+        a.op(Code::Pop);
+        a.push("TextSnapshot.prototype.getCount").op(Code::GetVariable).op(Code::TypeOf).op(Code::Trace);
+        const char *expected =
+            version >= 6 ? "function|function|9|function" : "undefined|undefined|9|function";
         EXPECT_EQ(runScript(version, a), expected) << "SWF " << version;
     }
 }
