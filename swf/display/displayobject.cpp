@@ -430,6 +430,10 @@ void DisplayObject::markChildren(avm1::Heap &heap) {
 
 // ---------------------------------------------------------------------------------------------
 
+namespace {
+constexpr const char *kAlignNames[] = {"left", "right", "center", "justify"};
+}
+
 EditText::EditText(Player &player, const Character *character, avm1::Object *proto)
     : DisplayObject(player, DisplayKind::EditText, character, proto) {
     if (avm1::Interpreter *vm = player.vm())
@@ -437,12 +441,12 @@ EditText::EditText(Player &player, const Character *character, avm1::Object *pro
     // A field's text starts plain: every member has a value.
     for (std::size_t m :
          {kFormatBlockIndent, kFormatIndent, kFormatLeading, kFormatLeftMargin, kFormatRightMargin})
-        m_format.values[m] = Value(0);
+        m_newFormat.values[m] = Value(0);
     for (std::size_t m : {kFormatBold, kFormatBullet, kFormatItalic, kFormatUnderline})
-        m_format.values[m] = Value(false);
-    m_format.values[kFormatTarget] = Value("");
-    m_format.values[kFormatUrl] = Value("");
-    m_format.values[kFormatTabStops] = Value(true);
+        m_newFormat.values[m] = Value(false);
+    m_newFormat.values[kFormatTarget] = Value("");
+    m_newFormat.values[kFormatUrl] = Value("");
+    m_newFormat.values[kFormatTabStops] = Value(true);
     if (character && character->editText) {
         const format::DefineEditText &e = *character->editText;
         m_variable = e.variableName;
@@ -462,33 +466,77 @@ EditText::EditText(Player &player, const Character *character, avm1::Object *pro
             format.size = e.fontHeight / 20.0;
         if (e.layout) {
             format.align = e.layout->align & 3;
-            m_format.values[kFormatLeftMargin] = Value(e.layout->leftMargin / 20.0);
-            m_format.values[kFormatRightMargin] = Value(e.layout->rightMargin / 20.0);
-            m_format.values[kFormatIndent] = Value(e.layout->indent / 20.0);
-            m_format.values[kFormatLeading] = Value(e.layout->leading / 20.0);
+            m_newFormat.values[kFormatLeftMargin] = Value(e.layout->leftMargin / 20.0);
+            m_newFormat.values[kFormatRightMargin] = Value(e.layout->rightMargin / 20.0);
+            m_newFormat.values[kFormatIndent] = Value(e.layout->indent / 20.0);
+            m_newFormat.values[kFormatLeading] = Value(e.layout->leading / 20.0);
         }
         left = e.bounds.xMin;
         top = e.bounds.yMin;
         width = e.bounds.xMax - e.bounds.xMin;
         height = e.bounds.yMax - e.bounds.yMin;
     }
+    m_newFormat.values[kFormatFont] = Value(format.font);
+    m_newFormat.values[kFormatSize] = Value(std::round(format.size));
+    m_newFormat.values[kFormatAlign] = Value(kAlignNames[std::clamp(format.align, 0, 3)]);
+    m_newFormat.values[kFormatColor] = Value(static_cast<double>(textColor));
+    m_baseFormat = m_newFormat;
 }
 
 namespace {
-constexpr const char *kAlignNames[] = {"left", "right", "center", "justify"};
+bool isLineEnd(char16_t c) {
+    return c == u'\r' || c == u'\n';
 }
 
-TextFormatValues EditText::textFormat() const {
-    TextFormatValues f = m_format;
-    f.values[kFormatFont] = Value(format.font);
-    f.values[kFormatSize] = Value(std::round(format.size));
-    f.values[kFormatAlign] = Value(kAlignNames[std::clamp(format.align, 0, 3)]);
-    f.values[kFormatColor] = Value(static_cast<double>(textColor));
-    return f;
+bool sameFormat(const TextFormatValues &a, const TextFormatValues &b) {
+    for (std::size_t m = 0; m < kFormatMembers; ++m)
+        if (!sameMember(a.values[m], b.values[m]))
+            return false;
+    return a.tabStops == b.tabStops;
 }
 
-void EditText::applyFormat(const TextFormatValues &f) {
-    m_format.merge(f);
+// A run boundary at `pos` (within the runs' length); the index of the run starting there.
+std::size_t splitRuns(std::vector<TextRun> &runs, std::size_t pos) {
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        if (start == pos)
+            return i;
+        if (pos < start + runs[i].length) {
+            TextRun tail{start + runs[i].length - pos, runs[i].format};
+            runs[i].length = pos - start;
+            runs.insert(runs.begin() + static_cast<std::ptrdiff_t>(i) + 1, std::move(tail));
+            return i + 1;
+        }
+        start += runs[i].length;
+    }
+    return runs.size();
+}
+
+void joinRuns(std::vector<TextRun> &runs) {
+    std::vector<TextRun> out;
+    for (TextRun &r : runs) {
+        if (r.length == 0)
+            continue;
+        if (!out.empty() && sameFormat(out.back().format, r.format))
+            out.back().length += r.length;
+        else
+            out.push_back(std::move(r));
+    }
+    runs = std::move(out);
+}
+} // namespace
+
+void EditText::syncRuns() {
+    if (m_text == m_runsText && !(m_runs.empty() && !m_text.empty()))
+        return;
+    m_runs.clear();
+    if (const std::size_t len = avm1::toUtf16(m_text).size())
+        m_runs.push_back({len, m_newFormat});
+    m_runsText = m_text;
+}
+
+void EditText::syncDrawnFormat() {
+    const TextFormatValues &f = m_runs.empty() ? m_newFormat : m_runs.front().format;
     if (const Value &v = f.values[kFormatFont]; v.isString())
         format.font = v.string();
     if (const Value &v = f.values[kFormatSize]; v.isNumber())
@@ -499,6 +547,122 @@ void EditText::applyFormat(const TextFormatValues &f) {
         for (int i = 0; i < 4; ++i)
             if (v.string() == kAlignNames[i])
                 format.align = i;
+}
+
+std::size_t EditText::textLength() {
+    text();
+    syncRuns();
+    std::size_t len = 0;
+    for (const TextRun &r : m_runs)
+        len += r.length;
+    return len;
+}
+
+TextFormatValues EditText::textFormat(std::size_t begin, std::size_t end) {
+    const std::size_t len = textLength();
+    end = std::min(end, len);
+    TextFormatValues out;
+    bool first = true;
+    std::size_t start = 0;
+    for (const TextRun &r : m_runs) {
+        const std::size_t stop = start + r.length;
+        if (stop > begin && start < end) {
+            if (first) {
+                out = r.format;
+                first = false;
+            } else {
+                for (std::size_t m = 0; m < kFormatMembers; ++m)
+                    if (!sameMember(out.values[m], r.format.values[m]))
+                        out.values[m] = Value::null();
+                if (out.tabStops != r.format.tabStops) {
+                    out.values[kFormatTabStops] = Value::null();
+                    out.tabStops.clear();
+                }
+            }
+        }
+        start = stop;
+    }
+    return out;
+}
+
+void EditText::applyFormat(std::size_t begin, std::size_t end, const TextFormatValues &f) {
+    const std::size_t len = textLength();
+    end = std::min(end, len);
+    if (begin >= end)
+        return;
+    const std::u16string u = avm1::toUtf16(m_text);
+    std::size_t paraBegin = begin, paraEnd = end;
+    while (paraBegin > 0 && paraBegin <= u.size() && !isLineEnd(u[paraBegin - 1]))
+        --paraBegin;
+    while (paraEnd < len && paraEnd <= u.size() && paraEnd > 0 && !isLineEnd(u[paraEnd - 1]))
+        ++paraEnd;
+    for (std::size_t cut : {paraBegin, begin, end, paraEnd})
+        splitRuns(m_runs, cut);
+    std::size_t start = 0;
+    for (TextRun &r : m_runs) {
+        const bool inRange = start >= begin && start < end;
+        const bool inParagraph = start >= paraBegin && start < paraEnd;
+        for (std::size_t m = 0; m < kFormatMembers; ++m) {
+            if (f.values[m].isNull() || !(isParagraphMember(m) ? inParagraph : inRange))
+                continue;
+            r.format.values[m] = f.values[m];
+            if (m == kFormatTabStops)
+                r.format.tabStops = f.tabStops;
+        }
+        start += r.length;
+    }
+    joinRuns(m_runs);
+    syncDrawnFormat();
+    m_player.markChanged();
+}
+
+void EditText::setNewTextFormat(const TextFormatValues &f) {
+    m_newFormat.merge(f);
+    m_baseFormat.merge(f);
+    if (m_runs.empty())
+        syncDrawnFormat();
+}
+
+void EditText::replaceText(std::size_t begin, std::size_t end, const std::u16string &t) {
+    const std::size_t len = textLength();
+    end = std::min(end, len);
+    if (begin > end)
+        return;
+    std::u16string u = avm1::toUtf16(m_text);
+    u.replace(begin, end - begin, t);
+    const std::size_t first = splitRuns(m_runs, begin);
+    const std::size_t last = splitRuns(m_runs, end);
+    m_runs.erase(m_runs.begin() + static_cast<std::ptrdiff_t>(first),
+                 m_runs.begin() + static_cast<std::ptrdiff_t>(last));
+    if (!t.empty())
+        m_runs.insert(m_runs.begin() + static_cast<std::ptrdiff_t>(first), TextRun{t.size(), m_newFormat});
+    joinRuns(m_runs);
+    setText(avm1::fromUtf16(u));
+    m_runsText = m_text;
+    syncDrawnFormat();
+}
+
+std::string EditText::htmlText() {
+    if (!html)
+        return text();
+    textLength();
+    if (m_runs.empty())
+        return runsToHtml(u"", {TextRun{0, m_newFormat}});
+    return runsToHtml(avm1::toUtf16(m_text), m_runs);
+}
+
+void EditText::setHtmlText(const std::string &markup) {
+    if (!html) {
+        setText(markup);
+        return;
+    }
+    std::u16string u;
+    std::vector<TextRun> runs;
+    htmlToRuns(markup, m_baseFormat, u, runs, m_newFormat);
+    setText(avm1::fromUtf16(u));
+    m_runs = std::move(runs);
+    m_runsText = m_text;
+    syncDrawnFormat();
 }
 
 void EditText::localBounds(double &x0, double &y0, double &x1, double &y1) const {
@@ -697,8 +861,10 @@ bool EditText::hasSpecial(std::string_view name) const {
 bool EditText::getSpecial(avm1::Interpreter &vm, std::string_view name, Value &out) {
     if (DisplayObject::getSpecial(vm, name, out))
         return true;
-    if (iequals(name, "text") || iequals(name, "htmlText")) {
+    if (iequals(name, "text")) {
         out = Value(text());
+    } else if (iequals(name, "htmlText")) {
+        out = Value(htmlText());
     } else if (iequals(name, "html")) {
         out = Value(html);
     } else if (iequals(name, "variable")) {
@@ -751,8 +917,10 @@ bool EditText::getSpecial(avm1::Interpreter &vm, std::string_view name, Value &o
 bool EditText::setSpecial(avm1::Interpreter &vm, std::string_view name, const Value &v) {
     if (DisplayObject::setSpecial(vm, name, v))
         return true;
-    if (iequals(name, "text") || iequals(name, "htmlText")) {
+    if (iequals(name, "text")) {
         setText(nativeString(vm, v));
+    } else if (iequals(name, "htmlText")) {
+        setHtmlText(nativeString(vm, v));
     } else if (iequals(name, "html")) {
         html = vm.toBoolean(v);
     } else if (iequals(name, "variable")) {
@@ -766,7 +934,12 @@ bool EditText::setSpecial(avm1::Interpreter &vm, std::string_view name, const Va
     } else if (iequals(name, "backgroundColor")) {
         backgroundColor = avm1::toUint32(vm.toNumber(v)) & 0xFFFFFF;
     } else if (iequals(name, "textColor")) {
-        textColor = avm1::toUint32(vm.toNumber(v)) & 0xFFFFFF;
+        // The colour of all the text and of what is added.
+        TextFormatValues colour;
+        colour.values[kFormatColor] = Value(static_cast<double>(avm1::toUint32(vm.toNumber(v)) & 0xFFFFFF));
+        m_newFormat.merge(colour);
+        applyFormat(0, textLength(), colour);
+        syncDrawnFormat();
     } else if (iequals(name, "multiline")) {
         multiline = vm.toBoolean(v);
     } else if (iequals(name, "wordWrap")) {

@@ -155,9 +155,21 @@ public:
         double size = 12; // pixels
         int align = 0;    // 0 left, 1 right, 2 center, 3 justify
     } format;
-    // The format scripts read with getTextFormat, and what setTextFormat changes.
-    TextFormatValues textFormat() const;
-    void applyFormat(const TextFormatValues &f);
+    // The text's formats: every member the characters in [begin, end) share, null where they
+    // differ; nothing is set for an empty range. Positions count UTF-16 units.
+    TextFormatValues textFormat(std::size_t begin, std::size_t end);
+    // Sets what `f` sets on the characters in [begin, end); members of paragraphs go to the
+    // whole paragraphs the range touches.
+    void applyFormat(std::size_t begin, std::size_t end, const TextFormatValues &f);
+    // The format text that scripts add takes.
+    const TextFormatValues &newTextFormat() const { return m_newFormat; }
+    void setNewTextFormat(const TextFormatValues &f);
+    // The text's length in UTF-16 units.
+    std::size_t textLength();
+    // Puts `t`, in the new text format, in place of [begin, end).
+    void replaceText(std::size_t begin, std::size_t end, const std::u16string &t);
+    std::string htmlText();
+    void setHtmlText(const std::string &html);
     double width = 0, height = 0; // twips, from the bounds
     double left = 0, top = 0;
 
@@ -165,9 +177,18 @@ private:
     // The object that holds the bound variable (nullptr when its path names nothing), and the
     // variable's name in it.
     avm1::Object *variableHolder(std::string &name);
+    // The runs follow the text: when the text changed under them (through the variable), the
+    // whole text takes the new text format.
+    void syncRuns();
+    // The drawn format (font, size, alignment, colour) follows the first character's.
+    void syncDrawnFormat();
     std::string m_text;
     std::string m_variable;
-    TextFormatValues m_format;
+    std::vector<TextRun> m_runs;
+    std::string m_runsText; // the text the runs were made for
+    TextFormatValues m_newFormat;
+    // What markup starts from.
+    TextFormatValues m_baseFormat;
 };
 
 class MovieClip : public DisplayObject {
