@@ -459,6 +459,9 @@ EditText::EditText(Player &player, const Character *character, avm1::Object *pro
         password = e.password;
         selectable = !e.noSelect;
         autoSize = e.autoSize;
+        autoSizeMode = autoSize ? "left" : "none";
+        input = !e.readOnly;
+        embedFonts = e.useOutlines;
         if (e.textColor)
             textColor = (e.textColor->r << 16) | (e.textColor->g << 8) | e.textColor->b;
         maxChars = e.maxLength.value_or(0);
@@ -665,6 +668,12 @@ void EditText::setHtmlText(const std::string &markup) {
     syncDrawnFormat();
 }
 
+void EditText::markChildren(avm1::Heap &heap) {
+    DisplayObject::markChildren(heap);
+    heap.mark(styleSheet);
+    heap.mark(restrict);
+}
+
 void EditText::localBounds(double &x0, double &y0, double &x1, double &y1) const {
     x0 = left;
     y0 = top;
@@ -818,14 +827,51 @@ int EditText::maxHScroll() {
 }
 
 namespace {
-const char *const kTextProps[] = {"text",         "htmlText",   "html",        "variable",
-                                  "border",       "background", "borderColor", "backgroundColor",
-                                  "textColor",    "multiline",  "wordWrap",    "password",
-                                  "selectable",   "type",       "maxChars",    "length",
-                                  "scroll",       "maxscroll",  "hscroll",     "maxhscroll",
-                                  "bottomScroll", "autoSize",   "embedFonts",  "textWidth",
-                                  "textHeight"};
+const char *const kTextProps[] = {"text",
+                                  "htmlText",
+                                  "html",
+                                  "variable",
+                                  "border",
+                                  "background",
+                                  "borderColor",
+                                  "backgroundColor",
+                                  "textColor",
+                                  "multiline",
+                                  "wordWrap",
+                                  "password",
+                                  "selectable",
+                                  "type",
+                                  "maxChars",
+                                  "length",
+                                  "scroll",
+                                  "maxscroll",
+                                  "hscroll",
+                                  "maxhscroll",
+                                  "bottomScroll",
+                                  "autoSize",
+                                  "embedFonts",
+                                  "textWidth",
+                                  "textHeight",
+                                  "condenseWhite",
+                                  "mouseWheelEnabled",
+                                  "restrict",
+                                  "styleSheet"};
+
+// Members that take text or objects ask an object for its value first, and drop the answer.
+void askValueOf(avm1::Interpreter &vm, const Value &v) {
+    if (v.isObject())
+        vm.callMethod(v, "valueOf", {});
 }
+
+// Flags take a value's truth; an object is asked for its number first, as the player does.
+bool fieldFlag(avm1::Interpreter &vm, const Value &v) {
+    if (v.isObject()) {
+        vm.toNumber(v);
+        return true;
+    }
+    return vm.toBoolean(v);
+}
+} // namespace
 
 void EditText::defineNatives(avm1::Interpreter &vm, avm1::Object *proto) {
     // The class's members come into being with its first field, as accessors of the prototype.
@@ -888,8 +934,7 @@ bool EditText::getSpecial(avm1::Interpreter &vm, std::string_view name, Value &o
     } else if (iequals(name, "selectable")) {
         out = Value(selectable);
     } else if (iequals(name, "type")) {
-        out = Value(m_character && m_character->editText && !m_character->editText->readOnly ? "input"
-                                                                                             : "dynamic");
+        out = Value(input ? "input" : "dynamic");
     } else if (iequals(name, "maxChars")) {
         out = maxChars ? Value(maxChars) : Value::null();
     } else if (iequals(name, "length")) {
@@ -901,9 +946,17 @@ bool EditText::getSpecial(avm1::Interpreter &vm, std::string_view name, Value &o
     } else if (iequals(name, "maxhscroll")) {
         out = Value(maxHScroll());
     } else if (iequals(name, "autoSize")) {
-        out = Value(autoSize ? "left" : "none");
+        out = Value(autoSizeMode);
     } else if (iequals(name, "embedFonts")) {
-        out = Value(m_character && m_character->editText && m_character->editText->useOutlines);
+        out = Value(embedFonts);
+    } else if (iequals(name, "condenseWhite")) {
+        out = Value(condenseWhite);
+    } else if (iequals(name, "mouseWheelEnabled")) {
+        out = Value(mouseWheelEnabled);
+    } else if (iequals(name, "restrict")) {
+        out = restrict;
+    } else if (iequals(name, "styleSheet")) {
+        out = styleSheet;
     } else if (iequals(name, "textWidth")) {
         out = Value(std::round(textWidthPx()));
     } else if (iequals(name, "textHeight")) {
@@ -922,13 +975,39 @@ bool EditText::setSpecial(avm1::Interpreter &vm, std::string_view name, const Va
     } else if (iequals(name, "htmlText")) {
         setHtmlText(nativeString(vm, v));
     } else if (iequals(name, "html")) {
-        html = vm.toBoolean(v);
+        html = fieldFlag(vm, v);
     } else if (iequals(name, "variable")) {
-        setVariable(v.isNullish() ? std::string() : vm.toString(v));
+        askValueOf(vm, v);
+        setVariable(v.isNullish() ? std::string() : nativeString(vm, v));
+    } else if (iequals(name, "condenseWhite")) {
+        condenseWhite = fieldFlag(vm, v);
+    } else if (iequals(name, "mouseWheelEnabled")) {
+        mouseWheelEnabled = fieldFlag(vm, v);
+    } else if (iequals(name, "embedFonts")) {
+        embedFonts = fieldFlag(vm, v);
+    } else if (iequals(name, "restrict")) {
+        // No characters leave a field without a restriction without one.
+        if (v.isNullish()) {
+            restrict = Value::null();
+        } else {
+            askValueOf(vm, v);
+            const std::string chars = nativeString(vm, v);
+            if (!chars.empty() || !restrict.isNull())
+                restrict = Value(chars);
+        }
+    } else if (iequals(name, "styleSheet")) {
+        askValueOf(vm, v);
+        styleSheet = v.isObject() && !v.object()->asStage() ? v : Value();
+    } else if (iequals(name, "type")) {
+        // Only the two names change it.
+        askValueOf(vm, v);
+        const std::string t = nativeString(vm, v);
+        if (t == "input" || t == "dynamic")
+            input = t == "input";
     } else if (iequals(name, "border")) {
-        border = vm.toBoolean(v);
+        border = fieldFlag(vm, v);
     } else if (iequals(name, "background")) {
-        background = vm.toBoolean(v);
+        background = fieldFlag(vm, v);
     } else if (iequals(name, "borderColor")) {
         borderColor = avm1::toUint32(vm.toNumber(v)) & 0xFFFFFF;
     } else if (iequals(name, "backgroundColor")) {
@@ -941,24 +1020,39 @@ bool EditText::setSpecial(avm1::Interpreter &vm, std::string_view name, const Va
         applyFormat(0, textLength(), colour);
         syncDrawnFormat();
     } else if (iequals(name, "multiline")) {
-        multiline = vm.toBoolean(v);
+        multiline = fieldFlag(vm, v);
     } else if (iequals(name, "wordWrap")) {
-        wordWrap = vm.toBoolean(v);
+        wordWrap = fieldFlag(vm, v);
     } else if (iequals(name, "password")) {
-        password = vm.toBoolean(v);
+        password = fieldFlag(vm, v);
     } else if (iequals(name, "selectable")) {
-        selectable = vm.toBoolean(v);
+        selectable = fieldFlag(vm, v);
     } else if (iequals(name, "hscroll")) {
         // Pixels, as a 32-bit integer, within what the text leaves to scroll.
         hscroll = std::clamp(avm1::toInt32(vm.toNumber(v)), 0, maxHScroll());
     } else if (iequals(name, "scroll")) {
         scroll = 1;
     } else if (iequals(name, "maxChars")) {
-        maxChars = v.isNullish() ? 0 : vm.toInt32(v);
+        // Any value but undefined and null is taken as a number twice; 0 is no limit.
+        if (v.isNullish()) {
+            maxChars = 0;
+        } else {
+            vm.toNumber(v);
+            maxChars = avm1::toInt32(vm.toNumber(v));
+        }
     } else if (iequals(name, "autoSize")) {
-        autoSize = v.isBoolean() ? v.boolean() : vm.toString(v) != "none";
-    } else if (iequals(name, "type") || iequals(name, "embedFonts")) {
-        // kept as defined
+        // true is "left"; a name other than the three sides is "none".
+        autoSizeMode = "none";
+        if (v.isBoolean()) {
+            autoSizeMode = v.boolean() ? "left" : "none";
+        } else {
+            askValueOf(vm, v);
+            const std::string mode = nativeString(vm, v);
+            for (const char *side : {"left", "center", "right"})
+                if (mode == side)
+                    autoSizeMode = side;
+        }
+        autoSize = autoSizeMode != std::string_view("none");
     } else if (iequals(name, "length") || iequals(name, "maxscroll") || iequals(name, "maxhscroll") ||
                iequals(name, "bottomScroll") || iequals(name, "textWidth") || iequals(name, "textHeight")) {
         // read-only

@@ -131,6 +131,7 @@ public:
     bool getSpecial(avm1::Interpreter &vm, std::string_view name, avm1::Value &out) override;
     bool setSpecial(avm1::Interpreter &vm, std::string_view name, const avm1::Value &v) override;
     bool hasSpecial(std::string_view name) const override;
+    void markChildren(avm1::Heap &heap) override;
 
     // The text shown now (from the bound variable when there is one); may run script.
     std::string text();
@@ -147,6 +148,11 @@ public:
     void setVariable(const std::string &variable);
     bool html = false, border = false, background = false, multiline = false, wordWrap = false;
     bool password = false, selectable = true, autoSize = false;
+    bool condenseWhite = false, mouseWheelEnabled = true, embedFonts = false;
+    bool input = false;                // type "input", else "dynamic"
+    const char *autoSizeMode = "none"; // "none", "left", "center" or "right"
+    avm1::Value restrict = avm1::Value::null();
+    avm1::Value styleSheet;
     std::uint32_t textColor = 0, borderColor = 0, backgroundColor = 0xFFFFFF;
     int hscroll = 0, scroll = 1, maxChars = 0;
     // The text format scripts set (fields made by script draw with it; the colour is textColor).

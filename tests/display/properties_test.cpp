@@ -212,6 +212,51 @@ TEST(TextFields, ARemovedFieldIsWhatItsPathNamesNow) {
     EXPECT_EQ(runScript(6, a), "object|movieclip|object");
 }
 
+TEST(TextFields, MembersConvertWhatIsStored) {
+    using Push = std::function<void(Avm1Assembler &)>;
+    auto text = [](const char *s) -> Push { return [s](Avm1Assembler &a) { a.push(s); }; };
+    auto number = [](double n) -> Push { return [n](Avm1Assembler &a) { a.push(n); }; };
+    auto boolean = [](bool b) -> Push { return [b](Avm1Assembler &a) { a.pushBool(b); }; };
+    Push object = [](Avm1Assembler &a) { a.push(0.0).push("Object").op(Code::NewObject); };
+    struct Case {
+        const char *member;
+        std::vector<Push> values; // stored in turn; the last one is read back
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"autoSize", {boolean(true)}, "left"},
+        {"autoSize", {text("center")}, "center"},
+        {"autoSize", {text("center"), text("middle")}, "none"},
+        {"autoSize", {number(1)}, "none"},
+        {"condenseWhite", {text("1")}, "true"},
+        {"condenseWhite", {text("yes")}, "false"},
+        {"mouseWheelEnabled", {object}, "true"},
+        {"embedFonts", {number(0.5)}, "true"},
+        {"restrict", {text("")}, "null"}, // no characters leave no restriction
+        {"restrict", {text("abc"), text("")}, ""},
+        {"restrict", {number(-0.5)}, "-0.5"},
+        {"type", {text("input")}, "input"},
+        {"type", {text("input"), text("static")}, "input"},
+        {"type", {text("input"), text("dynamic")}, "dynamic"},
+        {"styleSheet", {object, number(3)}, "undefined"},
+        {"maxChars", {object}, "null"},
+        {"maxChars", {number(7.9)}, "7"},
+        {"variable", {text("")}, "null"},
+    };
+    for (const Case &c : cases) {
+        Avm1Assembler a;
+        a.push(20.0).push(10.0).push(0.0).push(0.0).push(1.0).push("t").push(6.0).push("createTextField");
+        a.op(Code::CallFunction).op(Code::Pop);
+        for (const Push &value : c.values) {
+            a.push("t").op(Code::GetVariable).push(c.member);
+            value(a);
+            a.op(Code::SetMember);
+        }
+        a.push("t").op(Code::GetVariable).push(c.member).op(Code::GetMember).op(Code::Trace);
+        EXPECT_EQ(runScript(6, a), c.expected) << c.member << " -> " << c.expected;
+    }
+}
+
 TEST(TextSnapshot, MethodsExistFromSwf6AndEnumerateInEveryVersion) {
     for (int version : {5, 6}) {
         Avm1Assembler a;
