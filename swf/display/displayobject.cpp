@@ -188,6 +188,7 @@ void DisplayObject::boundsInParent(double &x0, double &y0, double &x1, double &y
 }
 
 Value DisplayObject::getProperty(avm1::Interpreter &vm, int index) {
+    updateLayout();
     switch (index) {
     case 0:
         return Value(m_transform.tx / 20.0);
@@ -819,6 +820,72 @@ double EditText::textWidthPx() {
     return widest;
 }
 
+EditText::Lines EditText::layoutLines() {
+    const std::u16string u = avm1::toUtf16(text());
+    const Player::TextMeasure &measure = m_player.textMeasure();
+    const double size = m_character ? fontSizePx() : format.size;
+    auto widthOf = [&](std::u16string_view s) {
+        if (measure)
+            return measure(format.font, size, s);
+        double w = 0;
+        for (char16_t c : s)
+            w += advanceEm(c) * size;
+        return w;
+    };
+    const double room = width / 20.0 - 2 * kGutterPx;
+    Lines out;
+    out.count = 0;
+    std::size_t start = 0;
+    while (start <= u.size()) {
+        std::size_t end = start;
+        while (end < u.size() && !isLineEnd(u[end]))
+            ++end;
+        ++out.count;
+        if (wordWrap) {
+            // Greedy: words go on a line while they fit; a word wider than the line stands alone.
+            // Each word is measured once, with the space before it.
+            const std::u16string_view all(u);
+            std::size_t pos = start;
+            double lineWidth = -1; // no word on the line yet
+            while (pos < end) {
+                std::size_t wordEnd = pos;
+                while (wordEnd < end && u[wordEnd] != u' ')
+                    ++wordEnd;
+                const double word = widthOf(all.substr(pos, wordEnd - pos));
+                if (lineWidth < 0) {
+                    lineWidth = word;
+                } else {
+                    const double joined = lineWidth + widthOf(all.substr(pos - 1, 1)) + word;
+                    if (joined > room) {
+                        ++out.count;
+                        lineWidth = word;
+                    } else {
+                        lineWidth = joined;
+                    }
+                }
+                pos = std::min(end, wordEnd + 1);
+            }
+        }
+        if (end >= u.size() || out.count >= 100000)
+            break;
+        start = end + 1;
+    }
+    const double lineHeight = std::max(1.0, size * 1.15);
+    out.visible =
+        autoSize ? out.count : std::max(1, static_cast<int>((height / 20.0 - 2 * kGutterPx) / lineHeight));
+    return out;
+}
+
+int EditText::maxScroll() {
+    const Lines l = layoutLines();
+    return std::max(1, l.count - l.visible + 1);
+}
+
+void EditText::updateLayout() {
+    if (autoSize)
+        scroll = std::min(scroll, maxScroll());
+}
+
 int EditText::maxHScroll() {
     if (wordWrap)
         return 0;
@@ -939,8 +1006,13 @@ bool EditText::getSpecial(avm1::Interpreter &vm, std::string_view name, Value &o
         out = maxChars ? Value(maxChars) : Value::null();
     } else if (iequals(name, "length")) {
         out = Value(static_cast<double>(avm1::stringLength(text(), 6)));
-    } else if (iequals(name, "scroll") || iequals(name, "maxscroll") || iequals(name, "bottomScroll")) {
-        out = Value(iequals(name, "scroll") ? scroll : 1);
+    } else if (iequals(name, "scroll")) {
+        out = Value(scroll);
+    } else if (iequals(name, "maxscroll")) {
+        out = Value(maxScroll());
+    } else if (iequals(name, "bottomScroll")) {
+        const Lines l = layoutLines();
+        out = Value(std::min(l.count, scroll + l.visible - 1));
     } else if (iequals(name, "hscroll")) {
         out = Value(std::min(hscroll, maxHScroll()));
     } else if (iequals(name, "maxhscroll")) {
@@ -1031,7 +1103,10 @@ bool EditText::setSpecial(avm1::Interpreter &vm, std::string_view name, const Va
         // Pixels, as a 32-bit integer, within what the text leaves to scroll.
         hscroll = std::clamp(avm1::toInt32(vm.toNumber(v)), 0, maxHScroll());
     } else if (iequals(name, "scroll")) {
-        scroll = 1;
+        // A line of the text, within what it leaves to scroll; NaN leaves it.
+        const double n = vm.toNumber(v);
+        if (!std::isnan(n))
+            scroll = std::clamp(avm1::toInt32(n), 1, maxScroll());
     } else if (iequals(name, "maxChars")) {
         // Any value but undefined and null is taken as a number twice; 0 is no limit.
         if (v.isNullish()) {

@@ -85,6 +85,8 @@ public:
     bool setSpecial(avm1::Interpreter &vm, std::string_view name, const avm1::Value &v) override;
     bool hasSpecial(std::string_view name) const override;
     void markChildren(avm1::Heap &heap) override;
+    // Reading a display property first brings what the object lays out up to date.
+    virtual void updateLayout() {}
 
     // Timeline bookkeeping (set by the parent's timeline).
     struct Placement {
@@ -143,6 +145,15 @@ public:
     // range of a field that does not wrap.
     double textWidthPx();
     int maxHScroll();
+    // Lines of the text as laid out now, and how many the field shows at once (all of them
+    // when it sizes itself to its text).
+    struct Lines {
+        int count = 1, visible = 1;
+    };
+    Lines layoutLines();
+    int maxScroll();
+    // An autosized field grows to show all its lines: it scrolls back to its first.
+    void updateLayout() override;
     double fontSizePx() const;
     void bind(); // initial binding when created
     void setVariable(const std::string &variable);

@@ -257,6 +257,35 @@ TEST(TextFields, MembersConvertWhatIsStored) {
     }
 }
 
+TEST(TextFields, ScrollStaysWithinTheLinesAndAnAutosizedFieldScrollsBackWhenLaidOut) {
+    Avm1Assembler a;
+    a.push(25.0).push(50.0).push(0.0).push(0.0).push(1.0).push("t").push(6.0).push("createTextField");
+    a.op(Code::CallFunction).op(Code::Pop);
+    auto set = [&a](const char *member, const std::function<void(Avm1Assembler &)> &value) {
+        a.push("t").op(Code::GetVariable).push(member);
+        value(a);
+        a.op(Code::SetMember);
+    };
+    auto trace = [&a](const char *member) {
+        a.push("t").op(Code::GetVariable).push(member).op(Code::GetMember).op(Code::Trace);
+    };
+    set("wordWrap", [](Avm1Assembler &a) { a.pushBool(true); });
+    set("text", [](Avm1Assembler &a) { a.push("Hello World"); }); // two lines, one shown
+    trace("maxscroll");
+    set("scroll", [](Avm1Assembler &a) { a.push(5.0); });
+    trace("scroll");
+    trace("bottomScroll");
+    set("scroll", [](Avm1Assembler &a) { a.push(0.0); });
+    trace("scroll");
+    set("scroll", [](Avm1Assembler &a) { a.push(2.0); });
+    set("wordWrap", [](Avm1Assembler &a) { a.pushBool(false); });
+    set("autoSize", [](Avm1Assembler &a) { a.pushBool(true); });
+    trace("scroll"); // not laid out yet
+    trace("_x");
+    trace("scroll");
+    EXPECT_EQ(runScript(6, a), "2|2|2|1|2|0|1");
+}
+
 TEST(TextSnapshot, MethodsExistFromSwf6AndEnumerateInEveryVersion) {
     for (int version : {5, 6}) {
         Avm1Assembler a;
