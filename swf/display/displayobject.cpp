@@ -622,7 +622,6 @@ void EditText::applyFormat(std::size_t begin, std::size_t end, const TextFormatV
 
 void EditText::setNewTextFormat(const TextFormatValues &f) {
     m_newFormat.merge(f);
-    m_baseFormat.merge(f);
     if (m_runs.empty())
         syncDrawnFormat();
 }
@@ -649,10 +648,9 @@ void EditText::replaceText(std::size_t begin, std::size_t end, const std::u16str
 std::string EditText::htmlText() {
     if (!html)
         return text();
+    // No text, no markup.
     textLength();
-    if (m_runs.empty())
-        return runsToHtml(u"", {TextRun{0, m_newFormat}});
-    return runsToHtml(avm1::toUtf16(m_text), m_runs);
+    return m_runs.empty() ? std::string() : runsToHtml(avm1::toUtf16(m_text), m_runs);
 }
 
 void EditText::setHtmlText(const std::string &markup) {
@@ -662,7 +660,7 @@ void EditText::setHtmlText(const std::string &markup) {
     }
     std::u16string u;
     std::vector<TextRun> runs;
-    htmlToRuns(markup, m_baseFormat, u, runs, m_newFormat);
+    htmlToRuns(markup, m_baseFormat, condenseWhite, u, runs, m_newFormat);
     setText(avm1::fromUtf16(u));
     m_runs = std::move(runs);
     m_runsText = m_text;
@@ -724,7 +722,10 @@ std::string EditText::text() {
     return m_text;
 }
 
-void EditText::setText(const std::string &t) {
+void EditText::setText(const std::string &given) {
+    // Fields end their lines with returns.
+    std::string t = given;
+    std::replace(t.begin(), t.end(), '\n', '\r');
     m_text = t;
     std::string name;
     if (avm1::Object *holder = variableHolder(name))

@@ -204,7 +204,7 @@ private:
     std::vector<TextRun> m_runs;
     std::string m_runsText; // the text the runs were made for
     TextFormatValues m_newFormat;
-    // What markup starts from.
+    // What markup starts from: the field's own format, whatever the new text format is.
     TextFormatValues m_baseFormat;
 };
 

@@ -70,9 +70,10 @@ std::string runsToHtml(std::u16string_view text, const std::vector<TextRun> &run
 
 // Markup a script stores in htmlText: the text and its runs, starting from the format `start`;
 // `end` is the format the markup leaves open at its end. Unknown tags are skipped; closing a
-// paragraph or list item, and <br>, end a line.
-void htmlToRuns(std::string_view html, const TextFormatValues &start, std::u16string &text,
-                std::vector<TextRun> &runs, TextFormatValues &end);
+// paragraph or list item, and <br>, end a line. Condensing white space makes each stretch of it
+// one space.
+void htmlToRuns(std::string_view html, const TextFormatValues &start, bool condenseWhite,
+                std::u16string &text, std::vector<TextRun> &runs, TextFormatValues &end);
 
 class TextFormatObject : public avm1::Object {
 public:

@@ -242,3 +242,47 @@ TEST(TextFieldFormats, ReplaceTextComesWithSwf7) {
         EXPECT_EQ(traces, std::vector<std::string>{version >= 7 ? "Yo worl!" : "Hello world"}) << version;
     }
 }
+
+TEST(TextFieldFormats, MarkupLinesAndWhiteSpace) {
+    struct Case {
+        const char *markup;
+        bool condenseWhite;
+        const char *text;    // as t.text reads it
+        const char *bullets; // t.getTextFormat(i).bullet of each character, as 0/1
+    };
+    const Case cases[] = {
+        {"a<p>b<p>c</p>d</p>e", false, "abc\rde", "000000"},              // a paragraph closes all open ones
+        {"a<li>b<li>c</li>d</li>e", false, "a\rb\rc\rd\re", "001111110"}, // an item starts a line
+        {"a<p>b<li>c</p>d", false, "ab\rc\rd", "000111"},                 // the item outlives the paragraph
+        {"a<p>b<u>c</p>d", false, "abc\rd", "00000"},
+        {"a<tab>b<br>c", false, "a\tb\rc", "00000"},
+        {" a \t b <b> </b>", true, " a b ", "00000"}, // white space condensed, in each stretch
+        {"a\nb", false, "a\rb", "000"},
+    };
+    for (const Case &c : cases) {
+        const auto traces = runWithField(6, [&c](Avm1Assembler &a) {
+            setField(a, "html", [](Avm1Assembler &a) { a.pushBool(true); });
+            setField(a, "condenseWhite", [&c](Avm1Assembler &a) { a.pushBool(c.condenseWhite); });
+            setField(a, "htmlText", [&c](Avm1Assembler &a) { a.push(c.markup); });
+            traceField(a, "text");
+            for (std::size_t i = 0; i < std::string_view(c.bullets).size(); ++i)
+                traceFormat(
+                    a, [i](Avm1Assembler &a) { a.pushInt(static_cast<std::int32_t>(i)).pushInt(1); },
+                    "bullet");
+        });
+        std::vector<std::string> expected{c.text};
+        for (char b : std::string_view(c.bullets))
+            expected.push_back(b == '1' ? "true" : "false");
+        EXPECT_EQ(traces, expected) << c.markup;
+    }
+}
+
+TEST(TextFieldFormats, AnEmptyFieldHasNoMarkupAndPlainTextEndsLinesWithReturns) {
+    const auto traces = runWithField(6, [](Avm1Assembler &a) {
+        setField(a, "html", [](Avm1Assembler &a) { a.pushBool(true); });
+        traceField(a, "htmlText");
+        setField(a, "text", [](Avm1Assembler &a) { a.push("a\nb"); });
+        traceField(a, "text");
+    });
+    EXPECT_EQ(traces, (std::vector<std::string>{"", "a\rb"}));
+}

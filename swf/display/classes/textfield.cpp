@@ -280,18 +280,34 @@ std::string runsToHtml(std::u16string_view text, const std::vector<TextRun> &run
     return out;
 }
 
-void htmlToRuns(std::string_view html, const TextFormatValues &start, std::u16string &text,
-                std::vector<TextRun> &runs, TextFormatValues &end) {
+void htmlToRuns(std::string_view html, const TextFormatValues &start, bool condenseWhite,
+                std::u16string &text, std::vector<TextRun> &runs, TextFormatValues &end) {
     text.clear();
     runs.clear();
-    // Open elements: each tag's name and the format in force inside it.
+    // Open elements: each tag's name, what it sets and the format in force inside it.
     struct Open {
         std::string name;
+        TextFormatValues sets;
         TextFormatValues format;
     };
-    constexpr std::size_t kMaxOpen = 256;
+    constexpr std::size_t kMaxOpen = 64;
     std::vector<Open> open;
     auto current = [&]() -> const TextFormatValues & { return open.empty() ? start : open.back().format; };
+    // Closes the element at `at` and those opened inside it, but for the blocks `keep` names,
+    // which stay open with what they set.
+    auto closeFrom = [&](std::size_t at, bool (*keep)(const std::string &)) {
+        std::vector<Open> kept;
+        for (std::size_t k = at + 1; k < open.size(); ++k)
+            if (keep(open[k].name))
+                kept.push_back(std::move(open[k]));
+        open.resize(at);
+        for (Open &o : kept) {
+            o.format = current();
+            o.format.merge(o.sets);
+            open.push_back(std::move(o));
+        }
+    };
+    auto atLineStart = [&] { return text.empty() || text.back() == u'\r'; };
     auto append = [&](std::u16string_view chars) {
         if (chars.empty())
             return;
@@ -325,7 +341,14 @@ void htmlToRuns(std::string_view html, const TextFormatValues &start, std::u16st
             }
         }
         if (c != '<') {
-            pending += c == '\n' ? '\r' : c;
+            const bool white = c == ' ' || c == '\t' || c == '\r' || c == '\n';
+            // Condensed, each stretch of white space is one space.
+            if (condenseWhite && white) {
+                if (!(pending.empty() ? !text.empty() && text.back() == u' ' : pending.back() == ' '))
+                    pending += ' ';
+            } else {
+                pending += c == '\n' ? '\r' : c;
+            }
             ++i;
             continue;
         }
@@ -352,27 +375,49 @@ void htmlToRuns(std::string_view html, const TextFormatValues &start, std::u16st
             ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
         const bool paragraph = name == "p" || name == "li";
         if (closing) {
+            // A paragraph closes the outermost one open, with the text styles opened inside
+            // it; list items and text formats inside stay open. Other elements close the
+            // innermost of their name, with what was opened inside it.
             std::size_t at = open.size();
-            while (at > 0 && open[at - 1].name != name)
-                --at;
-            if (at == 0)
+            if (name == "p") {
+                at = 0;
+                while (at < open.size() && open[at].name != "p")
+                    ++at;
+            } else {
+                while (at > 0 && open[at - 1].name != name)
+                    --at;
+                at = at == 0 ? open.size() : at - 1;
+            }
+            if (at == open.size())
                 continue;
             // A paragraph ends its line in its own format.
             if (paragraph)
                 append(u"\r");
-            open.resize(at - 1);
+            if (name == "p")
+                closeFrom(at, [](const std::string &n) { return n == "li" || n == "textformat"; });
+            else if (name == "li")
+                closeFrom(at, [](const std::string &n) { return n == "textformat"; });
+            else
+                open.resize(at);
             continue;
         }
         if (name == "br") {
             append(u"\r");
             continue;
         }
+        if (name == "tab") {
+            append(u"\t");
+            continue;
+        }
+        // A list item starts a line of its own.
+        if (name == "li" && !atLineStart())
+            append(u"\r");
         if (name != "b" && name != "i" && name != "u" && name != "font" && name != "a" && !paragraph &&
             name != "textformat")
             continue;
         if (open.size() >= kMaxOpen)
             continue;
-        TextFormatValues f = current();
+        TextFormatValues f;
         if (name == "b")
             f.values[kFormatBold] = Value(true);
         else if (name == "i")
@@ -421,7 +466,9 @@ void htmlToRuns(std::string_view html, const TextFormatValues &start, std::u16st
                         f.values[m] = Value(std::clamp(std::trunc(n), -10000.0, 10000.0));
                 }
         }
-        open.push_back({name, std::move(f)});
+        TextFormatValues inside = current();
+        inside.merge(f);
+        open.push_back({name, std::move(f), std::move(inside)});
     }
     flush();
     end = current();
