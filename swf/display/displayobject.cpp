@@ -617,6 +617,9 @@ void EditText::applyFormat(std::size_t begin, std::size_t end, const TextFormatV
     }
     joinRuns(m_runs);
     syncDrawnFormat();
+    // A new format lays the text out again where it is, back at its left edge.
+    hscroll = 0;
+    relayout(false);
     m_player.markChanged();
 }
 
@@ -727,6 +730,9 @@ void EditText::setText(const std::string &given) {
     std::string t = given;
     std::replace(t.begin(), t.end(), '\n', '\r');
     m_text = t;
+    // New text scrolls back to its left edge and lays out again.
+    hscroll = 0;
+    m_layoutValid = false;
     std::string name;
     if (avm1::Object *holder = variableHolder(name))
         m_player.vm()->setMember(Value(holder), name, Value(t));
@@ -822,6 +828,23 @@ double EditText::textWidthPx() {
 }
 
 EditText::Lines EditText::layoutLines() {
+    // The layout is kept until the text or its format changes; text a variable changed is
+    // laid out when next asked for, as text set by script is.
+    text();
+    if (!m_layoutValid || m_text != m_layoutText)
+        relayout(true);
+    return m_lines;
+}
+
+void EditText::relayout(bool newText) {
+    m_lines = measureLines();
+    m_layoutText = m_text;
+    m_layoutValid = true;
+    if (newText)
+        scroll = std::clamp(scroll, 1, std::max(1, m_lines.count - m_lines.visible + 1));
+}
+
+EditText::Lines EditText::measureLines() {
     const std::u16string u = avm1::toUtf16(text());
     const Player::TextMeasure &measure = m_player.textMeasure();
     const double size = m_character ? fontSizePx() : format.size;
@@ -884,7 +907,7 @@ int EditText::maxScroll() {
 
 void EditText::updateLayout() {
     if (autoSize)
-        scroll = std::min(scroll, maxScroll());
+        relayout(true);
 }
 
 int EditText::maxHScroll() {
@@ -1012,10 +1035,10 @@ bool EditText::getSpecial(avm1::Interpreter &vm, std::string_view name, Value &o
     } else if (iequals(name, "maxscroll")) {
         out = Value(maxScroll());
     } else if (iequals(name, "bottomScroll")) {
-        const Lines l = layoutLines();
-        out = Value(std::min(l.count, scroll + l.visible - 1));
+        const int visible = layoutLines().visible; // may bring scroll within new text
+        out = Value(scroll + visible - 1);
     } else if (iequals(name, "hscroll")) {
-        out = Value(std::min(hscroll, maxHScroll()));
+        out = Value(hscroll);
     } else if (iequals(name, "maxhscroll")) {
         out = Value(maxHScroll());
     } else if (iequals(name, "autoSize")) {

@@ -197,6 +197,12 @@ private:
     // The runs follow the text: when the text changed under them (through the variable), the
     // whole text takes the new text format.
     void syncRuns();
+    // Lays the text out again; new text keeps scroll within its lines.
+    void relayout(bool newText);
+    Lines measureLines();
+    Lines m_lines;
+    std::string m_layoutText;
+    bool m_layoutValid = false;
     // The drawn format (font, size, alignment, colour) follows the first character's.
     void syncDrawnFormat();
     std::string m_text;

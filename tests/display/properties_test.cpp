@@ -286,6 +286,43 @@ TEST(TextFields, ScrollStaysWithinTheLinesAndAnAutosizedFieldScrollsBackWhenLaid
     EXPECT_EQ(runScript(6, a), "2|2|2|1|2|0|1");
 }
 
+TEST(TextFields, TheLayoutIsKeptUntilTheTextOrItsFormatChanges) {
+    Avm1Assembler a;
+    a.push(25.0).push(50.0).push(0.0).push(0.0).push(1.0).push("t").push(6.0).push("createTextField");
+    a.op(Code::CallFunction).op(Code::Pop);
+    auto set = [&a](const char *member, const std::function<void(Avm1Assembler &)> &value) {
+        a.push("t").op(Code::GetVariable).push(member);
+        value(a);
+        a.op(Code::SetMember);
+    };
+    auto trace = [&a](const char *member) {
+        a.push("t").op(Code::GetVariable).push(member).op(Code::GetMember).op(Code::Trace);
+    };
+    auto wrap = [&set](bool on) { set("wordWrap", [on](Avm1Assembler &a) { a.pushBool(on); }); };
+    auto text = [&set](const char *s) { set("text", [s](Avm1Assembler &a) { a.push(s); }); };
+    wrap(true);
+    text("Hello World");
+    set("scroll", [](Avm1Assembler &a) { a.push(2.0); });
+    wrap(false);
+    trace("maxscroll"); // still the wrapped lines
+    text("Hello World");
+    trace("maxscroll");
+    trace("scroll"); // new text keeps it within its lines
+    wrap(true);
+    a.push(0.0).push("TextFormat").op(Code::NewObject).pushInt(1).push("t").op(Code::GetVariable);
+    a.push("setTextFormat").op(Code::CallMethod).op(Code::Pop);
+    trace("maxscroll");
+    wrap(false);
+    text("a line much wider than its field, by far");
+    set("hscroll", [](Avm1Assembler &a) { a.push(5.0); });
+    wrap(true);
+    trace("hscroll"); // kept while nothing is laid out
+    trace("maxhscroll");
+    text("again");
+    trace("hscroll");
+    EXPECT_EQ(runScript(6, a), "2|1|1|2|5|0|0");
+}
+
 TEST(TextSnapshot, MethodsExistFromSwf6AndEnumerateInEveryVersion) {
     for (int version : {5, 6}) {
         Avm1Assembler a;
