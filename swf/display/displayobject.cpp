@@ -643,7 +643,7 @@ void EditText::replaceText(std::size_t begin, std::size_t end, const std::u16str
     if (!t.empty())
         m_runs.insert(m_runs.begin() + static_cast<std::ptrdiff_t>(first), TextRun{t.size(), m_newFormat});
     joinRuns(m_runs);
-    setText(avm1::fromUtf16(u));
+    setText(avm1::fromUtf16(u), true);
     m_runsText = m_text;
     syncDrawnFormat();
 }
@@ -664,7 +664,7 @@ void EditText::setHtmlText(const std::string &markup) {
     std::u16string u;
     std::vector<TextRun> runs;
     htmlToRuns(markup, m_baseFormat, condenseWhite, u, runs, m_newFormat);
-    setText(avm1::fromUtf16(u));
+    setText(avm1::fromUtf16(u), true);
     m_runs = std::move(runs);
     m_runsText = m_text;
     syncDrawnFormat();
@@ -725,18 +725,32 @@ std::string EditText::text() {
     return m_text;
 }
 
-void EditText::setText(const std::string &given) {
-    // Fields end their lines with returns.
+namespace {
+// The text of a field as scripts see it: the line breaks of markup are no characters of it.
+std::string withoutBreaks(std::string t) {
+    t.erase(std::remove(t.begin(), t.end(), '\n'), t.end());
+    return t;
+}
+} // namespace
+
+void EditText::setText(const std::string &given, bool markup) {
+    // Text from scripts ends its lines with returns; newlines in a field's text are the line
+    // breaks of markup, which its text does not show.
     std::string t = given;
-    std::replace(t.begin(), t.end(), '\n', '\r');
+    if (!markup)
+        std::replace(t.begin(), t.end(), '\n', '\r');
     m_text = t;
     // New text scrolls back to its left edge and lays out again.
     hscroll = 0;
     m_layoutValid = false;
     std::string name;
     if (avm1::Object *holder = variableHolder(name))
-        m_player.vm()->setMember(Value(holder), name, Value(t));
+        m_player.vm()->setMember(Value(holder), name, Value(withoutBreaks(t)));
     m_player.markChanged();
+}
+
+std::string EditText::visibleText() {
+    return withoutBreaks(text());
 }
 
 void EditText::setVariable(const std::string &variable) {
@@ -999,7 +1013,7 @@ bool EditText::getSpecial(avm1::Interpreter &vm, std::string_view name, Value &o
     if (DisplayObject::getSpecial(vm, name, out))
         return true;
     if (iequals(name, "text")) {
-        out = Value(text());
+        out = Value(visibleText());
     } else if (iequals(name, "htmlText")) {
         out = Value(htmlText());
     } else if (iequals(name, "html")) {

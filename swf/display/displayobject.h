@@ -139,7 +139,10 @@ public:
     std::string text();
     // The text as last taken from the variable, for drawing: reading it runs no script.
     const std::string &shownText() const { return m_text; }
-    void setText(const std::string &t);
+    // `markup`: the text comes from markup or the field itself, and keeps its line breaks.
+    void setText(const std::string &t, bool markup = false);
+    // The text as scripts read it.
+    std::string visibleText();
     const std::string &variable() const { return m_variable; }
     // A simple layout measure: the widest line's advance in pixels, and the horizontal scroll
     // range of a field that does not wrap.

@@ -323,6 +323,19 @@ TEST(TextFields, TheLayoutIsKeptUntilTheTextOrItsFormatChanges) {
     EXPECT_EQ(runScript(6, a), "2|1|1|2|5|0|0");
 }
 
+TEST(TextFields, TextSetByScriptGoesToTheBoundVariable) {
+    Avm1Assembler a;
+    a.push(20.0).push(10.0).push(0.0).push(0.0).push(1.0).push("t").push(6.0).push("createTextField");
+    a.op(Code::CallFunction).op(Code::Pop);
+    a.setVar("v", "1");
+    a.push("t").op(Code::GetVariable).push("variable").push("v").op(Code::SetMember);
+    a.setVar("v", "2");
+    a.push("t").op(Code::GetVariable).push("text").push("3").op(Code::SetMember);
+    a.push("v").op(Code::GetVariable).op(Code::Trace);
+    a.push("t").op(Code::GetVariable).push("text").op(Code::GetMember).op(Code::Trace);
+    EXPECT_EQ(runScript(6, a), "3|3");
+}
+
 TEST(TextSnapshot, MethodsExistFromSwf6AndEnumerateInEveryVersion) {
     for (int version : {5, 6}) {
         Avm1Assembler a;

@@ -307,13 +307,13 @@ void htmlToRuns(std::string_view html, const TextFormatValues &start, bool conde
             open.push_back(std::move(o));
         }
     };
-    auto atLineStart = [&] { return text.empty() || text.back() == u'\r'; };
-    auto append = [&](std::u16string_view chars) {
+    auto atLineStart = [&] { return text.empty() || text.back() == u'\r' || text.back() == u'\n'; };
+    auto appendIn = [&](std::u16string_view chars, const TextFormatValues &b) {
         if (chars.empty())
             return;
         text += chars;
         if (!runs.empty() && [&] {
-                const TextFormatValues &a = runs.back().format, &b = current();
+                const TextFormatValues &a = runs.back().format;
                 for (std::size_t m = 0; m < kFormatMembers; ++m)
                     if (!sameMember(a.values[m], b.values[m]))
                         return false;
@@ -321,8 +321,9 @@ void htmlToRuns(std::string_view html, const TextFormatValues &start, bool conde
             }())
             runs.back().length += chars.size();
         else
-            runs.push_back({chars.size(), current()});
+            runs.push_back({chars.size(), b});
     };
+    auto append = [&](std::u16string_view chars) { appendIn(chars, current()); };
     std::size_t i = 0;
     std::string pending; // text since the last tag, UTF-8
     auto flush = [&] {
@@ -347,7 +348,9 @@ void htmlToRuns(std::string_view html, const TextFormatValues &start, bool conde
                 if (!(pending.empty() ? !text.empty() && text.back() == u' ' : pending.back() == ' '))
                     pending += ' ';
             } else {
-                pending += c == '\n' ? '\r' : c;
+                // A newline in markup ends a line; a return breaks it without a character
+                // of the text.
+                pending += c == '\n' ? '\r' : c == '\r' ? '\n' : c;
             }
             ++i;
             continue;
@@ -390,15 +393,19 @@ void htmlToRuns(std::string_view html, const TextFormatValues &start, bool conde
             }
             if (at == open.size())
                 continue;
-            // A paragraph ends its line in its own format.
-            if (paragraph)
-                append(u"\r");
+            const TextFormatValues sets = open[at].sets;
             if (name == "p")
                 closeFrom(at, [](const std::string &n) { return n == "li" || n == "textformat"; });
             else if (name == "li")
                 closeFrom(at, [](const std::string &n) { return n == "textformat"; });
             else
                 open.resize(at);
+            // A paragraph ends its line with what it set itself, in the format that stays open.
+            if (paragraph) {
+                TextFormatValues end = current();
+                end.merge(sets);
+                appendIn(u"\r", end);
+            }
             continue;
         }
         if (name == "br") {
