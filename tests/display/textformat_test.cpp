@@ -258,7 +258,10 @@ TEST(TextFieldFormats, MarkupLinesAndWhiteSpace) {
         {"a<tab>b<br>c", false, "a\tb\rc", "00000"},
         {" a \t b <b> </b>", true, " a b ", "00000"}, // white space condensed, in each stretch
         {"a\nb", false, "a\rb", "000"},
-        {"a\rb", false, "ab", "000"}, // a return breaks the line but is no character of the text
+        {"a\rb", false, "ab", "000"},
+        {"a<b> \t </b>b <i>c</i>", false, "ab c",
+         "0000"}, // only white space between tags is dropped // a return breaks the line but is no character
+                  // of the text
         {"a<p>b<li>c</p>d", false, "ab\rc\rd", "000111"},
     };
     for (const Case &c : cases) {

@@ -326,8 +326,10 @@ void htmlToRuns(std::string_view html, const TextFormatValues &start, bool conde
     auto append = [&](std::u16string_view chars) { appendIn(chars, current()); };
     std::size_t i = 0;
     std::string pending; // text since the last tag, UTF-8
+    // A stretch of text between tags that is only white space is dropped.
     auto flush = [&] {
-        append(avm1::toUtf16(pending));
+        if (pending.find_first_not_of(" \t\r\n") != std::string::npos)
+            append(avm1::toUtf16(pending));
         pending.clear();
     };
     while (i < html.size()) {
@@ -345,7 +347,7 @@ void htmlToRuns(std::string_view html, const TextFormatValues &start, bool conde
             const bool white = c == ' ' || c == '\t' || c == '\r' || c == '\n';
             // Condensed, each stretch of white space is one space.
             if (condenseWhite && white) {
-                if (!(pending.empty() ? !text.empty() && text.back() == u' ' : pending.back() == ' '))
+                if (pending.empty() || pending.back() != ' ')
                     pending += ' ';
             } else {
                 // A newline in markup ends a line; a return breaks it without a character
