@@ -291,3 +291,21 @@ TEST(TextFieldFormats, AnEmptyFieldHasNoMarkupAndPlainTextEndsLinesWithReturns) 
     });
     EXPECT_EQ(traces, (std::vector<std::string>{"", "a\rb"}));
 }
+
+TEST(TextFieldFormats, HostileMarkupStaysBounded) {
+    // Within what one push holds.
+    std::string markup(20000, '&');
+    for (int i = 0; i < 1500; ++i)
+        markup += "<font size='2'><b><p>x\r";
+    markup += "<a href='";
+    const auto traces = runWithField(6, [&markup](Avm1Assembler &a) {
+        setField(a, "html", [](Avm1Assembler &a) { a.pushBool(true); });
+        setField(a, "htmlText", [&markup](Avm1Assembler &a) { a.push(markup); });
+        traceField(a, "length");
+        a.push("t").op(Code::GetVariable).push("htmlText").op(Code::GetMember).push("length");
+        a.op(Code::GetMember).op(Code::Trace);
+    });
+    ASSERT_EQ(traces.size(), 2u);
+    EXPECT_EQ(traces[0], "23000");
+    EXPECT_GT(std::stoi(traces[1]), 23000);
+}

@@ -43,24 +43,30 @@ std::string colourText(const Value &v) {
 }
 
 void escapeInto(std::string &out, std::u16string_view text) {
-    for (char16_t c : text) {
-        switch (c) {
+    std::size_t plain = 0; // start of the characters not written yet
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char *escaped = nullptr;
+        switch (text[i]) {
         case u'<':
-            out += "&lt;";
+            escaped = "&lt;";
             break;
         case u'>':
-            out += "&gt;";
+            escaped = "&gt;";
             break;
         case u'&':
-            out += "&amp;";
+            escaped = "&amp;";
             break;
         case u'"':
-            out += "&quot;";
+            escaped = "&quot;";
             break;
         default:
-            out += avm1::fromUtf16(std::u16string_view(&c, 1));
+            continue;
         }
+        out += avm1::fromUtf16(text.substr(plain, i - plain));
+        out += escaped;
+        plain = i + 1;
     }
+    out += avm1::fromUtf16(text.substr(plain));
 }
 
 bool isTrue(const Value &v) {
@@ -93,10 +99,14 @@ bool sameFont(const TextFormatValues &a, const TextFormatValues &b) {
 }
 
 // One paragraph: [start, end) of the text, its runs' formats looked up by position.
-void paragraphToHtml(std::string &out, std::u16string_view text, const std::vector<TextRun> &runs,
-                     std::size_t start, std::size_t end) {
-    // The run holding each position, walked along.
+// The run holding a position, walked along the text once.
+struct RunCursor {
     std::size_t run = 0, runStart = 0;
+};
+
+void paragraphToHtml(std::string &out, std::u16string_view text, const std::vector<TextRun> &runs,
+                     std::size_t start, std::size_t end, RunCursor &cursor) {
+    std::size_t &run = cursor.run, &runStart = cursor.runStart;
     auto formatAt = [&](std::size_t pos) -> const TextFormatValues & {
         while (run + 1 < runs.size() && runStart + runs[run].length <= pos) {
             runStart += runs[run].length;
@@ -229,7 +239,7 @@ std::optional<std::string> attribute(std::string_view tag, std::string_view name
 
 // &name; at the start of `s`: the character and the length taken, or 0 when it is none.
 std::size_t entity(std::string_view s, std::u16string &out) {
-    const std::size_t semi = s.find(';');
+    const std::size_t semi = s.substr(0, 12).find(';');
     if (semi == std::string_view::npos || semi > 10)
         return 0;
     const std::string_view name = s.substr(1, semi - 1);
@@ -270,11 +280,12 @@ std::string runsToHtml(std::u16string_view text, const std::vector<TextRun> &run
     if (runs.empty())
         return out;
     std::size_t start = 0;
+    RunCursor cursor;
     do {
         std::size_t end = start;
         while (end < text.size() && !isLineEnd(text[end]))
             ++end;
-        paragraphToHtml(out, text, runs, start, end);
+        paragraphToHtml(out, text, runs, start, end, cursor);
         start = end + 1;
     } while (start < text.size());
     return out;
