@@ -643,9 +643,11 @@ std::optional<Interpreter::Flow> Interpreter::opTypeOf(Step &) {
     const char *t = typeName(v.type());
     if (v.isObject()) {
         Object *o = v.object();
-        if (StageObject *s = o->asStage())
-            t = s->isTimeline() ? "movieclip" : "object";
-        else if (o->isFunction())
+        if (StageObject *s = o->asStage()) {
+            // A removed object is what its path names now; naming nothing, it counts as a clip.
+            StageObject *live = liveClip(s);
+            t = !live || live->isTimeline() ? "movieclip" : "object";
+        } else if (o->isFunction())
             t = "function";
     }
     push(Value(t));

@@ -138,8 +138,9 @@ avm1::StageObject *DisplayObject::scriptParent() const {
 }
 
 avm1::StageObject *DisplayObject::scriptView() {
-    // Before SWF 6 a button is no script object: scripts reach the clip that holds it.
-    if (m_kind == DisplayKind::Button && version() < 6 && m_parent)
+    // Before SWF 6 buttons and text fields are no script objects: scripts reach the clip that
+    // holds them.
+    if ((m_kind == DisplayKind::Button || m_kind == DisplayKind::EditText) && version() < 6 && m_parent)
         return m_parent->scriptView();
     return this;
 }
@@ -187,6 +188,7 @@ void DisplayObject::boundsInParent(double &x0, double &y0, double &x1, double &y
 }
 
 Value DisplayObject::getProperty(avm1::Interpreter &vm, int index) {
+    updateLayout();
     switch (index) {
     case 0:
         return Value(m_transform.tx / 20.0);
@@ -434,6 +436,10 @@ void DisplayObject::markChildren(avm1::Heap &heap) {
 
 // ---------------------------------------------------------------------------------------------
 
+namespace {
+constexpr const char *kAlignNames[] = {"left", "right", "center", "justify"};
+}
+
 EditText::EditText(Player &player, const Character *character, avm1::Object *proto)
     : DisplayObject(player, DisplayKind::EditText, character, proto) {
     if (avm1::Interpreter *vm = player.vm())
@@ -441,12 +447,12 @@ EditText::EditText(Player &player, const Character *character, avm1::Object *pro
     // A field's text starts plain: every member has a value.
     for (std::size_t m :
          {kFormatBlockIndent, kFormatIndent, kFormatLeading, kFormatLeftMargin, kFormatRightMargin})
-        m_format.values[m] = Value(0);
+        m_newFormat.values[m] = Value(0);
     for (std::size_t m : {kFormatBold, kFormatBullet, kFormatItalic, kFormatUnderline})
-        m_format.values[m] = Value(false);
-    m_format.values[kFormatTarget] = Value("");
-    m_format.values[kFormatUrl] = Value("");
-    m_format.values[kFormatTabStops] = Value(true);
+        m_newFormat.values[m] = Value(false);
+    m_newFormat.values[kFormatTarget] = Value("");
+    m_newFormat.values[kFormatUrl] = Value("");
+    m_newFormat.values[kFormatTabStops] = Value(true);
     if (character && character->editText) {
         const format::DefineEditText &e = *character->editText;
         m_variable = e.variableName;
@@ -459,6 +465,9 @@ EditText::EditText(Player &player, const Character *character, avm1::Object *pro
         password = e.password;
         selectable = !e.noSelect;
         autoSize = e.autoSize;
+        autoSizeMode = autoSize ? "left" : "none";
+        input = !e.readOnly;
+        embedFonts = e.useOutlines;
         if (e.textColor)
             textColor = (e.textColor->r << 16) | (e.textColor->g << 8) | e.textColor->b;
         maxChars = e.maxLength.value_or(0);
@@ -466,33 +475,77 @@ EditText::EditText(Player &player, const Character *character, avm1::Object *pro
             format.size = e.fontHeight / 20.0;
         if (e.layout) {
             format.align = e.layout->align & 3;
-            m_format.values[kFormatLeftMargin] = Value(e.layout->leftMargin / 20.0);
-            m_format.values[kFormatRightMargin] = Value(e.layout->rightMargin / 20.0);
-            m_format.values[kFormatIndent] = Value(e.layout->indent / 20.0);
-            m_format.values[kFormatLeading] = Value(e.layout->leading / 20.0);
+            m_newFormat.values[kFormatLeftMargin] = Value(e.layout->leftMargin / 20.0);
+            m_newFormat.values[kFormatRightMargin] = Value(e.layout->rightMargin / 20.0);
+            m_newFormat.values[kFormatIndent] = Value(e.layout->indent / 20.0);
+            m_newFormat.values[kFormatLeading] = Value(e.layout->leading / 20.0);
         }
         left = e.bounds.xMin;
         top = e.bounds.yMin;
         width = e.bounds.xMax - e.bounds.xMin;
         height = e.bounds.yMax - e.bounds.yMin;
     }
+    m_newFormat.values[kFormatFont] = Value(format.font);
+    m_newFormat.values[kFormatSize] = Value(std::round(format.size));
+    m_newFormat.values[kFormatAlign] = Value(kAlignNames[std::clamp(format.align, 0, 3)]);
+    m_newFormat.values[kFormatColor] = Value(static_cast<double>(textColor));
+    m_baseFormat = m_newFormat;
 }
 
 namespace {
-constexpr const char *kAlignNames[] = {"left", "right", "center", "justify"};
+bool isLineEnd(char16_t c) {
+    return c == u'\r' || c == u'\n';
 }
 
-TextFormatValues EditText::textFormat() const {
-    TextFormatValues f = m_format;
-    f.values[kFormatFont] = Value(format.font);
-    f.values[kFormatSize] = Value(std::round(format.size));
-    f.values[kFormatAlign] = Value(kAlignNames[std::clamp(format.align, 0, 3)]);
-    f.values[kFormatColor] = Value(static_cast<double>(textColor));
-    return f;
+bool sameFormat(const TextFormatValues &a, const TextFormatValues &b) {
+    for (std::size_t m = 0; m < kFormatMembers; ++m)
+        if (!sameMember(a.values[m], b.values[m]))
+            return false;
+    return a.tabStops == b.tabStops;
 }
 
-void EditText::applyFormat(const TextFormatValues &f) {
-    m_format.merge(f);
+// A run boundary at `pos` (within the runs' length); the index of the run starting there.
+std::size_t splitRuns(std::vector<TextRun> &runs, std::size_t pos) {
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        if (start == pos)
+            return i;
+        if (pos < start + runs[i].length) {
+            TextRun tail{start + runs[i].length - pos, runs[i].format};
+            runs[i].length = pos - start;
+            runs.insert(runs.begin() + static_cast<std::ptrdiff_t>(i) + 1, std::move(tail));
+            return i + 1;
+        }
+        start += runs[i].length;
+    }
+    return runs.size();
+}
+
+void joinRuns(std::vector<TextRun> &runs) {
+    std::vector<TextRun> out;
+    for (TextRun &r : runs) {
+        if (r.length == 0)
+            continue;
+        if (!out.empty() && sameFormat(out.back().format, r.format))
+            out.back().length += r.length;
+        else
+            out.push_back(std::move(r));
+    }
+    runs = std::move(out);
+}
+} // namespace
+
+void EditText::syncRuns() {
+    if (m_text == m_runsText && !(m_runs.empty() && !m_text.empty()))
+        return;
+    m_runs.clear();
+    if (const std::size_t len = avm1::toUtf16(m_text).size())
+        m_runs.push_back({len, m_newFormat});
+    m_runsText = m_text;
+}
+
+void EditText::syncDrawnFormat() {
+    const TextFormatValues &f = m_runs.empty() ? m_newFormat : m_runs.front().format;
     if (const Value &v = f.values[kFormatFont]; v.isString())
         format.font = v.string();
     if (const Value &v = f.values[kFormatSize]; v.isNumber())
@@ -503,6 +556,129 @@ void EditText::applyFormat(const TextFormatValues &f) {
         for (int i = 0; i < 4; ++i)
             if (v.string() == kAlignNames[i])
                 format.align = i;
+}
+
+std::size_t EditText::textLength() {
+    text();
+    syncRuns();
+    std::size_t len = 0;
+    for (const TextRun &r : m_runs)
+        len += r.length;
+    return len;
+}
+
+TextFormatValues EditText::textFormat(std::size_t begin, std::size_t end) {
+    const std::size_t len = textLength();
+    end = std::min(end, len);
+    TextFormatValues out;
+    bool first = true;
+    std::size_t start = 0;
+    for (const TextRun &r : m_runs) {
+        const std::size_t stop = start + r.length;
+        if (stop > begin && start < end) {
+            if (first) {
+                out = r.format;
+                first = false;
+            } else {
+                for (std::size_t m = 0; m < kFormatMembers; ++m)
+                    if (!sameMember(out.values[m], r.format.values[m]))
+                        out.values[m] = Value::null();
+                if (out.tabStops != r.format.tabStops) {
+                    out.values[kFormatTabStops] = Value::null();
+                    out.tabStops.clear();
+                }
+            }
+        }
+        start = stop;
+    }
+    return out;
+}
+
+void EditText::applyFormat(std::size_t begin, std::size_t end, const TextFormatValues &f) {
+    const std::size_t len = textLength();
+    end = std::min(end, len);
+    if (begin >= end)
+        return;
+    const std::u16string u = avm1::toUtf16(m_text);
+    std::size_t paraBegin = begin, paraEnd = end;
+    while (paraBegin > 0 && paraBegin <= u.size() && !isLineEnd(u[paraBegin - 1]))
+        --paraBegin;
+    while (paraEnd < len && paraEnd <= u.size() && paraEnd > 0 && !isLineEnd(u[paraEnd - 1]))
+        ++paraEnd;
+    for (std::size_t cut : {paraBegin, begin, end, paraEnd})
+        splitRuns(m_runs, cut);
+    std::size_t start = 0;
+    for (TextRun &r : m_runs) {
+        const bool inRange = start >= begin && start < end;
+        const bool inParagraph = start >= paraBegin && start < paraEnd;
+        for (std::size_t m = 0; m < kFormatMembers; ++m) {
+            if (f.values[m].isNull() || !(isParagraphMember(m) ? inParagraph : inRange))
+                continue;
+            r.format.values[m] = f.values[m];
+            if (m == kFormatTabStops)
+                r.format.tabStops = f.tabStops;
+        }
+        start += r.length;
+    }
+    joinRuns(m_runs);
+    syncDrawnFormat();
+    // A new format lays the text out again where it is, back at its left edge.
+    hscroll = 0;
+    relayout(false);
+    m_player.markChanged();
+}
+
+void EditText::setNewTextFormat(const TextFormatValues &f) {
+    m_newFormat.merge(f);
+    if (m_runs.empty())
+        syncDrawnFormat();
+}
+
+void EditText::replaceText(std::size_t begin, std::size_t end, const std::u16string &t) {
+    const std::size_t len = textLength();
+    end = std::min(end, len);
+    if (begin > end)
+        return;
+    std::u16string u = avm1::toUtf16(m_text);
+    u.replace(begin, end - begin, t);
+    const std::size_t first = splitRuns(m_runs, begin);
+    const std::size_t last = splitRuns(m_runs, end);
+    m_runs.erase(m_runs.begin() + static_cast<std::ptrdiff_t>(first),
+                 m_runs.begin() + static_cast<std::ptrdiff_t>(last));
+    if (!t.empty())
+        m_runs.insert(m_runs.begin() + static_cast<std::ptrdiff_t>(first), TextRun{t.size(), m_newFormat});
+    joinRuns(m_runs);
+    setText(avm1::fromUtf16(u), true);
+    m_runsText = m_text;
+    syncDrawnFormat();
+}
+
+std::string EditText::htmlText() {
+    if (!html)
+        return text();
+    // No text, no markup.
+    textLength();
+    return m_runs.empty() ? std::string() : runsToHtml(avm1::toUtf16(m_text), m_runs);
+}
+
+void EditText::setHtmlText(const std::string &markup) {
+    if (!html) {
+        setText(markup);
+        return;
+    }
+    std::u16string u;
+    std::vector<TextRun> runs;
+    htmlToRuns(markup, m_baseFormat, condenseWhite, u, runs, m_newFormat);
+    setText(avm1::fromUtf16(u), true);
+    m_runs = std::move(runs);
+    m_runsText = m_text;
+    syncDrawnFormat();
+}
+
+void EditText::markChildren(avm1::Heap &heap) {
+    DisplayObject::markChildren(heap);
+    heap.mark(styleSheet);
+    heap.mark(restrict);
 }
 
 void EditText::localBounds(double &x0, double &y0, double &x1, double &y1) const {
@@ -554,12 +730,32 @@ std::string EditText::text() {
     return m_text;
 }
 
-void EditText::setText(const std::string &t) {
+namespace {
+// The text of a field as scripts see it: the line breaks of markup are no characters of it.
+std::string withoutBreaks(std::string t) {
+    t.erase(std::remove(t.begin(), t.end(), '\n'), t.end());
+    return t;
+}
+} // namespace
+
+void EditText::setText(const std::string &given, bool markup) {
+    // Text from scripts ends its lines with returns; newlines in a field's text are the line
+    // breaks of markup, which its text does not show.
+    std::string t = given;
+    if (!markup)
+        std::replace(t.begin(), t.end(), '\n', '\r');
     m_text = t;
+    // New text scrolls back to its left edge and lays out again.
+    hscroll = 0;
+    m_layoutValid = false;
     std::string name;
     if (avm1::Object *holder = variableHolder(name))
-        m_player.vm()->setMember(Value(holder), name, Value(t));
+        m_player.vm()->setMember(Value(holder), name, Value(withoutBreaks(t)));
     m_player.markChanged();
+}
+
+std::string EditText::visibleText() {
+    return withoutBreaks(text());
 }
 
 void EditText::setVariable(const std::string &variable) {
@@ -650,6 +846,89 @@ double EditText::textWidthPx() {
     return widest;
 }
 
+EditText::Lines EditText::layoutLines() {
+    // The layout is kept until the text or its format changes; text a variable changed is
+    // laid out when next asked for, as text set by script is.
+    text();
+    if (!m_layoutValid || m_text != m_layoutText)
+        relayout(true);
+    return m_lines;
+}
+
+void EditText::relayout(bool newText) {
+    m_lines = measureLines();
+    m_layoutText = m_text;
+    m_layoutValid = true;
+    if (newText)
+        scroll = std::clamp(scroll, 1, std::max(1, m_lines.count - m_lines.visible + 1));
+}
+
+EditText::Lines EditText::measureLines() {
+    const std::u16string u = avm1::toUtf16(text());
+    const Player::TextMeasure &measure = m_player.textMeasure();
+    const double size = m_character ? fontSizePx() : format.size;
+    auto widthOf = [&](std::u16string_view s) {
+        if (measure)
+            return measure(format.font, size, s);
+        double w = 0;
+        for (char16_t c : s)
+            w += advanceEm(c) * size;
+        return w;
+    };
+    const double room = width / 20.0 - 2 * kGutterPx;
+    Lines out;
+    out.count = 0;
+    std::size_t start = 0;
+    while (start <= u.size()) {
+        std::size_t end = start;
+        while (end < u.size() && !isLineEnd(u[end]))
+            ++end;
+        ++out.count;
+        if (wordWrap) {
+            // Greedy: words go on a line while they fit; a word wider than the line stands alone.
+            // Each word is measured once, with the space before it.
+            const std::u16string_view all(u);
+            std::size_t pos = start;
+            double lineWidth = -1; // no word on the line yet
+            while (pos < end) {
+                std::size_t wordEnd = pos;
+                while (wordEnd < end && u[wordEnd] != u' ')
+                    ++wordEnd;
+                const double word = widthOf(all.substr(pos, wordEnd - pos));
+                if (lineWidth < 0) {
+                    lineWidth = word;
+                } else {
+                    const double joined = lineWidth + widthOf(all.substr(pos - 1, 1)) + word;
+                    if (joined > room) {
+                        ++out.count;
+                        lineWidth = word;
+                    } else {
+                        lineWidth = joined;
+                    }
+                }
+                pos = std::min(end, wordEnd + 1);
+            }
+        }
+        if (end >= u.size() || out.count >= 100000)
+            break;
+        start = end + 1;
+    }
+    const double lineHeight = std::max(1.0, size * 1.15);
+    out.visible =
+        autoSize ? out.count : std::max(1, static_cast<int>((height / 20.0 - 2 * kGutterPx) / lineHeight));
+    return out;
+}
+
+int EditText::maxScroll() {
+    const Lines l = layoutLines();
+    return std::max(1, l.count - l.visible + 1);
+}
+
+void EditText::updateLayout() {
+    if (autoSize)
+        relayout(true);
+}
+
 int EditText::maxHScroll() {
     if (wordWrap)
         return 0;
@@ -658,14 +937,51 @@ int EditText::maxHScroll() {
 }
 
 namespace {
-const char *const kTextProps[] = {"text",         "htmlText",   "html",        "variable",
-                                  "border",       "background", "borderColor", "backgroundColor",
-                                  "textColor",    "multiline",  "wordWrap",    "password",
-                                  "selectable",   "type",       "maxChars",    "length",
-                                  "scroll",       "maxscroll",  "hscroll",     "maxhscroll",
-                                  "bottomScroll", "autoSize",   "embedFonts",  "textWidth",
-                                  "textHeight"};
+const char *const kTextProps[] = {"text",
+                                  "htmlText",
+                                  "html",
+                                  "variable",
+                                  "border",
+                                  "background",
+                                  "borderColor",
+                                  "backgroundColor",
+                                  "textColor",
+                                  "multiline",
+                                  "wordWrap",
+                                  "password",
+                                  "selectable",
+                                  "type",
+                                  "maxChars",
+                                  "length",
+                                  "scroll",
+                                  "maxscroll",
+                                  "hscroll",
+                                  "maxhscroll",
+                                  "bottomScroll",
+                                  "autoSize",
+                                  "embedFonts",
+                                  "textWidth",
+                                  "textHeight",
+                                  "condenseWhite",
+                                  "mouseWheelEnabled",
+                                  "restrict",
+                                  "styleSheet"};
+
+// Members that take text or objects ask an object for its value first, and drop the answer.
+void askValueOf(avm1::Interpreter &vm, const Value &v) {
+    if (v.isObject())
+        vm.callMethod(v, "valueOf", {});
 }
+
+// Flags take a value's truth; an object is asked for its number first, as the player does.
+bool fieldFlag(avm1::Interpreter &vm, const Value &v) {
+    if (v.isObject()) {
+        vm.toNumber(v);
+        return true;
+    }
+    return vm.toBoolean(v);
+}
+} // namespace
 
 void EditText::defineNatives(avm1::Interpreter &vm, avm1::Object *proto) {
     // The class's members come into being with its first field, as accessors of the prototype.
@@ -701,8 +1017,10 @@ bool EditText::hasSpecial(std::string_view name) const {
 bool EditText::getSpecial(avm1::Interpreter &vm, std::string_view name, Value &out) {
     if (DisplayObject::getSpecial(vm, name, out))
         return true;
-    if (iequals(name, "text") || iequals(name, "htmlText")) {
-        out = Value(text());
+    if (iequals(name, "text")) {
+        out = Value(visibleText());
+    } else if (iequals(name, "htmlText")) {
+        out = Value(htmlText());
     } else if (iequals(name, "html")) {
         out = Value(html);
     } else if (iequals(name, "variable")) {
@@ -726,22 +1044,34 @@ bool EditText::getSpecial(avm1::Interpreter &vm, std::string_view name, Value &o
     } else if (iequals(name, "selectable")) {
         out = Value(selectable);
     } else if (iequals(name, "type")) {
-        out = Value(m_character && m_character->editText && !m_character->editText->readOnly ? "input"
-                                                                                             : "dynamic");
+        out = Value(input ? "input" : "dynamic");
     } else if (iequals(name, "maxChars")) {
         out = maxChars ? Value(maxChars) : Value::null();
     } else if (iequals(name, "length")) {
         out = Value(static_cast<double>(avm1::stringLength(text(), 6)));
-    } else if (iequals(name, "scroll") || iequals(name, "maxscroll") || iequals(name, "bottomScroll")) {
-        out = Value(iequals(name, "scroll") ? scroll : 1);
+    } else if (iequals(name, "scroll")) {
+        out = Value(scroll);
+    } else if (iequals(name, "maxscroll")) {
+        out = Value(maxScroll());
+    } else if (iequals(name, "bottomScroll")) {
+        const int visible = layoutLines().visible; // may bring scroll within new text
+        out = Value(scroll + visible - 1);
     } else if (iequals(name, "hscroll")) {
-        out = Value(std::min(hscroll, maxHScroll()));
+        out = Value(hscroll);
     } else if (iequals(name, "maxhscroll")) {
         out = Value(maxHScroll());
     } else if (iequals(name, "autoSize")) {
-        out = Value(autoSize ? "left" : "none");
+        out = Value(autoSizeMode);
     } else if (iequals(name, "embedFonts")) {
-        out = Value(m_character && m_character->editText && m_character->editText->useOutlines);
+        out = Value(embedFonts);
+    } else if (iequals(name, "condenseWhite")) {
+        out = Value(condenseWhite);
+    } else if (iequals(name, "mouseWheelEnabled")) {
+        out = Value(mouseWheelEnabled);
+    } else if (iequals(name, "restrict")) {
+        out = restrict;
+    } else if (iequals(name, "styleSheet")) {
+        out = styleSheet;
     } else if (iequals(name, "textWidth")) {
         out = Value(std::round(textWidthPx()));
     } else if (iequals(name, "textHeight")) {
@@ -755,41 +1085,92 @@ bool EditText::getSpecial(avm1::Interpreter &vm, std::string_view name, Value &o
 bool EditText::setSpecial(avm1::Interpreter &vm, std::string_view name, const Value &v) {
     if (DisplayObject::setSpecial(vm, name, v))
         return true;
-    if (iequals(name, "text") || iequals(name, "htmlText")) {
+    if (iequals(name, "text")) {
         setText(nativeString(vm, v));
+    } else if (iequals(name, "htmlText")) {
+        setHtmlText(nativeString(vm, v));
     } else if (iequals(name, "html")) {
-        html = vm.toBoolean(v);
+        html = fieldFlag(vm, v);
     } else if (iequals(name, "variable")) {
-        setVariable(v.isNullish() ? std::string() : vm.toString(v));
+        askValueOf(vm, v);
+        setVariable(v.isNullish() ? std::string() : nativeString(vm, v));
+    } else if (iequals(name, "condenseWhite")) {
+        condenseWhite = fieldFlag(vm, v);
+    } else if (iequals(name, "mouseWheelEnabled")) {
+        mouseWheelEnabled = fieldFlag(vm, v);
+    } else if (iequals(name, "embedFonts")) {
+        embedFonts = fieldFlag(vm, v);
+    } else if (iequals(name, "restrict")) {
+        // No characters leave a field without a restriction without one.
+        if (v.isNullish()) {
+            restrict = Value::null();
+        } else {
+            askValueOf(vm, v);
+            const std::string chars = nativeString(vm, v);
+            if (!chars.empty() || !restrict.isNull())
+                restrict = Value(chars);
+        }
+    } else if (iequals(name, "styleSheet")) {
+        askValueOf(vm, v);
+        styleSheet = v.isObject() && !v.object()->asStage() ? v : Value();
+    } else if (iequals(name, "type")) {
+        // Only the two names change it.
+        askValueOf(vm, v);
+        const std::string t = nativeString(vm, v);
+        if (t == "input" || t == "dynamic")
+            input = t == "input";
     } else if (iequals(name, "border")) {
-        border = vm.toBoolean(v);
+        border = fieldFlag(vm, v);
     } else if (iequals(name, "background")) {
-        background = vm.toBoolean(v);
+        background = fieldFlag(vm, v);
     } else if (iequals(name, "borderColor")) {
         borderColor = avm1::toUint32(vm.toNumber(v)) & 0xFFFFFF;
     } else if (iequals(name, "backgroundColor")) {
         backgroundColor = avm1::toUint32(vm.toNumber(v)) & 0xFFFFFF;
     } else if (iequals(name, "textColor")) {
-        textColor = avm1::toUint32(vm.toNumber(v)) & 0xFFFFFF;
+        // The colour of all the text and of what is added.
+        TextFormatValues colour;
+        colour.values[kFormatColor] = Value(static_cast<double>(avm1::toUint32(vm.toNumber(v)) & 0xFFFFFF));
+        m_newFormat.merge(colour);
+        applyFormat(0, textLength(), colour);
+        syncDrawnFormat();
     } else if (iequals(name, "multiline")) {
-        multiline = vm.toBoolean(v);
+        multiline = fieldFlag(vm, v);
     } else if (iequals(name, "wordWrap")) {
-        wordWrap = vm.toBoolean(v);
+        wordWrap = fieldFlag(vm, v);
     } else if (iequals(name, "password")) {
-        password = vm.toBoolean(v);
+        password = fieldFlag(vm, v);
     } else if (iequals(name, "selectable")) {
-        selectable = vm.toBoolean(v);
+        selectable = fieldFlag(vm, v);
     } else if (iequals(name, "hscroll")) {
         // Pixels, as a 32-bit integer, within what the text leaves to scroll.
         hscroll = std::clamp(avm1::toInt32(vm.toNumber(v)), 0, maxHScroll());
     } else if (iequals(name, "scroll")) {
-        scroll = 1;
+        // A line of the text, within what it leaves to scroll; NaN leaves it.
+        const double n = vm.toNumber(v);
+        if (!std::isnan(n))
+            scroll = std::clamp(avm1::toInt32(n), 1, maxScroll());
     } else if (iequals(name, "maxChars")) {
-        maxChars = v.isNullish() ? 0 : vm.toInt32(v);
+        // Any value but undefined and null is taken as a number twice; 0 is no limit.
+        if (v.isNullish()) {
+            maxChars = 0;
+        } else {
+            vm.toNumber(v);
+            maxChars = avm1::toInt32(vm.toNumber(v));
+        }
     } else if (iequals(name, "autoSize")) {
-        autoSize = v.isBoolean() ? v.boolean() : vm.toString(v) != "none";
-    } else if (iequals(name, "type") || iequals(name, "embedFonts")) {
-        // kept as defined
+        // true is "left"; a name other than the three sides is "none".
+        autoSizeMode = "none";
+        if (v.isBoolean()) {
+            autoSizeMode = v.boolean() ? "left" : "none";
+        } else {
+            askValueOf(vm, v);
+            const std::string mode = nativeString(vm, v);
+            for (const char *side : {"left", "center", "right"})
+                if (mode == side)
+                    autoSizeMode = side;
+        }
+        autoSize = autoSizeMode != std::string_view("none");
     } else if (iequals(name, "length") || iequals(name, "maxscroll") || iequals(name, "maxhscroll") ||
                iequals(name, "bottomScroll") || iequals(name, "textWidth") || iequals(name, "textHeight")) {
         // read-only

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -49,6 +50,30 @@ struct TextFormatValues {
     // The members `other` sets (not null) replace these.
     void merge(const TextFormatValues &other);
 };
+
+// Members that belong to a whole paragraph rather than to its characters.
+bool isParagraphMember(std::size_t member);
+// Whether two member values are the same (null for both when neither is set).
+bool sameMember(const avm1::Value &a, const avm1::Value &b);
+
+// A stretch of a field's text in one format; lengths count UTF-16 units.
+struct TextRun {
+    std::size_t length = 0;
+    TextFormatValues format;
+};
+
+// htmlText as the player writes it: a paragraph (P, or LI for bullets, inside TEXTFORMAT when
+// it has margins or indents) for each line of the text, the whole font of its first character
+// and a nested FONT for each change of face, size or colour after it, with B, I and U around
+// each stretch that has them.
+std::string runsToHtml(std::u16string_view text, const std::vector<TextRun> &runs);
+
+// Markup a script stores in htmlText: the text and its runs, starting from the format `start`;
+// `end` is the format the markup leaves open at its end. Unknown tags are skipped; closing a
+// paragraph or list item, and <br>, end a line. Condensing white space makes each stretch of it
+// one space.
+void htmlToRuns(std::string_view html, const TextFormatValues &start, bool condenseWhite,
+                std::u16string &text, std::vector<TextRun> &runs, TextFormatValues &end);
 
 class TextFormatObject : public avm1::Object {
 public:

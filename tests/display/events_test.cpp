@@ -181,3 +181,51 @@ TEST(Timers, ATimeoutRunsOnTheFirstTickPastItsTime) {
     // Due at 100 ms: not on the tick at 100 ms itself but after the frame of the next one.
     EXPECT_EQ(traces, (std::vector<std::string>{"fired at 3"}));
 }
+
+TEST(Focus, MovingItTellsTheLoserTheWinnerAndThenTheListeners) {
+    Avm1Assembler a;
+    int depth = 1;
+    for (const char *name : {"a", "b"})
+        a.pushInt(depth++)
+            .push(name)
+            .pushInt(2)
+            .push("createEmptyMovieClip")
+            .op(Code::CallFunction)
+            .op(Code::Pop);
+    // handler(object, event, prefix): trace(prefix + arg0 [+ ">" + arg1])
+    auto handler = [&a](const char *object, const char *event, const char *prefix, bool two) {
+        a.push(object).op(Code::GetVariable).push(event);
+        a.beginFunction("", {"x", "y"});
+        a.push(prefix).push("x").op(Code::GetVariable).op(Code::Add2);
+        if (two)
+            a.push(">").op(Code::Add2).push("y").op(Code::GetVariable).op(Code::Add2);
+        a.op(Code::Trace);
+        a.endFunction();
+        a.op(Code::SetMember);
+    };
+    a.push("o").pushInt(0).op(Code::InitObject).op(Code::DefineLocal);
+    handler("a", "onKillFocus", "a loses to ", false);
+    handler("b", "onSetFocus", "b takes from ", false);
+    handler("o", "onSetFocus", "moved ", true);
+    a.push("o").op(Code::GetVariable).pushInt(1).push("Selection").op(Code::GetVariable);
+    a.push("addListener").op(Code::CallMethod).op(Code::Pop);
+    auto focus = [&a](const std::function<void()> &target) {
+        target();
+        a.pushInt(1)
+            .push("Selection")
+            .op(Code::GetVariable)
+            .push("setFocus")
+            .op(Code::CallMethod)
+            .op(Code::Pop);
+    };
+    focus([&a] { a.push("a").op(Code::GetVariable); });
+    focus([&a] { a.push("b").op(Code::GetVariable); });
+    focus([&a] { a.push("b").op(Code::GetVariable); }); // already there: nothing happens
+    focus([&a] { a.pushNull(); });
+    MovieBuilder mb(6);
+    mb.doAction(a.bytes()).showFrame();
+    LoadedMovie m(mb.bytes());
+    EXPECT_EQ(m.traces, (std::vector<std::string>{"moved null>_level0.a", "a loses to _level0.b",
+                                                  "b takes from _level0.a", "moved _level0.a>_level0.b",
+                                                  "moved _level0.b>null"}));
+}

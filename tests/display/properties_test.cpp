@@ -177,6 +177,165 @@ TEST(TextFields, HorizontalScrollStaysWithinWhatTheTextLeaves) {
     }
 }
 
+TEST(TextFields, BeforeSwf6AFieldsNameReachesTheClipHoldingIt) {
+    struct Case {
+        int version;
+        const char *expected; // typeof t | t.text | the clip's own text
+    };
+    const Case cases[] = {{5, "movieclip|a|a"}, {6, "object|a|undefined"}};
+    for (const Case &c : cases) {
+        Avm1Assembler a;
+        a.push(20.0).push(10.0).push(0.0).push(0.0).push(1.0).push("t").push(6.0).push("createTextField");
+        a.op(Code::CallFunction).op(Code::Pop);
+        a.push("t").op(Code::GetVariable).op(Code::TypeOf).op(Code::Trace);
+        a.push("t").op(Code::GetVariable).push("text").push("a").op(Code::SetMember);
+        a.push("t").op(Code::GetVariable).push("text").op(Code::GetMember).op(Code::Trace);
+        a.push("this").op(Code::GetVariable).push("text").op(Code::GetMember).op(Code::Trace);
+        EXPECT_EQ(runScript(c.version, a), c.expected) << "SWF " << c.version;
+    }
+}
+
+TEST(TextFields, ARemovedFieldIsWhatItsPathNamesNow) {
+    Avm1Assembler a;
+    auto create = [&a] {
+        a.push(20.0).push(10.0).push(0.0).push(0.0).push(1.0).push("t").push(6.0).push("createTextField");
+        a.op(Code::CallFunction).op(Code::Pop);
+    };
+    auto typeOfHeld = [&a] { a.push("held").op(Code::GetVariable).op(Code::TypeOf).op(Code::Trace); };
+    create();
+    a.push("held").push("t").op(Code::GetVariable).op(Code::DefineLocal);
+    typeOfHeld();
+    a.pushInt(0).push("t").op(Code::GetVariable).push("removeTextField").op(Code::CallMethod).op(Code::Pop);
+    typeOfHeld(); // naming nothing, it counts as a clip
+    create();
+    typeOfHeld();
+    EXPECT_EQ(runScript(6, a), "object|movieclip|object");
+}
+
+TEST(TextFields, MembersConvertWhatIsStored) {
+    using Push = std::function<void(Avm1Assembler &)>;
+    auto text = [](const char *s) -> Push { return [s](Avm1Assembler &a) { a.push(s); }; };
+    auto number = [](double n) -> Push { return [n](Avm1Assembler &a) { a.push(n); }; };
+    auto boolean = [](bool b) -> Push { return [b](Avm1Assembler &a) { a.pushBool(b); }; };
+    Push object = [](Avm1Assembler &a) { a.push(0.0).push("Object").op(Code::NewObject); };
+    struct Case {
+        const char *member;
+        std::vector<Push> values; // stored in turn; the last one is read back
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"autoSize", {boolean(true)}, "left"},
+        {"autoSize", {text("center")}, "center"},
+        {"autoSize", {text("center"), text("middle")}, "none"},
+        {"autoSize", {number(1)}, "none"},
+        {"condenseWhite", {text("1")}, "true"},
+        {"condenseWhite", {text("yes")}, "false"},
+        {"mouseWheelEnabled", {object}, "true"},
+        {"embedFonts", {number(0.5)}, "true"},
+        {"restrict", {text("")}, "null"}, // no characters leave no restriction
+        {"restrict", {text("abc"), text("")}, ""},
+        {"restrict", {number(-0.5)}, "-0.5"},
+        {"type", {text("input")}, "input"},
+        {"type", {text("input"), text("static")}, "input"},
+        {"type", {text("input"), text("dynamic")}, "dynamic"},
+        {"styleSheet", {object, number(3)}, "undefined"},
+        {"maxChars", {object}, "null"},
+        {"maxChars", {number(7.9)}, "7"},
+        {"variable", {text("")}, "null"},
+    };
+    for (const Case &c : cases) {
+        Avm1Assembler a;
+        a.push(20.0).push(10.0).push(0.0).push(0.0).push(1.0).push("t").push(6.0).push("createTextField");
+        a.op(Code::CallFunction).op(Code::Pop);
+        for (const Push &value : c.values) {
+            a.push("t").op(Code::GetVariable).push(c.member);
+            value(a);
+            a.op(Code::SetMember);
+        }
+        a.push("t").op(Code::GetVariable).push(c.member).op(Code::GetMember).op(Code::Trace);
+        EXPECT_EQ(runScript(6, a), c.expected) << c.member << " -> " << c.expected;
+    }
+}
+
+TEST(TextFields, ScrollStaysWithinTheLinesAndAnAutosizedFieldScrollsBackWhenLaidOut) {
+    Avm1Assembler a;
+    a.push(25.0).push(50.0).push(0.0).push(0.0).push(1.0).push("t").push(6.0).push("createTextField");
+    a.op(Code::CallFunction).op(Code::Pop);
+    auto set = [&a](const char *member, const std::function<void(Avm1Assembler &)> &value) {
+        a.push("t").op(Code::GetVariable).push(member);
+        value(a);
+        a.op(Code::SetMember);
+    };
+    auto trace = [&a](const char *member) {
+        a.push("t").op(Code::GetVariable).push(member).op(Code::GetMember).op(Code::Trace);
+    };
+    set("wordWrap", [](Avm1Assembler &a) { a.pushBool(true); });
+    set("text", [](Avm1Assembler &a) { a.push("Hello World"); }); // two lines, one shown
+    trace("maxscroll");
+    set("scroll", [](Avm1Assembler &a) { a.push(5.0); });
+    trace("scroll");
+    trace("bottomScroll");
+    set("scroll", [](Avm1Assembler &a) { a.push(0.0); });
+    trace("scroll");
+    set("scroll", [](Avm1Assembler &a) { a.push(2.0); });
+    set("wordWrap", [](Avm1Assembler &a) { a.pushBool(false); });
+    set("autoSize", [](Avm1Assembler &a) { a.pushBool(true); });
+    trace("scroll"); // not laid out yet
+    trace("_x");
+    trace("scroll");
+    EXPECT_EQ(runScript(6, a), "2|2|2|1|2|0|1");
+}
+
+TEST(TextFields, TheLayoutIsKeptUntilTheTextOrItsFormatChanges) {
+    Avm1Assembler a;
+    a.push(25.0).push(50.0).push(0.0).push(0.0).push(1.0).push("t").push(6.0).push("createTextField");
+    a.op(Code::CallFunction).op(Code::Pop);
+    auto set = [&a](const char *member, const std::function<void(Avm1Assembler &)> &value) {
+        a.push("t").op(Code::GetVariable).push(member);
+        value(a);
+        a.op(Code::SetMember);
+    };
+    auto trace = [&a](const char *member) {
+        a.push("t").op(Code::GetVariable).push(member).op(Code::GetMember).op(Code::Trace);
+    };
+    auto wrap = [&set](bool on) { set("wordWrap", [on](Avm1Assembler &a) { a.pushBool(on); }); };
+    auto text = [&set](const char *s) { set("text", [s](Avm1Assembler &a) { a.push(s); }); };
+    wrap(true);
+    text("Hello World");
+    set("scroll", [](Avm1Assembler &a) { a.push(2.0); });
+    wrap(false);
+    trace("maxscroll"); // still the wrapped lines
+    text("Hello World");
+    trace("maxscroll");
+    trace("scroll"); // new text keeps it within its lines
+    wrap(true);
+    a.push(0.0).push("TextFormat").op(Code::NewObject).pushInt(1).push("t").op(Code::GetVariable);
+    a.push("setTextFormat").op(Code::CallMethod).op(Code::Pop);
+    trace("maxscroll");
+    wrap(false);
+    text("a line much wider than its field, by far");
+    set("hscroll", [](Avm1Assembler &a) { a.push(5.0); });
+    wrap(true);
+    trace("hscroll"); // kept while nothing is laid out
+    trace("maxhscroll");
+    text("again");
+    trace("hscroll");
+    EXPECT_EQ(runScript(6, a), "2|1|1|2|5|0|0");
+}
+
+TEST(TextFields, TextSetByScriptGoesToTheBoundVariable) {
+    Avm1Assembler a;
+    a.push(20.0).push(10.0).push(0.0).push(0.0).push(1.0).push("t").push(6.0).push("createTextField");
+    a.op(Code::CallFunction).op(Code::Pop);
+    a.setVar("v", "1");
+    a.push("t").op(Code::GetVariable).push("variable").push("v").op(Code::SetMember);
+    a.setVar("v", "2");
+    a.push("t").op(Code::GetVariable).push("text").push("3").op(Code::SetMember);
+    a.push("v").op(Code::GetVariable).op(Code::Trace);
+    a.push("t").op(Code::GetVariable).push("text").op(Code::GetMember).op(Code::Trace);
+    EXPECT_EQ(runScript(6, a), "3|3");
+}
+
 TEST(TextSnapshot, MethodsExistFromSwf6AndEnumerateInEveryVersion) {
     for (int version : {5, 6}) {
         Avm1Assembler a;
@@ -194,7 +353,13 @@ TEST(TextSnapshot, MethodsExistFromSwf6AndEnumerateInEveryVersion) {
         a.push("n").push("n").op(Code::GetVariable).op(Code::Increment).op(Code::SetVariable);
         a.jump("next");
         a.label("done").push("n").op(Code::GetVariable).op(Code::Trace);
-        const char *expected = version >= 6 ? "function|function|9" : "undefined|undefined|9";
+        // Clearing the version flag shows SWF 5 movies the method.
+        a.pushInt(128).pushInt(0).push("getCount").push("TextSnapshot").op(Code::GetVariable);
+        a.push("prototype").op(Code::GetMember).pushInt(4).push("ASSetPropFlags").op(Code::CallFunction);
+        a.op(Code::Pop);
+        a.push("TextSnapshot.prototype.getCount").op(Code::GetVariable).op(Code::TypeOf).op(Code::Trace);
+        const char *expected =
+            version >= 6 ? "function|function|9|function" : "undefined|undefined|9|function";
         EXPECT_EQ(runScript(version, a), expected) << "SWF " << version;
     }
 }

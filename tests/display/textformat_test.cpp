@@ -91,3 +91,221 @@ TEST(TextFormat, ConstructionGivesThePrototypeItsAccessors) {
     EXPECT_EQ(traces, (std::vector<std::string>{"false", "true", "false", "true", "Arial", "14", "255",
                                                 "true", "null"}));
 }
+
+TEST(TextFormat, EmptyTabStopListsLeaveAFormatWithoutStopsWithout) {
+    using Push = std::function<void(Avm1Assembler &)>;
+    const std::pair<Push, const char *> steps[] = {
+        {[](Avm1Assembler &a) { a.push(""); }, "null"},
+        {[](Avm1Assembler &a) { a.pushInt(0).op(Code::InitArray); }, "null"},
+        {[](Avm1Assembler &a) { a.push(0.0).push("Object").op(Code::NewObject); }, "null"},
+        {[](Avm1Assembler &a) { a.push("ab"); }, "0,0"},
+        {[](Avm1Assembler &a) { a.push(5.0); }, ""},
+        {[](Avm1Assembler &a) { a.pushInt(0).op(Code::InitArray); }, ""},
+        {[](Avm1Assembler &a) { a.pushNull(); }, "null"},
+        {[](Avm1Assembler &a) { a.pushBool(true); }, "null"},
+    };
+    const auto traces = run([&](Avm1Assembler &a) {
+        newFormat(a);
+        for (const auto &[value, expected] : steps) {
+            a.push("f").op(Code::GetVariable).push("tabStops");
+            value(a);
+            a.op(Code::SetMember);
+            a.push("f").op(Code::GetVariable).push("tabStops").op(Code::GetMember).op(Code::Trace);
+        }
+    });
+    std::vector<std::string> expected;
+    for (const auto &step : steps)
+        expected.push_back(step.second);
+    EXPECT_EQ(traces, expected);
+}
+
+namespace {
+
+// t = a field of a SWF `version` movie; `body` then runs with it.
+std::vector<std::string> runWithField(int version, const std::function<void(Avm1Assembler &)> &body) {
+    MovieBuilder mb(version);
+    Avm1Assembler a;
+    a.push(100.0).push(100.0).push(0.0).push(0.0).push(1.0).push("t").push(6.0).push("createTextField");
+    a.op(Code::CallFunction).op(Code::Pop);
+    body(a);
+    mb.doAction(a.bytes()).showFrame();
+    LoadedMovie m(mb.bytes());
+    return m.traces;
+}
+
+void setField(Avm1Assembler &a, const char *member, const std::function<void(Avm1Assembler &)> &value) {
+    a.push("t").op(Code::GetVariable).push(member);
+    value(a);
+    a.op(Code::SetMember);
+}
+
+void traceField(Avm1Assembler &a, const char *member) {
+    a.push("t").op(Code::GetVariable).push(member).op(Code::GetMember).op(Code::Trace);
+}
+
+// trace(t.getTextFormat(args...)[member]); `args` pushes the arguments in reverse and their count.
+void traceFormat(Avm1Assembler &a, const std::function<void(Avm1Assembler &)> &args, const char *member) {
+    args(a);
+    a.push("t").op(Code::GetVariable).push("getTextFormat").op(Code::CallMethod);
+    a.push(member).op(Code::GetMember).op(Code::Trace);
+}
+
+} // namespace
+
+TEST(TextFieldFormats, MarkupGivesEachStretchItsFormatAndReadsBack) {
+    const auto traces = runWithField(6, [](Avm1Assembler &a) {
+        setField(a, "html", [](Avm1Assembler &a) { a.pushBool(true); });
+        setField(a, "htmlText",
+                 [](Avm1Assembler &a) { a.push("<p align='right'>a<b>b</b></p>c<font size='20'>d&amp;"); });
+        traceField(a, "text");
+        traceFormat(
+            a, [](Avm1Assembler &a) { a.pushInt(1).pushInt(1); }, "bold"); // b
+        traceFormat(
+            a, [](Avm1Assembler &a) { a.pushInt(2).pushInt(0).pushInt(2); }, "bold"); // ab
+        traceFormat(
+            a, [](Avm1Assembler &a) { a.pushInt(2).pushInt(0).pushInt(2); }, "align"); // one paragraph
+        traceFormat(
+            a, [](Avm1Assembler &a) { a.pushInt(99).pushInt(-5).pushInt(2); }, "size"); // mixed
+        traceFormat(
+            a, [](Avm1Assembler &a) { a.pushInt(-1).pushInt(1); }, "font"); // nothing
+        traceFormat(
+            a, [](Avm1Assembler &a) { a.pushInt(4).pushInt(1); }, "size");
+        // Text a script adds takes the format the markup left open.
+        setField(a, "text", [](Avm1Assembler &a) { a.push("x"); });
+        traceFormat(
+            a, [](Avm1Assembler &a) { a.pushInt(0); }, "size");
+        traceField(a, "htmlText");
+    });
+    const std::vector<std::string> expected = {
+        "ab\rcd&",
+        "true",
+        "null",
+        "right",
+        "null",
+        "null",
+        "20",
+        "20",
+        "<P ALIGN=\"LEFT\"><FONT FACE=\"Times New Roman\" SIZE=\"20\" COLOR=\"#000000\" LETTERSPACING=\"0\" "
+        "KERNING=\"0\">x</FONT></P>",
+    };
+    EXPECT_EQ(traces, expected);
+}
+
+TEST(TextFieldFormats, HtmlTextWritesParagraphsWithNestedFontsAndStyles) {
+    const auto traces = runWithField(6, [](Avm1Assembler &a) {
+        setField(a, "html", [](Avm1Assembler &a) { a.pushBool(true); });
+        setField(a, "htmlText", [](Avm1Assembler &a) {
+            a.push("a<font size='1' color='#ff0000'>b<font size='2'>c</font></font><u>d<b>e</b></u><br>f<");
+        });
+        traceField(a, "htmlText");
+    });
+    const std::string font =
+        "<FONT FACE=\"Times New Roman\" SIZE=\"12\" COLOR=\"#000000\" LETTERSPACING=\"0\" "
+        "KERNING=\"0\">";
+    EXPECT_EQ(traces,
+              std::vector<std::string>{"<P ALIGN=\"LEFT\">" + font +
+                                       "a<FONT SIZE=\"1\" COLOR=\"#FF0000\">b<FONT SIZE=\"2\">c</FONT></"
+                                       "FONT><U>d</U><B><U>e</U></B></FONT></P><P ALIGN=\"LEFT\">" +
+                                       font + "f</FONT></P>"});
+}
+
+TEST(TextFieldFormats, SetTextFormatChangesItsRangeAndParagraphMembersTheirParagraphs) {
+    const auto traces = runWithField(6, [](Avm1Assembler &a) {
+        setField(a, "text", [](Avm1Assembler &a) { a.push("abc\rdef"); });
+        newFormat(a);
+        a.push("f").op(Code::GetVariable).push("italic").pushBool(true).op(Code::SetMember);
+        a.push("f").op(Code::GetVariable).push("align").push("center").op(Code::SetMember);
+        a.push("f").op(Code::GetVariable).pushInt(2).pushInt(1).pushInt(3);
+        a.push("t").op(Code::GetVariable).push("setTextFormat").op(Code::CallMethod).op(Code::Pop);
+        for (int i : {0, 1, 2, 4})
+            traceFormat(
+                a, [i](Avm1Assembler &a) { a.pushInt(i).pushInt(1); }, "italic");
+        for (int i : {0, 4})
+            traceFormat(
+                a, [i](Avm1Assembler &a) { a.pushInt(i).pushInt(1); }, "align");
+    });
+    EXPECT_EQ(traces, (std::vector<std::string>{"false", "true", "false", "false", "center", "left"}));
+}
+
+TEST(TextFieldFormats, ReplaceTextComesWithSwf7) {
+    for (int version : {6, 7}) {
+        const auto traces = runWithField(version, [](Avm1Assembler &a) {
+            setField(a, "text", [](Avm1Assembler &a) { a.push("Hello world"); });
+            a.push("Yo").pushInt(5).pushInt(0).pushInt(3);
+            a.push("t").op(Code::GetVariable).push("replaceText").op(Code::CallMethod).op(Code::Pop);
+            a.push("!").pushInt(99).pushInt(7).pushInt(3); // the end stops at the text's end
+            a.push("t").op(Code::GetVariable).push("replaceText").op(Code::CallMethod).op(Code::Pop);
+            a.push("?").pushInt(1).pushInt(2).pushInt(3); // an end before the start changes nothing
+            a.push("t").op(Code::GetVariable).push("replaceText").op(Code::CallMethod).op(Code::Pop);
+            traceField(a, "text");
+        });
+        EXPECT_EQ(traces, std::vector<std::string>{version >= 7 ? "Yo worl!" : "Hello world"}) << version;
+    }
+}
+
+TEST(TextFieldFormats, MarkupLinesAndWhiteSpace) {
+    struct Case {
+        const char *markup;
+        bool condenseWhite;
+        const char *text;    // as t.text reads it
+        const char *bullets; // t.getTextFormat(i).bullet of each character, as 0/1
+    };
+    const Case cases[] = {
+        {"a<p>b<p>c</p>d</p>e", false, "abc\rde", "000000"},              // a paragraph closes all open ones
+        {"a<li>b<li>c</li>d</li>e", false, "a\rb\rc\rd\re", "001111110"}, // an item starts a line
+        {"a<p>b<li>c</p>d", false, "ab\rc\rd", "000111"},                 // the item outlives the paragraph
+        {"a<p>b<u>c</p>d", false, "abc\rd", "00000"},
+        {"a<tab>b<br>c", false, "a\tb\rc", "00000"},
+        {" a \t b <b> </b>", true, " a b ", "00000"}, // white space condensed, in each stretch
+        {"a\nb", false, "a\rb", "000"},
+        {"a\rb", false, "ab", "000"},
+        {"a<b> \t </b>b <i>c</i>", false, "ab c",
+         "0000"}, // only white space between tags is dropped // a return breaks the line but is no character
+                  // of the text
+        {"a<p>b<li>c</p>d", false, "ab\rc\rd", "000111"},
+    };
+    for (const Case &c : cases) {
+        const auto traces = runWithField(6, [&c](Avm1Assembler &a) {
+            setField(a, "html", [](Avm1Assembler &a) { a.pushBool(true); });
+            setField(a, "condenseWhite", [&c](Avm1Assembler &a) { a.pushBool(c.condenseWhite); });
+            setField(a, "htmlText", [&c](Avm1Assembler &a) { a.push(c.markup); });
+            traceField(a, "text");
+            for (std::size_t i = 0; i < std::string_view(c.bullets).size(); ++i)
+                traceFormat(
+                    a, [i](Avm1Assembler &a) { a.pushInt(static_cast<std::int32_t>(i)).pushInt(1); },
+                    "bullet");
+        });
+        std::vector<std::string> expected{c.text};
+        for (char b : std::string_view(c.bullets))
+            expected.push_back(b == '1' ? "true" : "false");
+        EXPECT_EQ(traces, expected) << c.markup;
+    }
+}
+
+TEST(TextFieldFormats, AnEmptyFieldHasNoMarkupAndPlainTextEndsLinesWithReturns) {
+    const auto traces = runWithField(6, [](Avm1Assembler &a) {
+        setField(a, "html", [](Avm1Assembler &a) { a.pushBool(true); });
+        traceField(a, "htmlText");
+        setField(a, "text", [](Avm1Assembler &a) { a.push("a\nb"); });
+        traceField(a, "text");
+    });
+    EXPECT_EQ(traces, (std::vector<std::string>{"", "a\rb"}));
+}
+
+TEST(TextFieldFormats, HostileMarkupStaysBounded) {
+    // Within what one push holds.
+    std::string markup(20000, '&');
+    for (int i = 0; i < 1500; ++i)
+        markup += "<font size='2'><b><p>x\r";
+    markup += "<a href='";
+    const auto traces = runWithField(6, [&markup](Avm1Assembler &a) {
+        setField(a, "html", [](Avm1Assembler &a) { a.pushBool(true); });
+        setField(a, "htmlText", [&markup](Avm1Assembler &a) { a.push(markup); });
+        traceField(a, "length");
+        a.push("t").op(Code::GetVariable).push("htmlText").op(Code::GetMember).push("length");
+        a.op(Code::GetMember).op(Code::Trace);
+    });
+    ASSERT_EQ(traces.size(), 2u);
+    EXPECT_EQ(traces[0], "23000");
+    EXPECT_GT(std::stoi(traces[1]), 23000);
+}

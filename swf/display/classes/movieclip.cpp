@@ -364,7 +364,7 @@ void Player::installMovieClipClass() {
         tf->width = std::round(vm.toNumber(arg(a, 4)) * 20);
         tf->height = std::round(vm.toNumber(arg(a, 5)) * 20);
         c->placeChild(tf, depthFromScript(vm.toInt32(arg(a, 1))));
-        return Value(static_cast<Object *>(tf));
+        return Value(static_cast<Object *>(tf->scriptView()));
     });
     auto constant = [&](const char *name, Value v) {
         Value copy = v;
@@ -559,11 +559,11 @@ void Player::installMovieClipClass() {
         return Value();
     });
 
-    // Methods that came with Flash Player 6 (and 7): older movies do not have them.
+    // Methods that came with Flash Player 6 (and 7): older movies do not have them. Older movies
+    // can make text fields, though they reach them only through their variables.
     if (vm.version() < 6)
-        for (const char *name :
-             {"createEmptyMovieClip", "createTextField", "lineStyle", "beginFill", "beginGradientFill",
-              "moveTo", "lineTo", "curveTo", "endFill", "clear", "setMask"})
+        for (const char *name : {"createEmptyMovieClip", "lineStyle", "beginFill", "beginGradientFill",
+                                 "moveTo", "lineTo", "curveTo", "endFill", "clear", "setMask"})
             mc->removeOwn(name);
     if (vm.version() < 7)
         for (const char *name : {"getNextHighestDepth", "getInstanceAtDepth"})

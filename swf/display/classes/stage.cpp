@@ -91,7 +91,10 @@ void Player::installStageClass() {
     // Selection: the focus, set by script (there is no keyboard focus to move otherwise).
     Object *selection = vm.newObject();
     vm.global()->setOwn("Selection", Value(selection), avm1::kDontEnum);
-    vm.setMethod(selection, "setFocus", [player](Interpreter &vm, const Value &, Args a) {
+    // Moving the focus tells the object losing it (onKillFocus, with the next one), the object
+    // getting it (onSetFocus, with the previous one) and then the listeners (onSetFocus, with
+    // both); the handlers may move it again.
+    vm.setMethod(selection, "setFocus", [player, selection](Interpreter &vm, const Value &, Args a) {
         const Value target = avm1::arg(a, 0);
         avm1::StageObject *s = nullptr;
         if (Object *o = target.object())
@@ -103,7 +106,23 @@ void Player::installStageClass() {
         auto *d = s ? dynamic_cast<DisplayObject *>(static_cast<Object *>(s)) : nullptr;
         if (!d && !target.isNullish())
             return Value(false);
+        DisplayObject *old = player->focused();
+        if (old == d)
+            return Value(true);
+        auto scriptValue = [](DisplayObject *o) {
+            return o ? Value(static_cast<Object *>(o->scriptView())) : Value::null();
+        };
+        if (old) {
+            const Value next[] = {scriptValue(d)};
+            vm.callMethod(scriptValue(old), "onKillFocus", next);
+        }
         player->setFocus(d);
+        if (d) {
+            const Value previous[] = {scriptValue(old)};
+            vm.callMethod(scriptValue(d), "onSetFocus", previous);
+        }
+        const Value message[] = {Value("onSetFocus"), scriptValue(old), scriptValue(d)};
+        avm1::broadcastMessage(vm, Value(selection), message);
         return Value(true);
     });
     vm.setMethod(selection, "getFocus", [player](Interpreter &, const Value &, Args) {

@@ -100,19 +100,19 @@ void store(Interpreter &vm, TextFormatValues &f, std::size_t m, const Value &v) 
         break;
     }
     case Kind::TabStops: {
-        // A list: anything with a length; numbers and booleans change nothing.
-        if (!v.isString() && !v.isObject())
-            break;
+        // A list: the characters of a string, the elements of anything with a length, nothing of
+        // other values. An empty list leaves a format without tab stops without them.
+        const bool had = !f.values[m].isNull();
         f.tabStops.clear();
         if (v.isObject()) {
             const double len = vm.toNumber(vm.getMember(v, "length"));
             const int count = std::isfinite(len) && len > 0 ? static_cast<int>(std::min(len, 10000.0)) : 0;
             for (int i = 0; i < count; ++i)
                 f.tabStops.push_back(vm.toInt32(vm.getMember(v, std::to_string(i))));
-        } else {
+        } else if (v.isString()) {
             f.tabStops.assign(avm1::stringLength(v.string(), vm.version()), 0);
         }
-        f.values[m] = Value(true);
+        f.values[m] = had || !f.tabStops.empty() ? Value(true) : Value::null();
         break;
     }
     }
@@ -140,6 +140,39 @@ std::string nativeString(Interpreter &vm, const Value &v) {
         return vm.toString(v);
     const Value r = vm.callMethod(v, "toString", {});
     return r.isString() ? r.string() : std::string("[type Object]");
+}
+
+bool isParagraphMember(std::size_t member) {
+    switch (member) {
+    case kFormatAlign:
+    case kFormatBlockIndent:
+    case kFormatBullet:
+    case kFormatIndent:
+    case kFormatLeading:
+    case kFormatLeftMargin:
+    case kFormatRightMargin:
+    case kFormatTabStops:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool sameMember(const Value &a, const Value &b) {
+    if (a.type() != b.type())
+        return false;
+    switch (a.type()) {
+    case avm1::Type::Boolean:
+        return a.boolean() == b.boolean();
+    case avm1::Type::Number:
+        return a.number() == b.number();
+    case avm1::Type::String:
+        return a.string() == b.string();
+    case avm1::Type::Object:
+        return a.object() == b.object();
+    default:
+        return true;
+    }
 }
 
 std::string_view formatMemberName(std::size_t member) {
@@ -217,28 +250,85 @@ void Player::installTextFieldFormats() {
     Interpreter &vm = *m_vm;
     Object *tf = vm.protos().textField;
     Player *player = this;
-    // A field keeps one format for all its text.
-    for (const char *name : {"setTextFormat", "setNewTextFormat"})
-        vm.setMethod(tf, name, [player](Interpreter &vm, const Value &t, Args a) {
-            Object *o = t.object();
-            auto *field = o && o->asStage()
-                              ? dynamic_cast<EditText *>(static_cast<Object *>(vm.liveClip(o->asStage())))
-                              : nullptr;
-            TextFormatObject *f = a.empty() ? nullptr : asFormat(a.back());
-            if (!field || !f)
-                return Value();
-            field->applyFormat(f->format);
-            player->markChanged();
+    auto fieldOf = [](Interpreter &vm, const Value &t) -> EditText * {
+        Object *o = t.object();
+        return o && o->asStage() ? dynamic_cast<EditText *>(static_cast<Object *>(vm.liveClip(o->asStage())))
+                                 : nullptr;
+    };
+    // The range of characters the first arguments name: none, the whole text; one, that
+    // character; two, from the first up to the second. Starts before the text count from its
+    // start, ends past it stop at its end; a single position outside the text names nothing.
+    auto range = [](Interpreter &vm, EditText &field, Args a, std::size_t count, std::size_t &begin,
+                    std::size_t &end) {
+        const std::size_t len = field.textLength();
+        begin = 0;
+        end = len;
+        if (count == 0)
+            return;
+        const std::int32_t b = vm.toInt32(a[0]);
+        if (count == 1) {
+            if (b < 0) {
+                end = 0;
+                return;
+            }
+            begin = static_cast<std::size_t>(b);
+            end = begin + 1;
+            return;
+        }
+        const std::int32_t e = vm.toInt32(a[1]);
+        begin = static_cast<std::size_t>(std::max(b, 0));
+        end = e < 0 ? 0 : std::min(static_cast<std::size_t>(e), len);
+    };
+    vm.setMethod(tf, "setTextFormat", [player, fieldOf, range](Interpreter &vm, const Value &t, Args a) {
+        EditText *field = fieldOf(vm, t);
+        TextFormatObject *f = a.empty() ? nullptr : asFormat(a[std::min<std::size_t>(a.size() - 1, 2)]);
+        if (!field || !f)
             return Value();
-        });
-    for (const char *name : {"getTextFormat", "getNewTextFormat"})
-        vm.setMethod(tf, name, [player](Interpreter &vm, const Value &t, Args) {
-            Object *o = t.object();
-            auto *field = o && o->asStage()
-                              ? dynamic_cast<EditText *>(static_cast<Object *>(vm.liveClip(o->asStage())))
-                              : nullptr;
-            return field ? player->newTextFormat(field->textFormat()) : Value();
-        });
+        std::size_t begin = 0, end = 0;
+        range(vm, *field, a, std::min<std::size_t>(a.size() - 1, 2), begin, end);
+        field->applyFormat(begin, end, f->format);
+        player->markChanged();
+        return Value();
+    });
+    vm.setMethod(tf, "getTextFormat", [player, fieldOf, range](Interpreter &vm, const Value &t, Args a) {
+        EditText *field = fieldOf(vm, t);
+        if (!field)
+            return Value();
+        if (a.empty() && field->textLength() == 0)
+            return player->newTextFormat(field->newTextFormat());
+        std::size_t begin = 0, end = 0;
+        range(vm, *field, a, std::min<std::size_t>(a.size(), 2), begin, end);
+        return player->newTextFormat(field->textFormat(begin, end));
+    });
+    vm.setMethod(tf, "setNewTextFormat", [player, fieldOf](Interpreter &vm, const Value &t, Args a) {
+        EditText *field = fieldOf(vm, t);
+        TextFormatObject *f = a.empty() ? nullptr : asFormat(a[0]);
+        if (!field || !f)
+            return Value();
+        field->setNewTextFormat(f->format);
+        player->markChanged();
+        return Value();
+    });
+    vm.setMethod(tf, "getNewTextFormat", [player, fieldOf](Interpreter &vm, const Value &t, Args) {
+        EditText *field = fieldOf(vm, t);
+        return field ? player->newTextFormat(field->newTextFormat()) : Value();
+    });
+    // replaceText came with Flash Player 7. The text between two positions of the text (the end
+    // stops at the text's end) gives way to new text in the new text format.
+    vm.setMethod(tf, "replaceText", [fieldOf](Interpreter &vm, const Value &t, Args a) {
+        EditText *field = fieldOf(vm, t);
+        if (!field || a.size() < 3)
+            return Value();
+        const std::int32_t b = vm.toInt32(a[0]), e = vm.toInt32(a[1]);
+        const std::size_t len = field->textLength();
+        if (b < 0 || e < b || static_cast<std::size_t>(b) > len)
+            return Value();
+        field->replaceText(static_cast<std::size_t>(b), static_cast<std::size_t>(e),
+                           avm1::toUtf16(nativeString(vm, a[2])));
+        return Value();
+    });
+    if (avm1::Property *p = tf->findOwn("replaceText"))
+        p->flags |= avm1::kSwf7;
 }
 
 } // namespace swf::display

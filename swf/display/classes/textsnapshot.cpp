@@ -15,7 +15,7 @@ using avm1::Value;
 void Player::installTextSnapshotClass() {
     Interpreter &vm = *m_vm;
     // TextSnapshot: the static text of a clip; one made by `new` holds no text. Its methods are
-    // enumerable, and SWF 5 movies see their names without values.
+    // enumerable names of SWF 6, which SWF 5 movies list without seeing their values.
     Object *snapshot = vm.newObject();
     vm.defineClass("TextSnapshot", snapshot, [](Interpreter &, const Value &t, Args) { return t; });
     using Native = Value (*)(Interpreter &, const Value &, Args);
@@ -33,9 +33,7 @@ void Player::installTextSnapshotClass() {
     };
     // Enumeration gives the newest member first.
     for (auto it = std::rbegin(kSnapshotMethods); it != std::rend(kSnapshotMethods); ++it)
-        snapshot->setOwn(it->first, vm.version() >= 6
-                                        ? Value(static_cast<Object *>(vm.newFunction(it->second)))
-                                        : Value());
+        snapshot->setOwn(it->first, Value(static_cast<Object *>(vm.newFunction(it->second))), avm1::kSwf6);
 }
 
 } // namespace swf::display
