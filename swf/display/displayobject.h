@@ -238,6 +238,7 @@ public:
     };
     std::vector<DrawCommand> drawing;
     bool hasRunFrame = false;
+    bool classConstructed = false; // the registered class has been looked up (and its constructor run)
     int m_level = 0;
 
 protected:

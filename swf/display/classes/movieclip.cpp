@@ -259,6 +259,7 @@ void Player::installMovieClipClass() {
                 vm.setMember(Value(static_cast<Object *>(clip)), k, initValue(vm, init, k));
         }
         // A registered class runs its constructor on the new clip.
+        clip->classConstructed = true;
         if (clip->proto() != vm.protos().movieClip) {
             Value ctor = vm.getMember(Value(clip->proto()), "constructor");
             if (ctor.isObject())
