@@ -269,7 +269,10 @@ bool ArrayObject::getSpecial(Interpreter &, std::string_view name, Value &out) {
         return false;
     }
     if (isLength(name)) {
-        out = Value(static_cast<double>(elements.size()));
+        if (m_hasLengthWritten && m_lengthWrittenAt == elements.size())
+            out = m_lengthWritten;
+        else
+            out = Value(static_cast<double>(elements.size()));
         return true;
     }
     return false;
@@ -287,8 +290,14 @@ bool ArrayObject::setSpecial(Interpreter &vm, std::string_view name, const Value
     }
     if (isLength(name)) {
         double n = vm.toNumber(v);
-        if (n >= 0 && n < ArrayObject::kMaxLength)
+        m_hasLengthWritten = false;
+        if (n >= 0 && n < ArrayObject::kMaxLength) {
             elements.resize(static_cast<std::size_t>(n), Value::hole());
+        } else if (!(n >= 0)) {
+            m_lengthWritten = v;
+            m_lengthWrittenAt = elements.size();
+            m_hasLengthWritten = true;
+        }
         return true;
     }
     return false;
@@ -318,6 +327,7 @@ bool ArrayObject::removeSpecial(std::string_view name) {
 
 void ArrayObject::markChildren(Heap &heap) {
     Object::markChildren(heap);
+    heap.mark(m_lengthWritten);
     for (const Value &v : elements)
         heap.mark(v);
 }

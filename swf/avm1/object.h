@@ -235,7 +235,11 @@ public:
 // Arrays keep their elements densely; other properties are ordinary.
 class ArrayObject : public Object {
 public:
-    using Object::Object;
+    // `length` is an own property (DontEnum, DontDelete) whose flags scripts can change; its value
+    // is the element count, read and written through the special members.
+    explicit ArrayObject(Object *proto = nullptr) : Object(proto) {
+        setOwn("length", Value(), kDontEnum | kDontDelete);
+    }
     std::string_view className() const override { return "Array"; }
     bool getSpecial(Interpreter &, std::string_view name, Value &out) override;
     bool setSpecial(Interpreter &, std::string_view name, const Value &v) override;
@@ -248,6 +252,13 @@ public:
     // natives that would grow past it stop the movie's scripts).
     static constexpr std::size_t kMaxLength = std::size_t(1) << 24;
     std::vector<Value> elements;
+
+private:
+    // A `length` written that is no count (text, NaN, negative) reads back as written until the
+    // elements next change in number.
+    Value m_lengthWritten;
+    std::size_t m_lengthWrittenAt = 0;
+    bool m_hasLengthWritten = false;
 };
 
 // Number, String, Boolean and Date objects.

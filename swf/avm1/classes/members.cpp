@@ -92,10 +92,10 @@ void installBuiltins(Interpreter &vm) {
     installDate(vm);
     installError(vm);
     installGlobalFunctions(vm);
+    installAsBroadcaster(vm);
     installKey(vm);
     installMouse(vm);
     installStage(vm);
-    installAsBroadcaster(vm);
     installSystem(vm);
     installAccessibility(vm);
     installPoint(vm);

@@ -121,5 +121,11 @@ void installXml(Interpreter &vm);
 
 // addListener and removeListener, which keep `_listeners` (Key, Mouse, Stage, AsBroadcaster).
 void defineListenerMethods(Interpreter &vm, Object *target);
+// AsBroadcaster.initialize(target): the broadcaster's methods and an empty _listeners array.
+void initializeBroadcaster(Interpreter &vm, Object *target);
+// The player's objects made in its own ActionScript (Key, Mouse): a plain `new Object()` with the
+// constructor it records, its members, made a broadcaster, then every own property (the prototype
+// link too) locked with ASSetPropFlags(o, null, 7).
+Object *newBroadcasterObject(Interpreter &vm, std::span<const Member> members);
 
 } // namespace swf::avm1
