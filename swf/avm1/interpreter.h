@@ -86,6 +86,7 @@ struct Prototypes {
     Object *sound = nullptr;
     Object *color = nullptr;
     Object *math = nullptr;          // the Math object ASnative(200, n) reads from
+    Object *stage = nullptr;         // the Stage object whose accessors are ASnative(666, n)
     Object *functionClass = nullptr; // the constructor of every function
 };
 

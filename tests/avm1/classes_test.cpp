@@ -304,6 +304,30 @@ TEST(Classes, PropertyFlags) {
              traceTypeOf(a, "Key.isDown");
          },
          {"undefined", "function"}},
+        {"a print job's properties come onto its prototype when a job is made with it",
+         7,
+         [](Avm1Assembler &a) {
+             hasOwn(a, "PrintJob.prototype", "orientation");
+             a.push("job").pushInt(0).push("PrintJob").op(Code::NewObject).op(Code::SetVariable);
+             hasOwn(a, "PrintJob.prototype", "orientation");
+             callMethod(a, "job", "start", 0, [](Avm1Assembler &) {});
+             a.op(Code::Trace);
+             traceOf(a, "PrintJob.prototype.constructor");
+         },
+         {"false", "true", "false", "[type Function]"}},
+        {"Button's prototype: plain listed values and accessors that keep nothing",
+         6,
+         [](Avm1Assembler &a) {
+             traceOf(a, "Button.prototype.enabled");
+             callMethod(a, "Button.prototype", "isPropertyEnumerable", 1,
+                        [](Avm1Assembler &b) { b.push("getDepth"); });
+             a.op(Code::Trace);
+             get(a, "Button.prototype");
+             a.push("tabIndex").pushInt(3).op(Code::SetMember);
+             traceOf(a, "Button.prototype.tabIndex");
+             hasOwn(a, "Button.prototype", "tabIndex");
+         },
+         {"true", "true", "undefined", "true"}},
         {"a clip linked as a prototype ends the chain",
          6,
          [](Avm1Assembler &a) {

@@ -192,6 +192,27 @@ TEST(StageSettings, SizeAlignScaleModeAndPointer) {
             LoadedMovie m(mb.bytes());
             EXPECT_EQ(m.traces, std::vector<std::string>{c.read}) << "SWF " << version << " " << c.member;
         }
+    // The Stage's accessors are natives of table 666; a setter given no value changes nothing.
+    {
+        MovieBuilder mb(5);
+        Avm1Assembler a;
+        auto native = [&](int index) {
+            a.pushInt(index).pushInt(666).pushInt(2).push("ASnative").op(Code::CallFunction);
+        };
+        native(2);
+        a.push("set").op(Code::StackSwap).op(Code::SetVariable);
+        a.push("exactfit").pushInt(1).push("set").op(Code::CallFunction).op(Code::Pop);
+        a.pushInt(0).push("set").op(Code::CallFunction).op(Code::Pop);
+        a.push("Stage").op(Code::GetVariable).push("scaleMode").op(Code::GetMember).op(Code::Trace);
+        native(1);
+        a.push("get").op(Code::StackSwap).op(Code::SetVariable);
+        a.pushInt(0).push("get").op(Code::CallFunction).op(Code::Trace);
+        native(9);
+        a.op(Code::TypeOf).op(Code::Trace);
+        mb.doAction(a.bytes()).showFrame();
+        LoadedMovie m(mb.bytes());
+        EXPECT_EQ(m.traces, (std::vector<std::string>{"exactFit", "exactFit", "undefined"}));
+    }
     // Mouse.hide and show say whether the pointer was shown.
     MovieBuilder mb(6);
     Avm1Assembler a;

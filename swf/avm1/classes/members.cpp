@@ -103,6 +103,7 @@ void installBuiltins(Interpreter &vm) {
     installFilters(vm);
     installColorTransform(vm);
     installMatrix(vm);
+    installPrintJob(vm);
     installXml(vm);
 }
 
