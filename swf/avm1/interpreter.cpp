@@ -523,26 +523,39 @@ Value Interpreter::lookupVariable(Activation &act, std::string_view name, Object
             return p ? Value(static_cast<Object *>(p)) : Value();
         }
         if (levelNumber(name, lvl)) {
+            // A variable of that name in the scopes below _global hides the level; a clip of that
+            // name does not.
+            if (Value v; findInScopes(act, name, v, holder, false))
+                return v;
             StageObject *l = m_host.levelClip(lvl);
             return l ? Value(static_cast<Object *>(l)) : Value();
         }
     }
+    Value v;
+    findInScopes(act, name, v, holder, true);
+    return v;
+}
+
+bool Interpreter::findInScopes(Activation &act, std::string_view name, Value &out, Object **holder,
+                               bool global) {
     for (auto it = act.scope.rbegin(); it != act.scope.rend(); ++it) {
         Object *o = *it;
-        if (!o)
+        if (!o || (!global && o == m_global))
             continue;
         if (StageObject *s = o->asStage()) {
             o = liveClip(s);
             if (!o)
                 continue;
         }
-        if (hasProperty(o, name)) {
+        // Without _global (a level name) only properties count: a child clip is no variable then.
+        if (global ? hasProperty(o, name) : (o->hasSpecial(name) || o->findVisible(name, m_version))) {
             if (holder)
                 *holder = o;
-            return getMember(Value(o), name);
+            out = getMember(Value(o), name);
+            return true;
         }
     }
-    return Value();
+    return false;
 }
 
 void Interpreter::assignVariable(Activation &act, std::string_view name, const Value &v) {

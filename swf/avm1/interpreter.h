@@ -298,6 +298,8 @@ private:
     Value invokeMethod(const Value &obj, const Value &fn, std::string_view name, Args args);
     void push(Value v);
     Value lookupVariable(Activation &act, std::string_view name, Object **holder = nullptr);
+    // The scopes' variable `name`, innermost first (leaving _global out unless `global`).
+    bool findInScopes(Activation &act, std::string_view name, Value &out, Object **holder, bool global);
     Value thisVariable(Activation &act);
     void assignVariable(Activation &act, std::string_view name, const Value &v);
     void defineLocal(Activation &act, const std::string &name, const Value &v);

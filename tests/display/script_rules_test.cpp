@@ -302,6 +302,51 @@ TEST(ScriptRules, ThisSuperAndWatch) {
                          "\xC7\xB3"); // ä, dz
          },
          {"found"}},
+        {"a timeline variable named like a level hides the level until deleted; _global's does not",
+         6,
+         [](Avm1Assembler &a) {
+             a.push("_level0").push("hi").op(Code::SetVariable);
+             traceVar(a, "_level0");
+             a.push("_level0").op(Code::Delete2).op(Code::Pop);
+             traceVar(a, "_level0");
+             a.push("_global").op(Code::GetVariable).push("_level0").push("g").op(Code::SetMember);
+             traceVar(a, "_level0");
+         },
+         {"hi", "_level0", "_level0"}},
+        {"a clip named like a level does not hide it",
+         6,
+         [](Avm1Assembler &a) {
+             a.pushInt(1).push("_level0").pushInt(2).push("createEmptyMovieClip").op(Code::CallFunction);
+             a.op(Code::Pop);
+             traceVar(a, "_level0");
+         },
+         {"_level0"}},
+        {"getSWFVersion: the movie's version for display objects, -1 for other objects",
+         6,
+         [](Avm1Assembler &a) {
+             a.pushInt(0).push("this").op(Code::GetVariable).push("getSWFVersion").op(Code::CallMethod);
+             a.op(Code::Trace);
+             a.push("o").pushInt(0).op(Code::InitObject).op(Code::SetVariable);
+             a.push("o").op(Code::GetVariable).push("f").push("this").op(Code::GetVariable);
+             a.push("getSWFVersion").op(Code::GetMember).op(Code::SetMember);
+             a.pushInt(0).push("o").op(Code::GetVariable).push("f").op(Code::CallMethod).op(Code::Trace);
+         },
+         {"6", "-1"}},
+        {"removeMovieClip removes a text field too",
+         6,
+         [](Avm1Assembler &a) {
+             a.pushInt(10).pushInt(10).pushInt(0).pushInt(0).pushInt(3).push("t").pushInt(6);
+             a.push("this").op(Code::GetVariable).push("createTextField").op(Code::CallMethod).op(Code::Pop);
+             a.push("t").op(Code::GetVariable).push("f").push("MovieClip").op(Code::GetVariable);
+             a.push("prototype")
+                 .op(Code::GetMember)
+                 .push("removeMovieClip")
+                 .op(Code::GetMember)
+                 .op(Code::SetMember);
+             a.pushInt(0).push("t").op(Code::GetVariable).push("f").op(Code::CallMethod).op(Code::Pop);
+             a.push("t").op(Code::GetVariable).op(Code::TypeOf).op(Code::Trace);
+         },
+         {"undefined"}},
     };
     for (const Case &c : cases)
         EXPECT_EQ(run(c.version, c.script), c.traces) << c.what;

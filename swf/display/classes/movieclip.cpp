@@ -172,6 +172,15 @@ void Player::installMovieClipClass() {
             return Value();
         return Value(depthToScript(d->depth()));
     });
+    // The version of the movie the object came from; -1 for anything that is no display object.
+    vm.setMethod(mc, "getSWFVersion", [](Interpreter &vm, const Value &t, Args) {
+        DisplayObject *d = thisDisplay(vm, t);
+        const MovieClip *c = dynamic_cast<MovieClip *>(d);
+        if (!c && d)
+            c = d->parent();
+        const MovieDef *def = c ? c->movieDef() : nullptr;
+        return def ? Value(def->version) : Value(-1);
+    });
     vm.setMethod(mc, "getNextHighestDepth", [](Interpreter &vm, const Value &t, Args) {
         MovieClip *c = thisClip(vm, t);
         return c ? Value(depthToScript(c->nextHighestDepth())) : Value();
@@ -208,9 +217,11 @@ void Player::installMovieClipClass() {
         p->swapChildren(d->depth(), other);
         return Value();
     });
+    // From SWF 6 on it removes a text field it is called on too.
     vm.setMethod(mc, "removeMovieClip", [player](Interpreter &vm, const Value &t, Args) {
-        if (MovieClip *c = thisClip(vm, t))
-            player->removeSprite(vm, c);
+        DisplayObject *d = thisDisplay(vm, t);
+        if (d && (dynamic_cast<MovieClip *>(d) || (d->isTextField() && vm.version() >= 6)))
+            player->removeSprite(vm, d);
         return Value();
     });
     vm.setMethod(mc, "duplicateMovieClip", [player](Interpreter &vm, const Value &t, Args a) {
