@@ -152,8 +152,9 @@ Object *Interpreter::toObject(const Value &v) {
 StageObject *Interpreter::liveClip(StageObject *clip) {
     if (!clip || !clip->removed())
         return clip;
-    // Removed clips are found again by their path.
-    std::string path = clip->dotPath();
+    // Removed clips are found again by their path, with the name they were placed with.
+    StageObject *parent = clip->stageParent();
+    std::string path = parent ? parent->dotPath() + "." + clip->placedName() : clip->dotPath();
     Object *o = resolvePathIn(nullptr, path, nullptr);
     return o ? o->asStage() : nullptr;
 }

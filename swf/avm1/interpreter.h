@@ -231,6 +231,8 @@ private:
     std::optional<Flow> opEnumerate(Step &st);
     std::optional<Flow> opEquals(Step &st);
     std::optional<Flow> opEquals2(Step &st);
+    // Equality where a clip reference takes part; false when neither value is one.
+    bool compareClips(const Value &x, const Value &b, bool &equal);
     std::optional<Flow> opExtends(Step &st);
     std::optional<Flow> opGetMember(Step &st);
     std::optional<Flow> opGetProperty(Step &st);

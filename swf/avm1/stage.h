@@ -19,6 +19,8 @@ public:
     virtual StageObject *scriptParent() const { return stageParent(); }
     virtual StageObject *childByName(std::string_view name) const = 0;
     virtual const std::string &instanceName() const = 0;
+    // The name the object had when it was placed: a removed object is found again by it.
+    virtual const std::string &placedName() const { return instanceName(); }
     virtual bool removed() const = 0;
     virtual bool isTimeline() const { return false; } // a movie clip (sprite instance or root)
     virtual bool isTextField() const { return false; }

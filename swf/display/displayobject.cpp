@@ -891,11 +891,13 @@ void MovieClip::placeChild(DisplayObject *child, int depth) {
         return;
     if (existing)
         removeChildAt(depth);
+    child->m_placedName = child->m_name;
     insertChild(depth, child);
     m_player.markChanged();
 }
 
 void MovieClip::joinChild(DisplayObject *child, int depth) {
+    child->m_placedName = child->m_name;
     insertChild(depth, child);
     m_player.markChanged();
 }

@@ -73,6 +73,7 @@ public:
     avm1::StageObject *scriptView();
 
     // StageObject
+    const std::string &placedName() const override { return m_placedName; }
     StageObject *stageParent() const override;
     StageObject *scriptParent() const override;
     StageObject *childByName(std::string_view) const override { return nullptr; }
@@ -112,6 +113,7 @@ protected:
     std::uint16_t m_ratio = 0;
     std::uint16_t m_clipDepth = 0;
     std::string m_name;
+    std::string m_placedName; // the name it had when placed
     bool m_visible = true;
     bool m_removed = false;
     DisplayObject *m_mask = nullptr, *m_maskOwner = nullptr;

@@ -332,6 +332,42 @@ TEST(ScriptRules, ThisSuperAndWatch) {
              a.pushInt(0).push("o").op(Code::GetVariable).push("f").op(Code::CallMethod).op(Code::Trace);
          },
          {"6", "-1"}},
+        {"references to removed clips compare by the clip their placed name reaches now",
+         6,
+         [](Avm1Assembler &a) {
+             auto create = [&](const char *var, const char *name, int depth) {
+                 a.push(var).pushInt(depth).push(name).pushInt(2).push("createEmptyMovieClip");
+                 a.op(Code::CallFunction).op(Code::SetVariable);
+             };
+             auto remove = [&](const char *name) {
+                 a.pushInt(0).push(name).op(Code::GetVariable).push("removeMovieClip").op(Code::CallMethod);
+                 a.op(Code::Pop);
+             };
+             auto equals = [&](const char *x, const char *y) {
+                 a.push(x)
+                     .op(Code::GetVariable)
+                     .push(y)
+                     .op(Code::GetVariable)
+                     .op(Code::Equals2)
+                     .op(Code::Trace);
+             };
+             create("ra", "a", 1);
+             remove("a");
+             create("rb", "b", 2);
+             remove("b");
+             create("nb", "b", 3);
+             create("rc", "c", 4);
+             a.push("rc").op(Code::GetVariable).push("_name").push("d").op(Code::SetMember);
+             remove("d");
+             create("nd", "d", 5);
+             equals("ra", "nothing"); // a clip is never undefined
+             equals("rb", "nb");      // found again by its name
+             equals("rc", "nd");      // placed as c: it reaches nothing
+             equals("rc", "ra");      // two that reach nothing
+             a.push("rb").op(Code::GetVariable).push("nb").op(Code::GetVariable).op(Code::StrictEquals);
+             a.op(Code::Trace);
+         },
+         {"false", "true", "false", "true", "true"}},
         {"removeMovieClip removes a text field too",
          6,
          [](Avm1Assembler &a) {
