@@ -368,6 +368,33 @@ TEST(ScriptRules, ThisSuperAndWatch) {
              a.op(Code::Trace);
          },
          {"false", "true", "false", "true", "true"}},
+        {"localToGlobal moves a point of two own numbers only, taken as whole twips that wrap",
+         6,
+         [](Avm1Assembler &a) {
+             auto point = [&](const char *name, auto pushX, auto pushY) {
+                 a.push(name).push("x");
+                 pushX();
+                 a.push("y");
+                 pushY();
+                 a.pushInt(2).op(Code::InitObject).op(Code::SetVariable);
+             };
+             auto move = [&](const char *name) {
+                 a.push(name).op(Code::GetVariable).pushInt(1).push("this").op(Code::GetVariable);
+                 a.push("localToGlobal").op(Code::CallMethod).op(Code::Pop);
+                 a.push(name).op(Code::GetVariable).push("x").op(Code::GetMember).op(Code::Trace);
+             };
+             a.push("this").op(Code::GetVariable).push("_x").pushInt(50).op(Code::SetMember);
+             point(
+                 "p", [&] { a.push(2147483647.0); }, [&] { a.pushInt(0); });
+             move("p");
+             point(
+                 "q", [&] { a.push("1"); }, [&] { a.pushInt(0); });
+             move("q");
+             a.push("r").push("__proto__").push("p").op(Code::GetVariable).pushInt(1).op(Code::InitObject);
+             a.op(Code::SetVariable);
+             move("r");
+         },
+         {"-1", "1", "-1"}},
         {"removeMovieClip removes a text field too",
          6,
          [](Avm1Assembler &a) {

@@ -340,8 +340,14 @@ void Player::installMovieClipClass() {
         Transform m;
         for (DisplayObject *o = d; o && o->parent(); o = o->parent())
             m = o->transform() * m;
-        double x = vm.toNumber(vm.getMember(Value(pt), "x")) * 20,
-               y = vm.toNumber(vm.getMember(Value(pt), "y")) * 20;
+        // Only a point whose own x and y are plain numbers moves (getters are not called, values
+        // on its prototypes do not count); they are taken as whole twips, wrapping as 32-bit
+        // integers (NaN and the infinities are 0).
+        const avm1::Property *px = pt->findOwn("x"), *py = pt->findOwn("y");
+        if (!px || !py || px->getter || py->getter || !px->value.isNumber() || !py->value.isNumber())
+            return Value();
+        const Value vx = px->value, vy = py->value;
+        double x = vm.toInt32(Value(vx.number() * 20)), y = vm.toInt32(Value(vy.number() * 20));
         double ox, oy;
         if (toGlobal) {
             m.map(x, y, ox, oy);
