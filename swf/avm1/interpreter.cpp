@@ -414,7 +414,7 @@ Object *Interpreter::resolvePathIn(Activation *act, std::string_view path, Stage
         if (elem == ".." || iequals(elem, "_parent")) {
             cur = s ? static_cast<Object *>(s->scriptParent()) : nullptr;
         } else if (iequals(elem, "_root")) {
-            cur = s ? static_cast<Object *>(s->stageRoot()) : nullptr;
+            cur = s ? static_cast<Object *>(s->scriptRoot()) : nullptr;
         } else if (iequals(elem, "this")) {
             if (first && act)
                 cur = act->thisObj;
@@ -518,7 +518,7 @@ Value Interpreter::lookupVariable(Activation &act, std::string_view name, Object
             return Value(m_global);
         StageObject *t = act.target ? act.target : act.baseClip;
         if (iequals(name, "_root"))
-            return t ? Value(static_cast<Object *>(t->stageRoot())) : Value();
+            return t ? Value(static_cast<Object *>(t->scriptRoot())) : Value();
         if (iequals(name, "_parent")) {
             StageObject *p = t ? t->scriptParent() : nullptr;
             return p ? Value(static_cast<Object *>(p)) : Value();
@@ -990,7 +990,7 @@ Value Interpreter::callScript(ScriptFunction &fn, const Value &thisv, Args args,
             put(superValue());
         StageObject *base = clip;
         if (fn.flags & F::PreloadRoot)
-            put(base ? Value(static_cast<Object *>(base->stageRoot())) : Value());
+            put(base ? Value(static_cast<Object *>(base->scriptRoot())) : Value());
         if (fn.flags & F::PreloadParent) {
             StageObject *p = base ? base->stageParent() : nullptr;
             if (p)

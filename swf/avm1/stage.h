@@ -60,6 +60,20 @@ public:
             p += "/";
         return p + instanceName();
     }
+    // True for a clip whose _lockroot is set.
+    virtual bool locksRoot() const { return false; }
+    // `_root` for code in this object: the nearest clip up from here that locks the root, or the
+    // level's root.
+    StageObject *scriptRoot() {
+        StageObject *o = this;
+        while (!o->locksRoot()) {
+            StageObject *p = o->stageParent();
+            if (!p)
+                break;
+            o = p;
+        }
+        return o;
+    }
     std::string dotPath() {
         if (!stageParent())
             return "_level" + std::to_string(level());

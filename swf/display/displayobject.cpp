@@ -383,7 +383,7 @@ bool DisplayObject::getSpecial(avm1::Interpreter &vm, std::string_view name, Val
             return true;
         }
         if (iequals(name, "_root")) {
-            out = Value(static_cast<avm1::Object *>(stageRoot()));
+            out = Value(static_cast<avm1::Object *>(scriptRoot()));
             return true;
         }
     }
@@ -826,7 +826,23 @@ void MovieClip::specialKeys(std::vector<std::string> &out) const {
 }
 
 bool MovieClip::getSpecial(avm1::Interpreter &vm, std::string_view name, Value &out) {
+    if (iequals(name, "_lockroot")) {
+        out = Value(m_lockRoot);
+        return true;
+    }
     return DisplayObject::getSpecial(vm, name, out);
+}
+
+bool MovieClip::setSpecial(avm1::Interpreter &vm, std::string_view name, const Value &v) {
+    if (iequals(name, "_lockroot")) {
+        m_lockRoot = vm.toBoolean(v);
+        return true;
+    }
+    return DisplayObject::setSpecial(vm, name, v);
+}
+
+bool MovieClip::hasSpecial(std::string_view name) const {
+    return iequals(name, "_lockroot") || DisplayObject::hasSpecial(name);
 }
 
 void MovieClip::markChildren(avm1::Heap &heap) {
