@@ -166,8 +166,9 @@ Object *Interpreter::toObject(const Value &v) {
 StageObject *Interpreter::liveClip(StageObject *clip) {
     if (!clip || !clip->removed())
         return clip;
-    // Removed clips are found again by their path.
-    std::string path = clip->dotPath();
+    // Removed clips are found again by their path, with the name they were placed with.
+    StageObject *parent = clip->stageParent();
+    std::string path = parent ? parent->dotPath() + "." + clip->placedName() : clip->dotPath();
     Object *o = resolvePathIn(nullptr, path, nullptr);
     return o ? o->asStage() : nullptr;
 }
@@ -445,7 +446,7 @@ Object *Interpreter::resolvePathIn(Activation *act, std::string_view path, Stage
         if (elem == ".." || iequals(elem, "_parent")) {
             cur = s ? static_cast<Object *>(s->scriptParent()) : nullptr;
         } else if (iequals(elem, "_root")) {
-            cur = s ? static_cast<Object *>(s->stageRoot()) : nullptr;
+            cur = s ? static_cast<Object *>(s->scriptRoot()) : nullptr;
         } else if (iequals(elem, "this")) {
             if (first && act)
                 cur = act->thisObj;
@@ -549,31 +550,23 @@ Value Interpreter::lookupVariable(Activation &act, std::string_view name, Object
             return Value(m_global);
         StageObject *t = act.target ? act.target : act.baseClip;
         if (iequals(name, "_root"))
-            return t ? Value(static_cast<Object *>(t->stageRoot())) : Value();
+            return t ? Value(static_cast<Object *>(t->scriptRoot())) : Value();
         if (iequals(name, "_parent")) {
             StageObject *p = t ? t->scriptParent() : nullptr;
             return p ? Value(static_cast<Object *>(p)) : Value();
         }
         if (levelNumber(name, lvl)) {
+            // A variable of that name in the scopes below _global hides the level; a clip of that
+            // name does not.
+            if (Value v; findInScopes(act, name, v, holder, false))
+                return v;
             StageObject *l = m_host.levelClip(lvl);
             return l ? Value(static_cast<Object *>(l)) : Value();
         }
     }
-    for (auto it = act.scope.rbegin(); it != act.scope.rend(); ++it) {
-        Object *o = *it;
-        if (!o)
-            continue;
-        if (StageObject *s = o->asStage()) {
-            o = liveClip(s);
-            if (!o)
-                continue;
-        }
-        if (hasProperty(o, name)) {
-            if (holder)
-                *holder = o;
-            return getMember(Value(o), name);
-        }
-    }
+    Value v;
+    if (findInScopes(act, name, v, holder, true))
+        return v;
     // A name found nowhere goes to the __resolve function of the innermost scope that has one.
     if (iequals(name, "__resolve"))
         return Value();
@@ -588,6 +581,28 @@ Value Interpreter::lookupVariable(Activation &act, std::string_view name, Object
         }
     }
     return Value();
+}
+
+bool Interpreter::findInScopes(Activation &act, std::string_view name, Value &out, Object **holder,
+                               bool global) {
+    for (auto it = act.scope.rbegin(); it != act.scope.rend(); ++it) {
+        Object *o = *it;
+        if (!o || (!global && o == m_global))
+            continue;
+        if (StageObject *s = o->asStage()) {
+            o = liveClip(s);
+            if (!o)
+                continue;
+        }
+        // Without _global (a level name) only properties count: a child clip is no variable then.
+        if (global ? hasProperty(o, name) : (o->hasSpecial(name) || o->findVisible(name, m_version))) {
+            if (holder)
+                *holder = o;
+            out = getMember(Value(o), name);
+            return true;
+        }
+    }
+    return false;
 }
 
 void Interpreter::assignVariable(Activation &act, std::string_view name, const Value &v) {
@@ -1050,7 +1065,7 @@ Value Interpreter::callScript(ScriptFunction &fn, const Value &thisv, Args args,
             put(superValue());
         StageObject *base = clip;
         if (fn.flags & F::PreloadRoot)
-            put(base ? Value(static_cast<Object *>(base->stageRoot())) : Value());
+            put(base ? Value(static_cast<Object *>(base->scriptRoot())) : Value());
         if (fn.flags & F::PreloadParent) {
             StageObject *p = base ? base->stageParent() : nullptr;
             if (p)

@@ -86,6 +86,7 @@ struct Prototypes {
     Object *sound = nullptr;
     Object *color = nullptr;
     Object *math = nullptr;          // the Math object ASnative(200, n) reads from
+    Object *stage = nullptr;         // the Stage object whose accessors are ASnative(666, n)
     Object *functionClass = nullptr; // the constructor of every function
     Object *stringClass = nullptr;   // the player's String constructor
 };
@@ -242,6 +243,8 @@ private:
     std::optional<Flow> opEnumerate(Step &st);
     std::optional<Flow> opEquals(Step &st);
     std::optional<Flow> opEquals2(Step &st);
+    // Equality where a clip reference takes part; false when neither value is one.
+    bool compareClips(const Value &x, const Value &b, bool &equal);
     std::optional<Flow> opExtends(Step &st);
     std::optional<Flow> opGetMember(Step &st);
     std::optional<Flow> opGetProperty(Step &st);
@@ -310,6 +313,8 @@ private:
     void push(Value v);
     void pushChecked(Value v); // push past the stack's or a string's limit
     Value lookupVariable(Activation &act, std::string_view name, Object **holder = nullptr);
+    // The scopes' variable `name`, innermost first (leaving _global out unless `global`).
+    bool findInScopes(Activation &act, std::string_view name, Value &out, Object **holder, bool global);
     Value thisVariable(Activation &act);
     void assignVariable(Activation &act, std::string_view name, const Value &v);
     void defineLocal(Activation &act, const std::string &name, const Value &v);

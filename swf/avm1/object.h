@@ -238,7 +238,11 @@ public:
 // Arrays keep their elements densely; other properties are ordinary.
 class ArrayObject : public Object {
 public:
-    using Object::Object;
+    // `length` is an own property (DontEnum, DontDelete) whose flags scripts can change; its value
+    // is the element count, read and written through the special members.
+    explicit ArrayObject(Object *proto = nullptr) : Object(proto) {
+        setOwn("length", Value(), kDontEnum | kDontDelete);
+    }
     std::string_view className() const override { return "Array"; }
     bool getSpecial(Interpreter &, std::string_view name, Value &out) override;
     bool setSpecial(Interpreter &, std::string_view name, const Value &v) override;

@@ -717,11 +717,31 @@ std::optional<Interpreter::Flow> Interpreter::opLess2(Step &st) {
     return std::nullopt;
 }
 
+bool Interpreter::compareClips(const Value &x, const Value &b, bool &equal) {
+    StageObject *sx = x.isObject() ? x.object()->asStage() : nullptr;
+    StageObject *sb = b.isObject() ? b.object()->asStage() : nullptr;
+    if (!sx && !sb)
+        return false;
+    if (sx && sb) {
+        // Two references to clips are equal when they reach the same clip now; two that reach
+        // none (removed, nothing at their path) are equal too.
+        equal = sx == sb || liveClip(sx) == liveClip(sb);
+        return true;
+    }
+    // A clip, even one that reaches nothing, is never undefined or null.
+    if ((sx ? b : x).isNullish()) {
+        equal = false;
+        return true;
+    }
+    return false;
+}
+
 std::optional<Interpreter::Flow> Interpreter::opEquals2(Step &st) {
     const int ver = st.act.version;
     Value b = pop(), x = pop();
     bool r;
-    if (x.isObject() && b.isObject() && ver >= 6) {
+    if (compareClips(x, b, r)) {
+    } else if (x.isObject() && b.isObject() && ver >= 6) {
         r = x.object() == b.object();
     } else {
         Value px = x.isObject() ? toPrimitive(x) : x;
@@ -737,7 +757,8 @@ std::optional<Interpreter::Flow> Interpreter::opEquals2(Step &st) {
 
 std::optional<Interpreter::Flow> Interpreter::opStrictEquals(Step &) {
     Value b = pop(), x = pop();
-    push(Value(strictEquals(x, b)));
+    bool r;
+    push(Value(compareClips(x, b, r) ? r : strictEquals(x, b)));
     return std::nullopt;
 }
 

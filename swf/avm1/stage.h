@@ -19,6 +19,8 @@ public:
     virtual StageObject *scriptParent() const { return stageParent(); }
     virtual StageObject *childByName(std::string_view name) const = 0;
     virtual const std::string &instanceName() const = 0;
+    // The name the object had when it was placed: a removed object is found again by it.
+    virtual const std::string &placedName() const { return instanceName(); }
     virtual bool removed() const = 0;
     virtual bool isTimeline() const { return false; } // a movie clip (sprite instance or root)
     virtual bool isTextField() const { return false; }
@@ -57,6 +59,20 @@ public:
         if (p != "/")
             p += "/";
         return p + instanceName();
+    }
+    // True for a clip whose _lockroot is set.
+    virtual bool locksRoot() const { return false; }
+    // `_root` for code in this object: the nearest clip up from here that locks the root, or the
+    // level's root.
+    StageObject *scriptRoot() {
+        StageObject *o = this;
+        while (!o->locksRoot()) {
+            StageObject *p = o->stageParent();
+            if (!p)
+                break;
+            o = p;
+        }
+        return o;
     }
     std::string dotPath() {
         if (!stageParent())

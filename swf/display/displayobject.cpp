@@ -390,7 +390,7 @@ bool DisplayObject::getSpecial(avm1::Interpreter &vm, std::string_view name, Val
             return true;
         }
         if (iequals(name, "_root")) {
-            out = Value(static_cast<avm1::Object *>(stageRoot()));
+            out = Value(static_cast<avm1::Object *>(scriptRoot()));
             return true;
         }
     }
@@ -1212,7 +1212,23 @@ void MovieClip::specialKeys(std::vector<std::string> &out) const {
 }
 
 bool MovieClip::getSpecial(avm1::Interpreter &vm, std::string_view name, Value &out) {
+    if (iequals(name, "_lockroot")) {
+        out = Value(m_lockRoot);
+        return true;
+    }
     return DisplayObject::getSpecial(vm, name, out);
+}
+
+bool MovieClip::setSpecial(avm1::Interpreter &vm, std::string_view name, const Value &v) {
+    if (iequals(name, "_lockroot")) {
+        m_lockRoot = vm.toBoolean(v);
+        return true;
+    }
+    return DisplayObject::setSpecial(vm, name, v);
+}
+
+bool MovieClip::hasSpecial(std::string_view name) const {
+    return iequals(name, "_lockroot") || DisplayObject::hasSpecial(name);
 }
 
 void MovieClip::markChildren(avm1::Heap &heap) {
@@ -1277,11 +1293,13 @@ void MovieClip::placeChild(DisplayObject *child, int depth) {
         return;
     if (existing)
         removeChildAt(depth);
+    child->m_placedName = child->m_name;
     insertChild(depth, child);
     m_player.markChanged();
 }
 
 void MovieClip::joinChild(DisplayObject *child, int depth) {
+    child->m_placedName = child->m_name;
     insertChild(depth, child);
     m_player.markChanged();
 }

@@ -74,6 +74,7 @@ public:
     avm1::StageObject *scriptView();
 
     // StageObject
+    const std::string &placedName() const override { return m_placedName; }
     StageObject *stageParent() const override;
     StageObject *scriptParent() const override;
     StageObject *childByName(std::string_view) const override { return nullptr; }
@@ -115,6 +116,7 @@ protected:
     std::uint16_t m_ratio = 0;
     std::uint16_t m_clipDepth = 0;
     std::string m_name;
+    std::string m_placedName; // the name it had when placed
     bool m_visible = true;
     bool m_removed = false;
     DisplayObject *m_mask = nullptr, *m_maskOwner = nullptr;
@@ -255,8 +257,12 @@ public:
     int totalFrames() const override { return m_timeline ? m_timeline->frameCount : 1; }
     int playFrames() const { return m_timeline ? m_timeline->playFrames() : 1; }
     bool getSpecial(avm1::Interpreter &vm, std::string_view name, avm1::Value &out) override;
+    bool setSpecial(avm1::Interpreter &vm, std::string_view name, const avm1::Value &v) override;
+    bool hasSpecial(std::string_view name) const override;
     void specialKeys(std::vector<std::string> &out) const override;
     void markChildren(avm1::Heap &heap) override;
+    // Only a clip holding a loaded movie is that movie's _root.
+    bool locksRoot() const override { return m_lockRoot && m_ownDef; }
 
     // Display list edits.
     void placeChild(DisplayObject *child, int depth);
@@ -287,6 +293,8 @@ public:
     };
     std::vector<DrawCommand> drawing;
     bool hasRunFrame = false;
+    bool m_lockRoot = false;       // _lockroot: the clip is _root to the code inside it
+    bool classConstructed = false; // the registered class has been looked up (and its constructor run)
     int m_level = 0;
 
 protected:

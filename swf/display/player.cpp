@@ -322,22 +322,43 @@ void Player::runCreatedFirstFrames(std::vector<MovieClip *> &created, bool const
     for (MovieClip *clip : list) {
         if (clip->removed() || clip->hasRunFrame)
             continue;
-        // Initialize runs before the init actions of the frame that placed the clip, construct after them.
-        for (const ClipEventHandler &h : clip->events) {
+        // Initialize runs before the init actions of the frame that placed the clip; the clip
+        // takes its registered class after them, then runs its construct events and the class's
+        // constructor.
+        for (const ClipEventHandler &h : clip->events)
             if (h.flags & clipevent::kInitialize)
                 queueCode(clip, h.code, Priority::Init);
-            if (h.flags & clipevent::kConstruct) {
-                if (constructNow)
-                    m_vm->runCode(h.code, clip);
-                else
-                    queueCode(clip, h.code, Priority::High);
-            }
+        if (constructNow)
+            constructClip(clip);
+        else {
+            QueueItem item;
+            item.clip = clip;
+            item.kind = QueueItem::Construct;
+            m_high.push_back(std::move(item));
         }
         if (clip->removed())
             continue;
         queueEvent(clip, clipevent::kLoad);
         clip->enterFirstFrame();
     }
+}
+
+void Player::constructClip(MovieClip *clip) {
+    Value ctor;
+    if (!clip->classConstructed && clip->character()) {
+        clip->classConstructed = true;
+        ctor = registeredClass(clip->character()->id);
+        if (ctor.isObject()) {
+            Value p = m_vm->getMember(ctor, "prototype");
+            if (p.isObject())
+                clip->setProto(p.object());
+        }
+    }
+    for (const ClipEventHandler &h : clip->events)
+        if ((h.flags & clipevent::kConstruct) && !clip->removed())
+            m_vm->runCode(h.code, clip);
+    if (ctor.isObject() && !clip->removed())
+        m_vm->call(ctor, Value(static_cast<avm1::Object *>(clip)), {});
 }
 
 void Player::runQueue() {
@@ -369,6 +390,10 @@ void Player::runQueue() {
         case QueueItem::Event:
             if (!item.clip->removed())
                 runEvent(item.clip, item.flag);
+            break;
+        case QueueItem::Construct:
+            if (!item.clip->removed())
+                constructClip(item.clip);
             break;
         case QueueItem::Unload:
             runUnload(item.object);
@@ -564,24 +589,32 @@ void Player::registerClip(MovieClip *clip) {
     m_execution.insert(m_execution.begin(), clip);
 }
 
+Value Player::registeredClass(std::uint16_t characterId) {
+    // The class registered for the linkage name of a sprite.
+    avm1::Property *reg = m_vm->global()->findOwn("__registeredClasses");
+    if (!reg || !reg->value.object())
+        return Value();
+    Value found;
+    for (const auto &[name, id] : m_movie->exports)
+        if (id == characterId) {
+            Value ctor = m_vm->getMember(reg->value, name);
+            if (ctor.isObject())
+                found = ctor;
+        }
+    return found;
+}
+
 DisplayObject *Player::instantiate(const Character *c, std::uint16_t) {
     avm1::Heap &heap = m_vm->heap();
     avm1::Prototypes &P = m_vm->protos();
     switch (c->kind) {
     case CharacterKind::Sprite: {
         avm1::Object *proto = P.movieClip;
-        // A class registered for the linkage name of this sprite.
-        if (avm1::Property *reg = m_vm->global()->findOwn("__registeredClasses");
-            reg && reg->value.object()) {
-            for (const auto &[name, id] : m_movie->exports)
-                if (id == c->id) {
-                    Value ctor = m_vm->getMember(reg->value, name);
-                    if (ctor.isObject()) {
-                        Value p = m_vm->getMember(ctor, "prototype");
-                        if (p.isObject())
-                            proto = p.object();
-                    }
-                }
+        Value ctor = registeredClass(c->id);
+        if (ctor.isObject()) {
+            Value p = m_vm->getMember(ctor, "prototype");
+            if (p.isObject())
+                proto = p.object();
         }
         auto *clip = heap.make<MovieClip>(*this, c, c->timeline.get(), proto);
         return clip;

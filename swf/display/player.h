@@ -138,6 +138,8 @@ public:
     bool hasOwnUnloadHandler(MovieClip *clip);
     void runQueue();
     DisplayObject *instantiate(const Character *c, std::uint16_t characterId);
+    // The constructor registered (Object.registerClass) for a sprite's linkage name; undefined when none.
+    avm1::Value registeredClass(std::uint16_t characterId);
     MovieClip *createEmptyClip();
     void registerClip(MovieClip *clip); // front of the execution list
     void markChanged() { m_changed = true; }
@@ -175,6 +177,8 @@ public:
     // A clip created by placement runs its first frame after its parent's frame actions are queued.
     // A copy made by script runs its construct events at once, inside the script that made it.
     void runCreatedFirstFrames(std::vector<MovieClip *> &created, bool constructNow = false);
+    // A clip's construct step: its registered class as it is now, construct events, constructor.
+    void constructClip(MovieClip *clip);
 
     // A new TextFormat object holding `values`.
     avm1::Value newTextFormat(const TextFormatValues &values);
@@ -195,7 +199,7 @@ private:
     struct QueueItem {
         MovieClip *clip = nullptr;
         DisplayObject *object = nullptr;
-        enum Kind : std::uint8_t { Code, Event, Unload } kind = Code;
+        enum Kind : std::uint8_t { Code, Event, Construct, Unload } kind = Code;
         avm1::Code code;
         std::uint32_t flag = 0;
     };

@@ -315,6 +315,75 @@ TEST(Classes, PropertyFlags) {
              traceOf(a, "o.p");
          },
          {"42"}},
+        {"an array's length is its own hidden property that for..in lists once shown",
+         6,
+         [](Avm1Assembler &a) {
+             a.pushInt(0).op(Code::InitArray).push("arr").op(Code::StackSwap).op(Code::SetVariable);
+             hasOwn(a, "arr", "length");
+             setFlags(a, "arr", "length", 0, 1);
+             get(a, "arr");
+             a.op(Code::Enumerate2).op(Code::Trace);
+         },
+         {"true", "length"}},
+        {"a length that is no count reads back as written until the elements change",
+         6,
+         [](Avm1Assembler &a) {
+             a.pushInt(0).op(Code::InitArray).push("arr").op(Code::StackSwap).op(Code::SetVariable);
+             get(a, "arr");
+             a.push("length").push("x").op(Code::SetMember);
+             traceOf(a, "arr.length");
+             callMethod(a, "arr", "push", 1, [](Avm1Assembler &b) { b.pushInt(5); });
+             a.op(Code::Pop);
+             traceOf(a, "arr.length");
+         },
+         {"x", "1"}},
+        {"Key and Mouse are broadcasters with AsBroadcaster's methods, locked",
+         6,
+         [](Avm1Assembler &a) {
+             for (const char *o : {"Key", "Mouse"}) {
+                 get(a, std::string(o) + ".addListener");
+                 get(a, "AsBroadcaster.addListener");
+                 a.op(Code::StrictEquals).op(Code::Trace);
+                 traceOf(a, std::string(o) + "._listeners.length");
+                 traceTypeOf(a, std::string(o) + ".broadcastMessage");
+             }
+             get(a, "Key");
+             a.push("ALT").pushInt(1).op(Code::SetMember);
+             traceOf(a, "Key.ALT");
+             hasOwn(a, "Key", "constructor");
+         },
+         {"true", "0", "function", "true", "0", "function", "18", "true"}},
+        {"SWF 5 sees Key's broadcaster methods as later names",
+         5,
+         [](Avm1Assembler &a) {
+             traceTypeOf(a, "Key.addListener");
+             traceTypeOf(a, "Key.isDown");
+         },
+         {"undefined", "function"}},
+        {"a print job's properties come onto its prototype when a job is made with it",
+         7,
+         [](Avm1Assembler &a) {
+             hasOwn(a, "PrintJob.prototype", "orientation");
+             a.push("job").pushInt(0).push("PrintJob").op(Code::NewObject).op(Code::SetVariable);
+             hasOwn(a, "PrintJob.prototype", "orientation");
+             callMethod(a, "job", "start", 0, [](Avm1Assembler &) {});
+             a.op(Code::Trace);
+             traceOf(a, "PrintJob.prototype.constructor");
+         },
+         {"false", "true", "false", "[type Function]"}},
+        {"Button's prototype: plain listed values and accessors that keep nothing",
+         6,
+         [](Avm1Assembler &a) {
+             traceOf(a, "Button.prototype.enabled");
+             callMethod(a, "Button.prototype", "isPropertyEnumerable", 1,
+                        [](Avm1Assembler &b) { b.push("getDepth"); });
+             a.op(Code::Trace);
+             get(a, "Button.prototype");
+             a.push("tabIndex").pushInt(3).op(Code::SetMember);
+             traceOf(a, "Button.prototype.tabIndex");
+             hasOwn(a, "Button.prototype", "tabIndex");
+         },
+         {"true", "true", "undefined", "true"}},
         {"a clip linked as a prototype ends the chain",
          6,
          [](Avm1Assembler &a) {

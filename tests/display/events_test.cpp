@@ -105,6 +105,53 @@ TEST(ClipEvents, InitializeConstructAndLoadAgainstInitActionsAndScripts) {
     }
 }
 
+TEST(ClipEvents, AClassRegisteredByTheFrameThatPlacesTheClip) {
+    // The clip takes the class after its initialize event and the frame's init actions: construct
+    // sees the class's prototype, and the constructor runs after it, before the frame's script.
+    MovieBuilder mb(6);
+    SpriteBuilder empty;
+    empty.showFrame();
+    const std::uint16_t sprite = mb.sprite(empty);
+    mb.add(sf::ExportAssets{{{sprite, "linked"}}});
+    auto isClass = [](const std::string &what) {
+        Avm1Assembler a;
+        a.push(what).push("this").op(Code::GetVariable).push("__proto__").op(Code::GetMember);
+        a.push("_root")
+            .op(Code::GetVariable)
+            .push("Ctor")
+            .op(Code::GetMember)
+            .push("prototype")
+            .op(Code::GetMember);
+        a.op(Code::Equals2).op(Code::Add2).op(Code::Trace);
+        return a.bytes();
+    };
+    Avm1Assembler init;
+    init.push("_root").op(Code::GetVariable).push("Ctor");
+    init.beginFunction("", {});
+    init.push("constructor ").push("this").op(Code::GetVariable).op(Code::Add2).op(Code::Trace).endFunction();
+    init.op(Code::SetMember);
+    init.push("_root").op(Code::GetVariable).push("Ctor").op(Code::GetMember).push("linked").pushInt(2);
+    init.push("Object").op(Code::GetVariable).push("registerClass").op(Code::CallMethod).op(Code::Pop);
+    sf::PlaceObject2 p;
+    p.depth = 1;
+    p.characterId = sprite;
+    p.matrix = sf::Matrix{};
+    p.name = "movie";
+    sf::ClipActions actions;
+    actions.records.push_back({clipevent::kInitialize, 0, isClass("initialize ")});
+    actions.records.push_back({clipevent::kConstruct, 0, isClass("construct ")});
+    actions.allEventFlags = clipevent::kInitialize | clipevent::kConstruct;
+    p.clipActions = actions;
+    mb.add(sf::DoInitAction{sprite, init.bytes()});
+    mb.add(p);
+    mb.doAction(Avm1Assembler().trace("script").bytes());
+    mb.showFrame();
+    LoadedMovie m(mb.bytes());
+    m.advance(1);
+    EXPECT_EQ(m.traces, (std::vector<std::string>{"initialize false", "construct true",
+                                                  "constructor _level0.movie", "script"}));
+}
+
 TEST(ClipEvents, TheRootLoadsAfterItsFirstFrame) {
     MovieBuilder mb(6);
     Avm1Assembler a;
@@ -145,6 +192,27 @@ TEST(StageSettings, SizeAlignScaleModeAndPointer) {
             LoadedMovie m(mb.bytes());
             EXPECT_EQ(m.traces, std::vector<std::string>{c.read}) << "SWF " << version << " " << c.member;
         }
+    // The Stage's accessors are natives of table 666; a setter given no value changes nothing.
+    {
+        MovieBuilder mb(5);
+        Avm1Assembler a;
+        auto native = [&](int index) {
+            a.pushInt(index).pushInt(666).pushInt(2).push("ASnative").op(Code::CallFunction);
+        };
+        native(2);
+        a.push("set").op(Code::StackSwap).op(Code::SetVariable);
+        a.push("exactfit").pushInt(1).push("set").op(Code::CallFunction).op(Code::Pop);
+        a.pushInt(0).push("set").op(Code::CallFunction).op(Code::Pop);
+        a.push("Stage").op(Code::GetVariable).push("scaleMode").op(Code::GetMember).op(Code::Trace);
+        native(1);
+        a.push("get").op(Code::StackSwap).op(Code::SetVariable);
+        a.pushInt(0).push("get").op(Code::CallFunction).op(Code::Trace);
+        native(9);
+        a.op(Code::TypeOf).op(Code::Trace);
+        mb.doAction(a.bytes()).showFrame();
+        LoadedMovie m(mb.bytes());
+        EXPECT_EQ(m.traces, (std::vector<std::string>{"exactFit", "exactFit", "undefined"}));
+    }
     // Mouse.hide and show say whether the pointer was shown.
     MovieBuilder mb(6);
     Avm1Assembler a;

@@ -342,6 +342,114 @@ TEST(ScriptRules, ThisSuperAndWatch) {
                          "\xC7\xB3"); // ä, dz
          },
          {"found"}},
+        {"a timeline variable named like a level hides the level until deleted; _global's does not",
+         6,
+         [](Avm1Assembler &a) {
+             a.push("_level0").push("hi").op(Code::SetVariable);
+             traceVar(a, "_level0");
+             a.push("_level0").op(Code::Delete2).op(Code::Pop);
+             traceVar(a, "_level0");
+             a.push("_global").op(Code::GetVariable).push("_level0").push("g").op(Code::SetMember);
+             traceVar(a, "_level0");
+         },
+         {"hi", "_level0", "_level0"}},
+        {"a clip named like a level does not hide it",
+         6,
+         [](Avm1Assembler &a) {
+             a.pushInt(1).push("_level0").pushInt(2).push("createEmptyMovieClip").op(Code::CallFunction);
+             a.op(Code::Pop);
+             traceVar(a, "_level0");
+         },
+         {"_level0"}},
+        {"getSWFVersion: the movie's version for display objects, -1 for other objects",
+         6,
+         [](Avm1Assembler &a) {
+             a.pushInt(0).push("this").op(Code::GetVariable).push("getSWFVersion").op(Code::CallMethod);
+             a.op(Code::Trace);
+             a.push("o").pushInt(0).op(Code::InitObject).op(Code::SetVariable);
+             a.push("o").op(Code::GetVariable).push("f").push("this").op(Code::GetVariable);
+             a.push("getSWFVersion").op(Code::GetMember).op(Code::SetMember);
+             a.pushInt(0).push("o").op(Code::GetVariable).push("f").op(Code::CallMethod).op(Code::Trace);
+         },
+         {"6", "-1"}},
+        {"references to removed clips compare by the clip their placed name reaches now",
+         6,
+         [](Avm1Assembler &a) {
+             auto create = [&](const char *var, const char *name, int depth) {
+                 a.push(var).pushInt(depth).push(name).pushInt(2).push("createEmptyMovieClip");
+                 a.op(Code::CallFunction).op(Code::SetVariable);
+             };
+             auto remove = [&](const char *name) {
+                 a.pushInt(0).push(name).op(Code::GetVariable).push("removeMovieClip").op(Code::CallMethod);
+                 a.op(Code::Pop);
+             };
+             auto equals = [&](const char *x, const char *y) {
+                 a.push(x)
+                     .op(Code::GetVariable)
+                     .push(y)
+                     .op(Code::GetVariable)
+                     .op(Code::Equals2)
+                     .op(Code::Trace);
+             };
+             create("ra", "a", 1);
+             remove("a");
+             create("rb", "b", 2);
+             remove("b");
+             create("nb", "b", 3);
+             create("rc", "c", 4);
+             a.push("rc").op(Code::GetVariable).push("_name").push("d").op(Code::SetMember);
+             remove("d");
+             create("nd", "d", 5);
+             equals("ra", "nothing"); // a clip is never undefined
+             equals("rb", "nb");      // found again by its name
+             equals("rc", "nd");      // placed as c: it reaches nothing
+             equals("rc", "ra");      // two that reach nothing
+             a.push("rb").op(Code::GetVariable).push("nb").op(Code::GetVariable).op(Code::StrictEquals);
+             a.op(Code::Trace);
+         },
+         {"false", "true", "false", "true", "true"}},
+        {"localToGlobal moves a point of two own numbers only, taken as whole twips that wrap",
+         6,
+         [](Avm1Assembler &a) {
+             auto point = [&](const char *name, auto pushX, auto pushY) {
+                 a.push(name).push("x");
+                 pushX();
+                 a.push("y");
+                 pushY();
+                 a.pushInt(2).op(Code::InitObject).op(Code::SetVariable);
+             };
+             auto move = [&](const char *name) {
+                 a.push(name).op(Code::GetVariable).pushInt(1).push("this").op(Code::GetVariable);
+                 a.push("localToGlobal").op(Code::CallMethod).op(Code::Pop);
+                 a.push(name).op(Code::GetVariable).push("x").op(Code::GetMember).op(Code::Trace);
+             };
+             a.push("this").op(Code::GetVariable).push("_x").pushInt(50).op(Code::SetMember);
+             point(
+                 "p", [&] { a.push(2147483647.0); }, [&] { a.pushInt(0); });
+             move("p");
+             point(
+                 "q", [&] { a.push("1"); }, [&] { a.pushInt(0); });
+             move("q");
+             a.push("r").push("__proto__").push("p").op(Code::GetVariable).pushInt(1).op(Code::InitObject);
+             a.op(Code::SetVariable);
+             move("r");
+         },
+         {"-1", "1", "-1"}},
+        {"removeMovieClip removes a text field too",
+         6,
+         [](Avm1Assembler &a) {
+             a.pushInt(10).pushInt(10).pushInt(0).pushInt(0).pushInt(3).push("t").pushInt(6);
+             a.push("this").op(Code::GetVariable).push("createTextField").op(Code::CallMethod).op(Code::Pop);
+             a.push("t").op(Code::GetVariable).push("f").push("MovieClip").op(Code::GetVariable);
+             a.push("prototype")
+                 .op(Code::GetMember)
+                 .push("removeMovieClip")
+                 .op(Code::GetMember)
+                 .op(Code::SetMember);
+             a.pushInt(0).push("t").op(Code::GetVariable).push("f").op(Code::CallMethod).op(Code::Pop);
+             a.push("t").op(Code::GetVariable).op(Code::TypeOf).op(Code::Trace);
+         },
+         {"undefined"}},
     };
     for (const Case &c : cases)
         EXPECT_EQ(run(c.version, c.script), c.traces) << c.what;

@@ -91,8 +91,37 @@ constexpr Member kStatics[] = {
 
 } // namespace
 
+void initializeBroadcaster(Interpreter &vm, Object *target) {
+    // The player's own script sees every name, whatever the movie's version.
+    auto own = [](Object *o, std::string_view name) {
+        Property *p = o ? o->findOwn(name) : nullptr;
+        return p ? p->value : Value();
+    };
+    Object *asb = own(vm.global(), "AsBroadcaster").object();
+    constexpr std::uint16_t flags = kDontEnum | kDontDelete | kSwf6;
+    target->setOwn("broadcastMessage", Value(static_cast<Object *>(vm.newFunction(broadcastMessage))), flags);
+    target->setOwn("addListener", own(asb, "addListener"), flags);
+    target->setOwn("removeListener", own(asb, "removeListener"), flags);
+    ArrayObject *listeners = vm.newArray();
+    listeners->setOwn("constructor", own(vm.global(), "Array"), kDontEnum | kDontDelete);
+    target->setOwn("_listeners", Value(static_cast<Object *>(listeners)), flags);
+}
+
 void defineListenerMethods(Interpreter &vm, Object *target) {
     defineMembers(vm, target, kListenerMethods);
+}
+
+Object *newBroadcasterObject(Interpreter &vm, std::span<const Member> members) {
+    Object *o = vm.newObject();
+    o->setOwn("constructor", vm.getMember(Value(vm.global()), "Object"), kDontEnum);
+    defineMembers(vm, o, members);
+    initializeBroadcaster(vm, o);
+    std::vector<std::string> names;
+    o->ownKeys(names, false);
+    for (const std::string &n : names)
+        if (Property *p = o->findOwn(n))
+            p->flags = static_cast<std::uint16_t>(p->flags | kDontEnum | kDontDelete | kReadOnly);
+    return o;
 }
 
 void installAsBroadcaster(Interpreter &vm) {

@@ -106,12 +106,23 @@ Value asNative(Interpreter &vm, const Value &, Args a) {
     if (a.size() < 2)
         return Value();
     double table = vm.toNumber(a[0]);
-    if (table != 101 && table != 200 && table != 301)
+    if (table != 101 && table != 200 && table != 301 && table != 666)
         return Value();
     double n = vm.toNumber(a[1]);
     if (table == 301) {
         Native f = n == std::trunc(n) && n >= 0 && n < 16 ? loadingNative(static_cast<int>(n)) : nullptr;
         return f ? Value(static_cast<Object *>(vm.newFunction(f))) : Value();
+    }
+    if (table == 666) {
+        // The Stage's accessors, a getter and a setter each from 1 on, as
+        // ASSetNativeAccessor(Stage, 666, "scaleMode,align,width,height", 1) sets them.
+        static const char *const kStageTable[] = {"scaleMode", "align", "width", "height"};
+        if (!(n >= 1 && n <= 2 * std::size(kStageTable)) || n != std::trunc(n) || !vm.protos().stage)
+            return Value();
+        const int k = static_cast<int>(n) - 1;
+        Property *p = vm.protos().stage->findOwn(kStageTable[k / 2]);
+        Object *fn = p ? (k % 2 == 0 ? p->getter : p->setter) : nullptr;
+        return fn ? Value(fn) : Value();
     }
     if (table == 101) {
         Native f = n == std::trunc(n) && n >= 0 && n < 64 ? objectNative(static_cast<int>(n)) : nullptr;

@@ -104,10 +104,10 @@ void installBuiltins(Interpreter &vm) {
     installDate(vm);
     installError(vm);
     installGlobalFunctions(vm);
+    installAsBroadcaster(vm);
     installKey(vm);
     installMouse(vm);
     installStage(vm);
-    installAsBroadcaster(vm);
     installSystem(vm);
     installAccessibility(vm);
     installPoint(vm);
@@ -115,6 +115,7 @@ void installBuiltins(Interpreter &vm) {
     installFilters(vm);
     installColorTransform(vm);
     installMatrix(vm);
+    installPrintJob(vm);
     installXml(vm);
 }
 

@@ -104,6 +104,7 @@ void installRectangle(Interpreter &vm);
 void installFilters(Interpreter &vm);
 void installColorTransform(Interpreter &vm);
 void installMatrix(Interpreter &vm);
+void installPrintJob(Interpreter &vm);
 
 // The package object `flash.<name>` (flash.geom, flash.filters), made on first use; `flash` is a
 // name of SWF 8.
@@ -134,5 +135,11 @@ Native loadingNative(int index);
 
 // addListener and removeListener, which keep `_listeners` (Key, Mouse, Stage, AsBroadcaster).
 void defineListenerMethods(Interpreter &vm, Object *target);
+// AsBroadcaster.initialize(target): the broadcaster's methods and an empty _listeners array.
+void initializeBroadcaster(Interpreter &vm, Object *target);
+// The player's objects made in its own ActionScript (Key, Mouse): a plain `new Object()` with the
+// constructor it records, its members, made a broadcaster, then every own property (the prototype
+// link too) locked with ASSetPropFlags(o, null, 7).
+Object *newBroadcasterObject(Interpreter &vm, std::span<const Member> members);
 
 } // namespace swf::avm1

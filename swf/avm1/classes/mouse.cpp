@@ -20,11 +20,7 @@ constexpr Member kMouse[] = {
 } // namespace
 
 void installMouse(Interpreter &vm) {
-    Object *mouse = vm.newObject();
-    vm.global()->setOwn("Mouse", Value(mouse), kDontEnum);
-    defineListenerMethods(vm, mouse);
-    mouse->setOwn("_listeners", Value(static_cast<Object *>(vm.newArray())), kDontEnum);
-    defineMembers(vm, mouse, kMouse);
+    vm.global()->setOwn("Mouse", Value(newBroadcasterObject(vm, kMouse)), kDontEnum);
 }
 
 } // namespace swf::avm1

@@ -16,6 +16,7 @@ constexpr Member kStage[] = {
 void installStage(Interpreter &vm) {
     Object *stage = vm.newObject();
     vm.global()->setOwn("Stage", Value(stage), kDontEnum);
+    vm.protos().stage = stage;
     defineListenerMethods(vm, stage);
     defineMembers(vm, stage, kStage);
 }

@@ -15,10 +15,21 @@ void Player::installButtonClass() {
     avm1::Prototypes &P = vm.protos();
     P.button = vm.newObject();
     vm.defineClass("Button", P.button, [](Interpreter &, const Value &t, Args) { return t; });
-    vm.setMethod(P.button, "getDepth", [](Interpreter &vm, const Value &t, Args) {
-        DisplayObject *d = thisDisplay(vm, t);
-        return d ? Value(depthToScript(d->depth())) : Value();
-    });
+    // The player's own script sets up the prototype: plain, listed properties.
+    P.button->setOwn("getDepth",
+                     Value(static_cast<Object *>(vm.newFunction([](Interpreter &vm, const Value &t, Args) {
+                         DisplayObject *d = thisDisplay(vm, t);
+                         return d ? Value(depthToScript(d->depth())) : Value();
+                     }))));
+    P.button->setOwn("enabled", Value(true));
+    P.button->setOwn("useHandCursor", Value(true));
+    // Drawing and focus settings this player does not keep: they read as undefined and take no
+    // value.
+    for (const char *name : {"blendMode", "cacheAsBitmap", "filters", "scale9Grid", "tabIndex"}) {
+        avm1::Property &p = P.button->setOwn(name, Value(), 0);
+        p.getter = vm.newFunction([](Interpreter &, const Value &, Args) { return Value(); });
+        p.setter = vm.newFunction([](Interpreter &, const Value &, Args) { return Value(); });
+    }
 }
 
 } // namespace swf::display

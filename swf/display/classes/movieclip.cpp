@@ -243,6 +243,15 @@ void Player::installMovieClipClass() {
             return Value();
         return Value(depthToScript(d->depth()));
     });
+    // The version of the movie the object came from; -1 for anything that is no display object.
+    vm.setMethod(mc, "getSWFVersion", [](Interpreter &vm, const Value &t, Args) {
+        DisplayObject *d = thisDisplay(vm, t);
+        const MovieClip *c = dynamic_cast<MovieClip *>(d);
+        if (!c && d)
+            c = d->parent();
+        const MovieDef *def = c ? c->movieDef() : nullptr;
+        return def ? Value(def->version) : Value(-1);
+    });
     vm.setMethod(mc, "getNextHighestDepth", [](Interpreter &vm, const Value &t, Args) {
         MovieClip *c = thisClip(vm, t);
         return c ? Value(depthToScript(c->nextHighestDepth())) : Value();
@@ -279,9 +288,11 @@ void Player::installMovieClipClass() {
         p->swapChildren(d->depth(), other);
         return Value();
     });
+    // From SWF 6 on it removes a text field it is called on too.
     vm.setMethod(mc, "removeMovieClip", [player](Interpreter &vm, const Value &t, Args) {
-        if (MovieClip *c = thisClip(vm, t))
-            player->removeSprite(vm, c);
+        DisplayObject *d = thisDisplay(vm, t);
+        if (d && (dynamic_cast<MovieClip *>(d) || (d->isTextField() && vm.version() >= 6)))
+            player->removeSprite(vm, d);
         return Value();
     });
     vm.setMethod(mc, "duplicateMovieClip", [player](Interpreter &vm, const Value &t, Args a) {
@@ -330,6 +341,7 @@ void Player::installMovieClipClass() {
                 vm.setMember(Value(static_cast<Object *>(clip)), k, initValue(vm, init, k));
         }
         // A registered class runs its constructor on the new clip.
+        clip->classConstructed = true;
         if (clip->proto() != vm.protos().movieClip) {
             Value ctor = vm.getMember(Value(clip->proto()), "constructor");
             if (ctor.isObject())
@@ -401,8 +413,14 @@ void Player::installMovieClipClass() {
         Transform m;
         for (DisplayObject *o = d; o && o->parent(); o = o->parent())
             m = o->transform() * m;
-        double x = vm.toNumber(vm.getMember(Value(pt), "x")) * 20,
-               y = vm.toNumber(vm.getMember(Value(pt), "y")) * 20;
+        // Only a point whose own x and y are plain numbers moves (getters are not called, values
+        // on its prototypes do not count); they are taken as whole twips, wrapping as 32-bit
+        // integers (NaN and the infinities are 0).
+        const avm1::Property *px = pt->findOwn("x"), *py = pt->findOwn("y");
+        if (!px || !py || px->getter || py->getter || !px->value.isNumber() || !py->value.isNumber())
+            return Value();
+        const Value vx = px->value, vy = py->value;
+        double x = vm.toInt32(Value(vx.number() * 20)), y = vm.toInt32(Value(vy.number() * 20));
         double ox, oy;
         if (toGlobal) {
             m.map(x, y, ox, oy);

@@ -70,7 +70,9 @@ void Player::installStageClass() {
         "align",
         [player](Interpreter &, const Value &, Args) { return Value(alignText(player->stageAlign)); },
         [player](Interpreter &vm, const Value &, Args a) {
-            player->stageAlign = parseAlign(vm.toString(avm1::arg(a, 0)));
+            // The setters change nothing when called with no value.
+            if (!a.empty())
+                player->stageAlign = parseAlign(vm.toString(a[0]));
             return Value();
         });
     accessor(
@@ -80,7 +82,9 @@ void Player::installStageClass() {
         },
         [player](Interpreter &vm, const Value &, Args a) {
             // Names are compared without case; anything else is the default.
-            const std::string mode = vm.toString(avm1::arg(a, 0));
+            if (a.empty())
+                return Value();
+            const std::string mode = vm.toString(a[0]);
             player->scaleMode = ScaleMode::ShowAll;
             for (int i = 0; i < 4; ++i)
                 if (avm1::iequals(mode, kScaleModes[i]))
