@@ -34,6 +34,14 @@ std::string numberToString(double n) {
     std::snprintf(buf, sizeof buf, "%.14e", n);
     // buf: [-]d.dddddddddddddde[+-]xx
     std::string s(buf);
+    // The 15 digits are rounded, unless the rounded decimal would lie past the largest number:
+    // then they are cut (the largest number prints with its last digit rounded down).
+    if (std::isinf(std::strtod(buf, nullptr))) {
+        std::snprintf(buf, sizeof buf, "%.20e", n);
+        std::string longer(buf);
+        std::size_t keep = (longer[0] == '-' ? 1 : 0) + 16; // sign, digit, point and 14 digits
+        s = longer.substr(0, keep) + longer.substr(longer.find('e'));
+    }
     bool neg = s[0] == '-';
     if (neg)
         s.erase(0, 1);
