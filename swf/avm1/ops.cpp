@@ -193,7 +193,11 @@ std::optional<Interpreter::Flow> Interpreter::opCallFunction(Step &st) {
     if (holder && holder == act.locals && act.fn)
         act.localsEscaped = true; // `this` of the call
     Value thisv = holder ? Value(holder) : t ? Value(static_cast<Object *>(t)) : Value();
-    push(call(fn, thisv, args));
+    // A function called by name is no method: it has no `super`.
+    if (auto *sf = fn.isObject() ? dynamic_cast<ScriptFunction *>(fn.object()) : nullptr)
+        push(m_disabled ? Value() : callNested(*sf, thisv, args, nullptr));
+    else
+        push(call(fn, thisv, args));
     return std::nullopt;
 }
 
@@ -566,8 +570,10 @@ std::optional<Interpreter::Flow> Interpreter::opDelete2(Step &st) {
     Activation &act = st.act;
     std::string name = toString(pop());
     bool done = false;
+    // The first scope that holds the name itself loses it; one that inherits it is passed over
+    // (a prototype never loses a member this way).
     for (auto it = act.scope.rbegin(); it != act.scope.rend() && !done; ++it)
-        if (*it && hasProperty(*it, name)) {
+        if (*it && ((*it)->hasSpecial(name) || (*it)->findOwn(name))) {
             push(Value(deleteMember(*it, name)));
             done = true;
         }
@@ -580,10 +586,10 @@ std::optional<Interpreter::Flow> Interpreter::opDefineLocal(Step &st) {
     Activation &act = st.act;
     Value v = pop();
     std::string name = toString(pop());
-    // Timeline code has no locals: the variable goes to the current target.
-    if (!act.fn && act.target && act.target != act.baseClip &&
-        name.find_first_of(":./") == std::string::npos) {
-        setMember(Value(static_cast<Object *>(act.target)), name, v);
+    // Timeline code has no locals: `var` sets the variable as an assignment does, on a with
+    // object that has it or else the current target.
+    if (!act.fn) {
+        setVarPath(act, name, v);
         return std::nullopt;
     }
     defineLocal(act, name, v);
@@ -1128,6 +1134,14 @@ std::optional<Interpreter::Flow> Interpreter::opTry(Step &st) {
     Flow fl = execBlock(act, next, tryEnd, ret);
     if (fl == Flow::Jump)
         return jumpFromBlock(st);
+    if (fl == Flow::Next && m_deferredThrow) {
+        // A call in this block returned from a finally block while it was throwing: the throw
+        // goes on from the end of the block, without its value.
+        m_deferredThrow = false;
+        m_thrown = Value();
+        m_pending = Pending::Throw;
+        fl = Flow::Throw;
+    }
     if (fl == Flow::Throw && op->hasCatch) {
         Value ex = m_thrown;
         m_thrown = Value();
@@ -1154,6 +1168,10 @@ std::optional<Interpreter::Flow> Interpreter::opTry(Step &st) {
         if (ff == Flow::Jump)
             return jumpFromBlock(st);
         if (ff != Flow::Next) {
+            // A return from the finally block of a throwing block returns, and the throw is
+            // still due to the caller's try block.
+            if (ff == Flow::Return && savedPending == Pending::Throw)
+                m_deferredThrow = true;
             ret = fret;
             return ff;
         }

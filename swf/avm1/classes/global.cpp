@@ -132,7 +132,7 @@ Value getTimer(Interpreter &vm, const Value &, Args) {
 }
 
 Value getVersion(Interpreter &, const Value &, Args) {
-    return Value("LNX 6,0,79,0");
+    return Value(kPlayerVersion);
 }
 
 Value random(Interpreter &vm, const Value &, Args a) {
