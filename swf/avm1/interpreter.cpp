@@ -92,8 +92,8 @@ std::string Interpreter::toString(const Value &v) {
     Value r;
     if (o->className() == "String" && o->primitive(r))
         return avm1::toString(r, m_version);
-    // A toString that is no function, or one that gives an object, leaves the type name.
-    if (!callIfFunction(v, "toString", r) || r.isObject())
+    // A toString that is no function, or one that gives no string, leaves the type name.
+    if (!callIfFunction(v, "toString", r) || !r.isString())
         return o->isFunction() ? "[type Function]" : "[type Object]";
     return avm1::toString(r, m_version);
 }

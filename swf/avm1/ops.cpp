@@ -694,7 +694,10 @@ std::optional<Interpreter::Flow> Interpreter::opAdd2(Step &st) {
     Value b = pop(), x = pop();
     bool dateB = b.isObject() && b.object()->className() == "Date";
     bool dateX = x.isObject() && x.object()->className() == "Date";
-    Value px = toPrimitive(x, dateX && ver >= 6), pb = toPrimitive(b, dateB && ver >= 6);
+    // The operand on top of the stack is converted first. An object that valueOf leaves an
+    // object is concatenated by its string, or else added as a number (valueOf runs again).
+    Value pb = toPrimitive(b, dateB && ver >= 6, false);
+    Value px = toPrimitive(x, dateX && ver >= 6, false);
     if (px.isString() || pb.isString())
         push(Value(toString(px) + toString(pb)));
     else
@@ -708,9 +711,19 @@ std::optional<Interpreter::Flow> Interpreter::opLess2(Step &st) {
     if (a.code == 0x67)
         std::swap(b, x);
     // x < b
-    Value px = toPrimitive(x), pb = toPrimitive(b);
+    // An object that valueOf leaves an object (a clip aside) is less than nothing and nothing is
+    // less than it: the comparison ends there, the other operand unconverted.
+    auto unordered = [](const Value &p) { return p.isObject() && !p.object()->asStage(); };
+    Value px = toPrimitive(x, false, false);
+    Value pb = unordered(px) ? Value() : toPrimitive(b, false, false);
+    if (unordered(px) || unordered(pb)) {
+        push(Value(false));
+        return std::nullopt;
+    }
     if (px.isString() && pb.isString()) {
-        push(Value(px.string() < pb.string()));
+        // The empty string orders after every other one here (StringLess orders it first).
+        const std::string &l = px.string(), &r = pb.string();
+        push(Value(l.empty() || r.empty() ? r.empty() && !l.empty() : l < r));
     } else {
         double nx = toNumber(px), nb = toNumber(pb);
         if (std::isnan(nx) || std::isnan(nb))
@@ -725,15 +738,35 @@ std::optional<Interpreter::Flow> Interpreter::opEquals2(Step &st) {
     const int ver = st.act.version;
     Value b = pop(), x = pop();
     bool r;
-    if (x.isObject() && b.isObject() && ver >= 6) {
+    // From SWF 6 an object against an object is the same one or not; against a clip (which is
+    // its own primitive) the other is converted.
+    if (x.isObject() && !x.object()->asStage() && b.isObject() && !b.object()->asStage() && ver >= 6) {
         r = x.object() == b.object();
     } else {
-        Value px = x.isObject() ? toPrimitive(x) : x;
-        Value pb = b.isObject() ? toPrimitive(b) : b;
-        if (px.isObject() && pb.isObject())
+        // The operand on top of the stack is converted first.
+        Value pb = b.isObject() ? toPrimitive(b, false, false) : b;
+        Value px = x.isObject() ? toPrimitive(x, false, false) : x;
+        auto unconverted = [](const Value &p) { return p.isObject() && !p.object()->asStage(); };
+        if (unconverted(px) && unconverted(pb)) {
             r = px.object() == pb.object();
-        else
-            r = looseEqualsPrimitive(px, pb, ver);
+        } else {
+            // An object that valueOf leaves an object is unequal to anything else; before SWF 6
+            // it is taken as a number first (valueOf runs again).
+            bool asNumber = false;
+            if (unconverted(px) && ver < 6) {
+                px = Value(toNumber(x));
+                asNumber = true;
+            }
+            if (unconverted(pb) && ver < 6) {
+                pb = Value(toNumber(b));
+                asNumber = true;
+            }
+            // Such a number that is NaN equals nothing, another NaN neither.
+            r = asNumber && ((px.isNumber() && std::isnan(px.number())) ||
+                             (pb.isNumber() && std::isnan(pb.number())))
+                    ? false
+                    : looseEqualsPrimitive(px, pb, ver);
+        }
     }
     push(Value(r));
     return std::nullopt;

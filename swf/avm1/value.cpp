@@ -323,7 +323,8 @@ bool strictEquals(const Value &a, const Value &b) {
     case Type::Boolean:
         return a.boolean() == b.boolean();
     case Type::Number:
-        return a.number() == b.number();
+        // NaN is strictly equal to NaN in the player.
+        return a.number() == b.number() || (std::isnan(a.number()) && std::isnan(b.number()));
     case Type::String:
         return a.string() == b.string();
     case Type::Object:

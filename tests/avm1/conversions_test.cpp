@@ -107,7 +107,7 @@ TEST(Conversions, EqualityByVersion) {
         {Value(1), Value(true), 6, true, false},      {Value("1"), Value(true), 5, true, false},
         {Value(0), Value(""), 5, false, false}, // "" is NaN from SWF 5
         {Value(16), Value("0x10"), 6, true, false},   {Value(16), Value("0x10"), 5, false, false},
-        {Value(kNaN), Value(kNaN), 6, true, false},   {Value(kNaN), Value(kNaN), 5, true, false},
+        {Value(kNaN), Value(kNaN), 6, true, true},    {Value(kNaN), Value(kNaN), 5, true, true},
         {Value("NaN"), Value(kNaN), 6, false, false}, // a NaN made from text equals nothing
         {Value(kNaN), Value("abc"), 5, false, false}, {Value("a"), Value("a"), 6, true, true},
         {Value(), Value(0), 6, false, false},         {Value::null(), Value(false), 6, false, false},

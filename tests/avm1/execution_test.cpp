@@ -344,6 +344,88 @@ TEST(Execution, SuperIsTwoLevelsAboveThis) {
         EXPECT_EQ(run(c.version, c.script), c.traces) << c.what;
 }
 
+TEST(Execution, OperatorConversions) {
+    // o = {}; o.valueOf = function () { trace(name); return result; } with result given by push.
+    auto object = [](Avm1Assembler &a, const char *var, const char *name, bool returnsItself) {
+        a.push(var).pushInt(0).op(Code::InitObject).op(Code::SetVariable);
+        get(a, var).push("valueOf");
+        a.beginFunction("", {});
+        a.trace(name);
+        if (returnsItself)
+            get(a, "this").op(Code::Return);
+        else
+            a.pushInt(1).op(Code::Return);
+        a.endFunction();
+        a.op(Code::SetMember);
+    };
+    const std::vector<Case> cases = {
+        {"Add2 converts the operand on top of the stack first",
+         [&](Avm1Assembler &a) {
+             object(a, "x", "x", false);
+             object(a, "y", "y", false);
+             get(a, "x");
+             get(a, "y").op(Code::Add2).op(Code::Trace);
+         },
+         {"y", "x", "2"}},
+        {"an object that valueOf leaves an object adds as NaN, valueOf running again",
+         [&](Avm1Assembler &a) {
+             object(a, "x", "x", true);
+             a.pushUndefined();
+             get(a, "x").op(Code::Add2).op(Code::Trace);
+         },
+         {"x", "x", "NaN"}},
+        {"such an object is not less than anything, and the other operand is left alone",
+         [&](Avm1Assembler &a) {
+             object(a, "x", "x", true);
+             object(a, "y", "y", false);
+             get(a, "x");
+             get(a, "y").op(Code::Less2).op(Code::Trace);
+         },
+         {"x", "false"}},
+        {"Less2 orders the empty string after the others",
+         [](Avm1Assembler &a) {
+             a.push("").push("a").op(Code::Less2).op(Code::Trace);
+             a.push("a").push("").op(Code::Less2).op(Code::Trace);
+             a.push("a").push("b").op(Code::Less2).op(Code::Trace);
+         },
+         {"false", "true", "true"}},
+        {"NaN is strictly equal to NaN",
+         [](Avm1Assembler &a) {
+             get(a, "NaN");
+             get(a, "NaN").op(Code::StrictEquals).op(Code::Trace);
+         },
+         {"true"}},
+        {"before SWF 6 such an object is compared as a number, NaN, equal to nothing",
+         [&](Avm1Assembler &a) {
+             object(a, "x", "x", true);
+             get(a, "NaN");
+             get(a, "x").op(Code::Equals2).op(Code::Trace);
+         },
+         {"x", "x", "false"},
+         5},
+        {"from SWF 6 such an object against a primitive is unequal, valueOf running once",
+         [&](Avm1Assembler &a) {
+             object(a, "x", "x", true);
+             a.pushUndefined();
+             get(a, "x").op(Code::Equals2).op(Code::Trace);
+         },
+         {"x", "false"}},
+        {"a toString that gives no string leaves the type name",
+         [](Avm1Assembler &a) {
+             a.push("o").pushInt(0).op(Code::InitObject).op(Code::SetVariable);
+             get(a, "o").push("toString");
+             a.beginFunction("", {});
+             a.pushInt(5).op(Code::Return);
+             a.endFunction();
+             a.op(Code::SetMember);
+             get(a, "o").op(Code::ToString).op(Code::Trace);
+         },
+         {"[type Object]"}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(run(c.version, c.script), c.traces) << c.what;
+}
+
 TEST(Execution, VariablesAndTargets) {
     auto makeClip = [](Avm1Assembler &a, const char *name) {
         a.pushInt(0).push(name).pushInt(2).push("createEmptyMovieClip").op(Code::CallFunction).op(Code::Pop);

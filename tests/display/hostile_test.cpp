@@ -181,7 +181,7 @@ void arrayEmptiedByItsElement(Avm1Assembler &a) {
     for (const char *m : {"valueOf", "toString"}) {
         a.push("o").op(Code::GetVariable).push(m);
         a.beginFunction("", {}).push("a").op(Code::GetVariable).push("length").pushInt(0).op(Code::SetMember);
-        a.pushInt(1).op(Code::Return).endFunction().op(Code::SetMember);
+        a.push("1").op(Code::Return).endFunction().op(Code::SetMember);
     }
     a.push("a").pushInt(3).pushInt(2).push("o").op(Code::GetVariable).pushInt(3).op(Code::InitArray);
     a.op(Code::SetVariable);
