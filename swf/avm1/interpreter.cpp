@@ -937,7 +937,8 @@ Value Interpreter::construct(const Value &ctor, Args args) {
         if (protoV.isObject())
             obj->setProto(protoV.object());
     } else {
-        obj = m_heap.make<Object>(protoV.isObject() ? protoV.object() : m_protos.object);
+        // A constructor without a prototype object makes objects without one.
+        obj = m_heap.make<Object>(protoV.isObject() ? protoV.object() : nullptr);
     }
     obj->setOwn("__constructor__", ctor, kDontEnum | kSwf6);
     if (m_version <= 5 || !dynamic_cast<ScriptFunction *>(f))

@@ -410,6 +410,14 @@ TEST(Execution, OperatorConversions) {
              get(a, "x").op(Code::Equals2).op(Code::Trace);
          },
          {"x", "false"}},
+        {"Object called as a function makes an object without a prototype; so does a "
+         "constructor without one",
+         [](Avm1Assembler &a) {
+             a.pushUndefined().pushInt(1).push("Object").op(Code::CallFunction).op(Code::Trace);
+             a.pushInt(0);
+             get(a, "Math").push("floor").op(Code::NewMethod).op(Code::Trace);
+         },
+         {"[type Object]", "[type Object]"}},
         {"a toString that gives no string leaves the type name",
          [](Avm1Assembler &a) {
              a.push("o").pushInt(0).op(Code::InitObject).op(Code::SetVariable);
