@@ -378,8 +378,10 @@ bool Interpreter::instanceOf(const Value &v, Object *ctor) {
 // ---------------------------------------------------------------------------------------------
 // Paths
 
-Object *Interpreter::resolvePathIn(Activation *act, std::string_view path, StageObject *base,
-                                   bool scopeFirst) {
+Object *Interpreter::resolvePathIn(Activation *act, std::string_view path, StageObject *base, int how) {
+    const bool scopeFirst = how & kPathScopeFirst;
+    if ((how & kPathOfVariable) && !variablePathValid(path))
+        return nullptr;
     if (!base)
         base = m_host.levelClip(0);
     Object *cur = base;
@@ -448,6 +450,9 @@ Object *Interpreter::resolvePathIn(Activation *act, std::string_view path, Stage
             }
             cur = next;
         }
+        // A slash path alone names a clip: every name on it must be one.
+        if ((how & kPathClipsOnly) && cur && !cur->asStage())
+            return nullptr;
         first = false;
     }
     return cur;
@@ -488,41 +493,77 @@ StageObject *Interpreter::resolveTarget(std::string_view path, StageObject *base
     return o ? o->asStage() : nullptr;
 }
 
+// The variable of a path is after its last colon or dot, whatever stands around it ("a/.." is
+// the variable "" of "a/.").
 bool splitVariablePath(std::string_view s, std::string_view &path, std::string_view &var) {
-    std::size_t colon = s.rfind(':');
-    if (colon != std::string_view::npos) {
-        path = s.substr(0, colon);
-        var = s.substr(colon + 1);
-        return true;
+    std::size_t k = s.find_last_of(":.");
+    if (k == std::string_view::npos)
+        return false;
+    path = s.substr(0, k);
+    var = s.substr(k + 1);
+    return true;
+}
+
+// The paths GetVariable and SetVariable accept. Names are separated by '/', ':' or '.'; a leading
+// '/' is the root. A path names nothing when: ".." follows a name or is followed by anything but
+// '/' or ':'; a '/' or '.' follows another separator (or a '.' starts it); a '.' comes after a
+// '/' or ".." (slash syntax has no dots); it ends in two separators; it has no name and no root.
+bool variablePathValid(std::string_view p) {
+    enum Kind { None, Name, Sep };
+    const std::size_t n = p.size();
+    const bool rooted = n > 0 && p[0] == '/';
+    bool slashSyntax = rooted, hasName = false;
+    Kind prev = rooted ? Sep : None, prevPrev = None;
+    std::size_t i = rooted ? 1 : 0;
+    auto add = [&](Kind k) {
+        prevPrev = prev;
+        prev = k;
+    };
+    auto isSep = [](char c) { return c == '/' || c == '.' || c == ':'; };
+    while (i < n) {
+        if (p.compare(i, 2, "..") == 0) {
+            if (prev == Name)
+                return false;
+            i += 2;
+            if (i < n && p[i] != '/' && p[i] != ':')
+                return false;
+            slashSyntax = hasName = true;
+            add(Name);
+        } else if (isSep(p[i])) {
+            const char c = p[i++];
+            if (c == '/')
+                slashSyntax = true;
+            if (c == '.' && slashSyntax)
+                return false;
+            if (c != ':' && prev != Name)
+                return false;
+            add(Sep);
+        } else {
+            while (i < n && !isSep(p[i]))
+                ++i;
+            hasName = true;
+            add(Name);
+        }
     }
-    for (std::size_t k = s.size(); k-- > 0;) {
-        if (s[k] != '.')
-            continue;
-        if ((k > 0 && s[k - 1] == '.') || (k + 1 < s.size() && s[k + 1] == '.'))
-            continue;
-        if (k + 1 < s.size() && s[k + 1] == '/')
-            continue;
-        path = s.substr(0, k);
-        var = s.substr(k + 1);
-        return true;
-    }
-    return false;
+    if (prev == Sep && prevPrev == Sep)
+        return false;
+    return hasName || rooted;
 }
 
 Value Interpreter::getVarPath(Activation &act, std::string_view name) {
     std::string_view path, var;
     if (splitVariablePath(name, path, var)) {
-        if (path.empty() && name.front() == ':')
-            return Value(); // ":v" names no clip
-        Object *o = path.empty() ? act.target
-                                 : resolvePathIn(&act, path, act.target ? act.target : act.baseClip, true);
+        Object *o = resolvePathIn(&act, path, act.target ? act.target : act.baseClip,
+                                  kPathOfVariable | kPathScopeFirst);
         if (!o)
             return Value();
         return getMember(Value(o), var);
     }
     if (name.find('/') != std::string_view::npos) {
-        Object *o = resolvePathIn(&act, name, act.target ? act.target : act.baseClip);
-        return o ? Value(o) : Value();
+        // A slash path is a clip; one that names none is a variable of that literal name.
+        Object *o = resolvePathIn(&act, name, act.target ? act.target : act.baseClip,
+                                  kPathOfVariable | kPathClipsOnly);
+        return o ? Value(o) : lookupVariable(act, name);
     }
     return lookupVariable(act, name);
 }
@@ -530,8 +571,8 @@ Value Interpreter::getVarPath(Activation &act, std::string_view name) {
 void Interpreter::setVarPath(Activation &act, std::string_view name, const Value &v) {
     std::string_view path, var;
     if (splitVariablePath(name, path, var)) {
-        Object *o = path.empty() ? act.target
-                                 : resolvePathIn(&act, path, act.target ? act.target : act.baseClip, true);
+        Object *o = resolvePathIn(&act, path, act.target ? act.target : act.baseClip,
+                                  kPathOfVariable | kPathScopeFirst);
         if (o)
             setMember(Value(o), var, v);
         return;

@@ -305,7 +305,10 @@ private:
     void defineLocal(Activation &act, const std::string &name, const Value &v);
     Value getVarPath(Activation &act, std::string_view path);
     void setVarPath(Activation &act, std::string_view path, const Value &v);
-    Object *resolvePathIn(Activation *act, std::string_view path, StageObject *base, bool scopeFirst = false);
+    // How a path is read: as the path of a variable (its syntax checked), its first name found
+    // along the scope chain, every name a clip.
+    enum PathHow { kPathOfVariable = 1, kPathScopeFirst = 2, kPathClipsOnly = 4 };
+    Object *resolvePathIn(Activation *act, std::string_view path, StageObject *base, int how = 0);
     Object *scopePathStart(Activation &act, std::string_view name, bool &found);
     StageObject *frameTarget(Activation &act, const Value &frameValue, std::string &frameOut);
     void doGoto(Activation &act, const Value &frame, bool play, int bias);

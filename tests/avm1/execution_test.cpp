@@ -470,6 +470,27 @@ TEST(Execution, VariablesAndTargets) {
              }
          },
          {"undefined", "undefined", "842", "_level0"}},
+        {"the syntax of variable paths: one separator between names, no dots after slash syntax, "
+         "\"..\" only between separators",
+         [&](Avm1Assembler &a) {
+             makeClip(a, "a");
+             a.pushInt(0).push("a").pushInt(2).push("a");
+             a.op(Code::GetVariable).push("createEmptyMovieClip").op(Code::CallMethod).op(Code::Pop);
+             get(a, "a").push("v").pushInt(1).op(Code::SetMember);
+             for (const char *path : {"a:v", "a/:v", "a/.v", "a.:v", "a::v", "a/a/..:v", "a.a/..:v", "a//:v",
+                                      "a/a/.:v", "a..:v", "a/...v", ".a:v", "a:::v", "a/a", "a/..", "a//a"})
+                 get(a, path).op(Code::Trace);
+         },
+         {"1", "1", "1", "1", "1", "1", "1", "undefined", "undefined", "undefined", "undefined", "undefined",
+          "undefined", "_level0.a.a", "undefined", "undefined"}},
+        {"a slash path that names no clip is a variable of that literal name",
+         [&](Avm1Assembler &a) {
+             a.push("o").pushInt(0).op(Code::InitObject).op(Code::SetVariable);
+             a.push("o/x").pushInt(5).op(Code::SetVariable);
+             get(a, "o/x").op(Code::Trace);
+             get(a, "this").push("o/x").op(Code::GetMember).op(Code::Trace);
+         },
+         {"5", "5"}},
         {"an assignment in a with block passes over an object that only inherits the name",
          [&](Avm1Assembler &a) {
              a.push("p").push("v").pushInt(1).pushInt(1).op(Code::InitObject).op(Code::SetVariable);
