@@ -574,6 +574,21 @@ TEST(Execution, VariablesAndTargets) {
          },
          {"is _level0", "NaN"},
          5},
+        {"the global object's hidden members: o is null, clearTimeout is clearInterval, "
+         "enableDebugConsole has no prototype",
+         [](Avm1Assembler &a) {
+             get(a, "o").op(Code::Trace);
+             get(a, "clearTimeout");
+             get(a, "clearInterval").op(Code::StrictEquals).op(Code::Trace);
+             get(a, "enableDebugConsole")
+                 .push("__proto__")
+                 .op(Code::GetMember)
+                 .op(Code::TypeOf)
+                 .op(Code::Trace);
+             get(a, "AsSetupError").push("prototype").op(Code::GetMember).op(Code::TypeOf).op(Code::Trace);
+             get(a, "showRedrawRegions").op(Code::TypeOf).op(Code::Trace);
+         },
+         {"null", "true", "undefined", "object", "function"}},
         {"the root has the player's version in $version",
          [&](Avm1Assembler &a) { get(a, "$version").op(Code::TypeOf).op(Code::Trace); },
          {"string"}},
