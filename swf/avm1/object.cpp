@@ -29,9 +29,28 @@ void Object::setProto(Object *p) {
 std::int64_t Object::slotOf(std::string_view name) const {
     if (m_index.empty()) {
         // Most objects hold a handful of names: comparing them costs less than hashing one.
-        for (std::size_t i = 0; i < m_slots.size(); ++i)
-            if (m_caseSensitive ? m_slots[i].name == name : namesEqual(m_slots[i].name, name))
+        if (m_caseSensitive) {
+            for (std::size_t i = 0; i < m_slots.size(); ++i)
+                if (m_slots[i].name == name)
+                    return static_cast<std::int64_t>(i);
+            return -1;
+        }
+        // A name whose first character is ASCII is passed over by that character folded.
+        auto fold = [](unsigned char c) {
+            return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c;
+        };
+        const unsigned char first = name.empty() ? 0 : fold(static_cast<unsigned char>(name[0]));
+        const bool asciiFirst = !name.empty() && first < 0x80;
+        for (std::size_t i = 0; i < m_slots.size(); ++i) {
+            const std::string &n = m_slots[i].name;
+            if (asciiFirst && !n.empty()) {
+                const unsigned char c = static_cast<unsigned char>(n[0]);
+                if (c < 0x80 && fold(c) != first)
+                    continue;
+            }
+            if (namesEqual(n, name))
                 return static_cast<std::int64_t>(i);
+        }
         return -1;
     }
     // ASCII names are folded on the stack; others take the full case rule.

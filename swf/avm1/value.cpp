@@ -509,6 +509,19 @@ std::string foldCase(std::string_view name) {
 }
 
 bool namesEqual(std::string_view a, std::string_view b) {
+    // Names whose first characters are ASCII and differ when folded differ: folding keeps an
+    // ASCII character where it is.
+    if (!a.empty() && !b.empty()) {
+        unsigned char x = a[0], y = b[0];
+        if (x < 0x80 && y < 0x80) {
+            if (x >= 'A' && x <= 'Z')
+                x += 32;
+            if (y >= 'A' && y <= 'Z')
+                y += 32;
+            if (x != y)
+                return false;
+        }
+    }
     if (a.size() == b.size()) {
         bool ascii = true;
         std::size_t i = 0;
