@@ -1063,7 +1063,8 @@ Value Interpreter::callScript(ScriptFunction &fn, const Value &thisv, Args args,
 
     std::vector<Value> regs;
     if (fn.isFunction2) {
-        regs.resize(std::max<int>(fn.registerCount, 1));
+        // A function that asks for no registers uses the movie's four, as other code does.
+        regs.resize(fn.registerCount);
         int r = 1;
         using F = fmt::op::DefineFunction2;
         auto put = [&](Value v) {
@@ -1100,7 +1101,7 @@ Value Interpreter::callScript(ScriptFunction &fn, const Value &thisv, Args args,
             else
                 locals->setOwn(fn.params[i].name, a);
         }
-        act.regs = &regs;
+        act.regs = regs.empty() ? nullptr : &regs;
     } else {
         locals->setOwn("this", thisObj ? Value(thisObj) : Value(), kDontEnum);
         deferArguments();

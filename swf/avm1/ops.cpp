@@ -921,10 +921,13 @@ std::optional<Interpreter::Flow> Interpreter::opStoreRegister(Step &st) {
     if (!op)
         return std::nullopt;
     Value v = m_stack.empty() ? Value() : m_stack.back();
-    if (act.regs && op->reg < act.regs->size())
-        (*act.regs)[op->reg] = v;
-    else if (op->reg < 4)
+    // A function with registers of its own has no others: a store past them is lost.
+    if (act.regs) {
+        if (op->reg < act.regs->size())
+            (*act.regs)[op->reg] = v;
+    } else if (op->reg < 4) {
         m_globalRegs[op->reg] = v;
+    }
     return std::nullopt;
 }
 
@@ -996,8 +999,8 @@ std::optional<Interpreter::Flow> Interpreter::opPush(Step &st) {
         using T = fmt::PushValue::Type;
         switch (pv.type) {
         case T::Register:
-            if (act.regs && pv.index < act.regs->size())
-                push((*act.regs)[pv.index]);
+            if (act.regs)
+                push(pv.index < act.regs->size() ? (*act.regs)[pv.index] : Value());
             else if (pv.index < 4)
                 push(m_globalRegs[pv.index]);
             else
@@ -1083,10 +1086,14 @@ std::optional<Interpreter::Flow> Interpreter::opDefineFunction(Step &st) {
     f->end = std::min<std::uint32_t>(next + size, end);
     f->version = ver;
     f->constants = act.constants;
-    f->definingClip = act.target ? act.target : act.baseClip;
+    // A function belongs to the clip whose code defines it, whatever SetTarget chose.
+    f->definingClip = act.baseClip ? act.baseClip : act.target;
     f->outerThis = thisVariable(act).object();
     if (ver >= 6) {
         f->scope = act.scope;
+        // The chain has the clip of the defining code, not the one SetTarget chose.
+        if (act.targetScope >= 0 && act.baseClip)
+            f->scope[act.targetScope] = act.baseClip;
         // The closure keeps this call's locals; those of the calls around it in the source are
         // in its chain already, and were kept when this function's own closure was made.
         act.localsEscaped = true;
@@ -1180,10 +1187,12 @@ std::optional<Interpreter::Flow> Interpreter::opTry(Step &st) {
         m_thrown = Value();
         m_pending = Pending::None;
         if (op->catchInRegister) {
-            if (act.regs && op->catchRegister < act.regs->size())
-                (*act.regs)[op->catchRegister] = ex;
-            else if (op->catchRegister < 4)
+            if (act.regs) {
+                if (op->catchRegister < act.regs->size())
+                    (*act.regs)[op->catchRegister] = ex;
+            } else if (op->catchRegister < 4) {
                 m_globalRegs[op->catchRegister] = ex;
+            }
         } else if (act.locals) {
             setMember(Value(act.locals), decodeStr(op->catchName, ver), ex);
         }

@@ -122,6 +122,39 @@ TEST(Execution, CallsAndTheirLocals) {
              a.pushInt(0).push("two").op(Code::CallFunction).op(Code::Trace);
          },
          {"1", "2"}},
+        {"a DefineFunction2 with registers has only those; one that asks for none uses the "
+         "movie's four",
+         [](Avm1Assembler &a) {
+             for (std::uint8_t count : {0, 1}) {
+                 a.beginFunction2("", count, 0, {});
+                 a.push("in").storeRegister(0).storeRegister(1).op(Code::Pop);
+                 a.pushRegister(1).op(Code::Trace);
+                 a.endFunction();
+                 a.storeRegister(1).op(Code::Pop);
+                 a.pushInt(0).pushRegister(1).op(Code::CallFunction).op(Code::Pop);
+             }
+             a.pushRegister(1).op(Code::Trace);
+         },
+         {"in", "undefined", "[type Function]"}},
+        {"a function defined after SetTarget belongs to the clip of the code that defines it",
+         [](Avm1Assembler &a) {
+             a.pushInt(0)
+                 .push("m")
+                 .pushInt(2)
+                 .push("createEmptyMovieClip")
+                 .op(Code::CallFunction)
+                 .op(Code::Pop);
+             a.setTarget("m");
+             a.push("f");
+             a.beginFunction("", {});
+             get(a, "_target").op(Code::Trace);
+             a.endFunction();
+             a.op(Code::SetVariable);
+             a.setTarget("");
+             a.pushInt(0);
+             get(a, "m").push("f").op(Code::CallMethod).op(Code::Pop);
+         },
+         {"/"}},
         {"a local function runs with the locals as this, which it may keep",
          [](Avm1Assembler &a) {
              // function outer(v) { var keep = v; function inner() { return this; } return inner(); }
