@@ -632,6 +632,23 @@ Value Interpreter::lookupVariable(Activation &act, std::string_view name, Object
             return getMember(Value(o), name);
         }
     }
+    // A name no scope holds goes to the __resolve function of the innermost scope that has one.
+    if (iequals(name, "__resolve"))
+        return Value();
+    for (auto it = act.scope.rbegin(); it != act.scope.rend(); ++it) {
+        Object *o = *it;
+        if (StageObject *s = o ? o->asStage() : nullptr)
+            o = liveClip(s);
+        if (!o)
+            continue;
+        const Property *r = o->findVisible("__resolve", m_version);
+        if (r && r->value.isObject() && r->value.object()->isFunction()) {
+            if (holder)
+                *holder = o;
+            Value n{std::string(name)};
+            return call(r->value, Value(o), Args(&n, 1));
+        }
+    }
     return Value();
 }
 

@@ -551,6 +551,23 @@ TEST(Execution, VariablesAndTargets) {
              get(a, "this").push("v").op(Code::GetMember).op(Code::TypeOf).op(Code::Trace);
          },
          {"true", "1", "undefined"}},
+        {"a variable no scope holds goes to the __resolve of the innermost scope with one",
+         [&](Avm1Assembler &a) {
+             a.push("o").pushInt(0).op(Code::InitObject).op(Code::SetVariable);
+             get(a, "o").push("__resolve");
+             a.beginFunction("", {"n"});
+             a.push("resolved ");
+             get(a, "n").op(Code::Add2).op(Code::Return);
+             a.endFunction();
+             a.op(Code::SetMember);
+             a.setVar("here", "root");
+             get(a, "o").beginWith();
+             get(a, "here").op(Code::Trace);
+             get(a, "missing").op(Code::Trace);
+             a.endWith();
+             get(a, "missing").op(Code::TypeOf).op(Code::Trace);
+         },
+         {"root", "resolved missing", "undefined"}},
         {"var in timeline code sets the variable of a with object that has it",
          [&](Avm1Assembler &a) {
              a.setVar("v", 0);
