@@ -15,6 +15,7 @@ inline constexpr const char *kSlowScript =
 
 // Splits "path:var" / "path.var" at the rightmost separator; false for a plain name.
 bool splitVariablePath(std::string_view s, std::string_view &path, std::string_view &var);
+bool variablePathValid(std::string_view path);
 
 // The activation object of a function call; also a marker for "function scope". Its `arguments`
 // array is made when a script first reaches for it.

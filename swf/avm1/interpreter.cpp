@@ -19,6 +19,8 @@ using fmt::ActionCode;
 namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
+constexpr std::size_t kMaxPathName = 127;
+
 bool levelNumber(std::string_view s, int &n) {
     if (s.size() <= 6 || !iequals(s.substr(0, 6), "_level"))
         return false;
@@ -75,10 +77,12 @@ std::string Interpreter::toString(const Value &v) {
     }
     if (SuperObject *sup = asSuper(o)) {
         // A script toString above the method's home runs on `this`; the built-in ones name the
-        // kind of `this`.
+        // kind of `this`; without one it is a plain object.
         Value fn = getMember(v, "toString");
         Value r;
-        if (fn.isObject() && dynamic_cast<ScriptFunction *>(fn.object()))
+        if (!fn.isObject() || !fn.object()->isFunction())
+            return "[type Object]";
+        if (dynamic_cast<ScriptFunction *>(fn.object()))
             r = callSuper(sup, "toString", {});
         else
             r = Value(sup->thisObj && sup->thisObj->isFunction() ? "[type Function]" : "[object Object]");
@@ -98,7 +102,7 @@ bool Interpreter::callIfFunction(const Value &obj, std::string_view name, Value 
     Value fn = getMember(obj, name);
     if (!fn.isObject() || !fn.object()->isFunction())
         return false;
-    out = invokeMethod(obj, fn, name, {});
+    out = call(fn, obj, {});
     return true;
 }
 
@@ -110,8 +114,9 @@ Value Interpreter::toPrimitive(const Value &v, bool preferString, bool stringFal
         StageObject *live = liveClip(s);
         if (!live)
             return Value();
-        if (preferString)
-            return Value(live->dotPath());
+        // A clip is its own primitive value (its path when a string is needed): no valueOf is
+        // looked up on it, where a variable of that name would be found.
+        return preferString ? Value(live->dotPath()) : Value(static_cast<Object *>(live));
     }
     if (preferString || o->isSuper())
         return Value(toString(v));
@@ -406,7 +411,10 @@ bool Interpreter::instanceOf(const Value &v, Object *ctor) {
 // ---------------------------------------------------------------------------------------------
 // Paths
 
-Object *Interpreter::resolvePathIn(Activation *act, std::string_view path, StageObject *base) {
+Object *Interpreter::resolvePathIn(Activation *act, std::string_view path, StageObject *base, int how) {
+    const bool scopeFirst = how & kPathScopeFirst;
+    if ((how & kPathOfVariable) && !variablePathValid(path))
+        return nullptr;
     if (!base)
         base = m_host.levelClip(0);
     Object *cur = base;
@@ -423,18 +431,24 @@ Object *Interpreter::resolvePathIn(Activation *act, std::string_view path, Stage
         if (!cur)
             return nullptr;
         std::string_view elem;
+        bool cut = false;
         if (path.compare(i, 2, "..") == 0) {
             elem = "..";
             i += 2;
         } else {
+            // The player reads a name of the path into 127 characters: the rest of a longer
+            // one is the next name.
             std::size_t j = i;
-            while (j < path.size() && path[j] != '/' && path[j] != '.' && path[j] != ':')
+            while (j < path.size() && path[j] != '/' && path[j] != '.' && path[j] != ':' &&
+                   j - i < kMaxPathName)
                 ++j;
+            cut = j - i == kMaxPathName && j < path.size() && path[j] != '/' && path[j] != '.' &&
+                  path[j] != ':';
             elem = path.substr(i, j - i);
             i = j;
         }
         const bool slashNext = i < path.size() && path[i] == '/';
-        if (i < path.size())
+        if (i < path.size() && !cut)
             ++i; // separator
         if (elem.empty()) {
             if (slashNext && elem.data() != path.data())
@@ -456,9 +470,12 @@ Object *Interpreter::resolvePathIn(Activation *act, std::string_view path, Stage
             cur = m_host.levelClip(lvl);
         } else {
             Object *next = nullptr;
-            if (s)
+            bool found = false;
+            if (first && act && scopeFirst)
+                next = scopePathStart(*act, elem, found);
+            if (!found && s)
                 next = s->childByName(elem);
-            if (!next) {
+            if (!found && !next) {
                 Value v = getMember(Value(cur), elem);
                 next = v.object();
                 if (!next && first && act)
@@ -466,9 +483,38 @@ Object *Interpreter::resolvePathIn(Activation *act, std::string_view path, Stage
             }
             cur = next;
         }
+        // A slash path alone names a clip: every name on it must be one.
+        if ((how & kPathClipsOnly) && cur && !cur->asStage())
+            return nullptr;
         first = false;
     }
     return cur;
+}
+
+// The first name of the path of a "path:variable" is looked up along the scope chain: a with
+// object or the locals may hold it, and a clip there offers its child of that name first.
+Object *Interpreter::scopePathStart(Activation &act, std::string_view name, bool &found) {
+    for (auto it = act.scope.rbegin(); it != act.scope.rend(); ++it) {
+        Object *o = *it;
+        if (!o)
+            continue;
+        if (StageObject *s = o->asStage()) {
+            o = liveClip(s);
+            if (!o && it.base() - 1 == act.scope.begin() + act.targetScope)
+                o = deadTargetScope(act);
+            if (!o)
+                continue;
+            if (StageObject *c = o->asStage() ? o->asStage()->childByName(name) : nullptr) {
+                found = true;
+                return c;
+            }
+        }
+        if (hasProperty(o, name)) {
+            found = true;
+            return getMember(Value(o), name).object();
+        }
+    }
+    return nullptr;
 }
 
 Object *Interpreter::resolvePath(std::string_view path, StageObject *base) {
@@ -480,41 +526,77 @@ StageObject *Interpreter::resolveTarget(std::string_view path, StageObject *base
     return o ? o->asStage() : nullptr;
 }
 
+// The variable of a path is after its last colon or dot, whatever stands around it ("a/.." is
+// the variable "" of "a/.").
 bool splitVariablePath(std::string_view s, std::string_view &path, std::string_view &var) {
-    std::size_t colon = s.rfind(':');
-    if (colon != std::string_view::npos) {
-        path = s.substr(0, colon);
-        var = s.substr(colon + 1);
-        return true;
+    std::size_t k = s.find_last_of(":.");
+    if (k == std::string_view::npos)
+        return false;
+    path = s.substr(0, k);
+    var = s.substr(k + 1);
+    return true;
+}
+
+// The paths GetVariable and SetVariable accept. Names are separated by '/', ':' or '.'; a leading
+// '/' is the root. A path names nothing when: ".." follows a name or is followed by anything but
+// '/' or ':'; a '/' or '.' follows another separator (or a '.' starts it); a '.' comes after a
+// '/' or ".." (slash syntax has no dots); it ends in two separators; it has no name and no root.
+bool variablePathValid(std::string_view p) {
+    enum Kind { None, Name, Sep };
+    const std::size_t n = p.size();
+    const bool rooted = n > 0 && p[0] == '/';
+    bool slashSyntax = rooted, hasName = false;
+    Kind prev = rooted ? Sep : None, prevPrev = None;
+    std::size_t i = rooted ? 1 : 0;
+    auto add = [&](Kind k) {
+        prevPrev = prev;
+        prev = k;
+    };
+    auto isSep = [](char c) { return c == '/' || c == '.' || c == ':'; };
+    while (i < n) {
+        if (p.compare(i, 2, "..") == 0) {
+            if (prev == Name)
+                return false;
+            i += 2;
+            if (i < n && p[i] != '/' && p[i] != ':')
+                return false;
+            slashSyntax = hasName = true;
+            add(Name);
+        } else if (isSep(p[i])) {
+            const char c = p[i++];
+            if (c == '/')
+                slashSyntax = true;
+            if (c == '.' && slashSyntax)
+                return false;
+            if (c != ':' && prev != Name)
+                return false;
+            add(Sep);
+        } else {
+            while (i < n && !isSep(p[i]))
+                ++i;
+            hasName = true;
+            add(Name);
+        }
     }
-    for (std::size_t k = s.size(); k-- > 0;) {
-        if (s[k] != '.')
-            continue;
-        if ((k > 0 && s[k - 1] == '.') || (k + 1 < s.size() && s[k + 1] == '.'))
-            continue;
-        if (k + 1 < s.size() && s[k + 1] == '/')
-            continue;
-        path = s.substr(0, k);
-        var = s.substr(k + 1);
-        return true;
-    }
-    return false;
+    if (prev == Sep && prevPrev == Sep)
+        return false;
+    return hasName || rooted;
 }
 
 Value Interpreter::getVarPath(Activation &act, std::string_view name) {
     std::string_view path, var;
     if (splitVariablePath(name, path, var)) {
-        if (path.empty() && name.front() == ':')
-            return Value(); // ":v" names no clip
-        Object *o =
-            path.empty() ? act.target : resolvePathIn(&act, path, act.target ? act.target : act.baseClip);
+        Object *o = resolvePathIn(&act, path, act.target ? act.target : act.baseClip,
+                                  kPathOfVariable | kPathScopeFirst);
         if (!o)
             return Value();
         return getMember(Value(o), var);
     }
     if (name.find('/') != std::string_view::npos) {
-        Object *o = resolvePathIn(&act, name, act.target ? act.target : act.baseClip);
-        return o ? Value(o) : Value();
+        // A slash path is a clip; one that names none is a variable of that literal name.
+        Object *o = resolvePathIn(&act, name, act.target ? act.target : act.baseClip,
+                                  kPathOfVariable | kPathClipsOnly);
+        return o ? Value(o) : lookupVariable(act, name);
     }
     return lookupVariable(act, name);
 }
@@ -522,8 +604,8 @@ Value Interpreter::getVarPath(Activation &act, std::string_view name) {
 void Interpreter::setVarPath(Activation &act, std::string_view name, const Value &v) {
     std::string_view path, var;
     if (splitVariablePath(name, path, var)) {
-        Object *o =
-            path.empty() ? act.target : resolvePathIn(&act, path, act.target ? act.target : act.baseClip);
+        Object *o = resolvePathIn(&act, path, act.target ? act.target : act.baseClip,
+                                  kPathOfVariable | kPathScopeFirst);
         if (o)
             setMember(Value(o), var, v);
         return;
@@ -539,6 +621,12 @@ Value Interpreter::thisVariable(Activation &act) {
     if (fn && fn->isFunction2 && (fn->flags & (F::PreloadThis | F::SuppressThis)))
         return fn->version >= 6 && fn->outerThis ? Value(fn->outerThis) : Value();
     return act.thisObj ? Value(act.thisObj) : Value();
+}
+
+// A target clip that was removed (and no clip took its path) leaves the variables of the root,
+// as a SetTarget to a missing clip does.
+Object *Interpreter::deadTargetScope(Activation &act) {
+    return act.baseClip ? act.baseClip->stageRoot() : nullptr;
 }
 
 Value Interpreter::lookupVariable(Activation &act, std::string_view name, Object **holder) {
@@ -591,6 +679,8 @@ bool Interpreter::findInScopes(Activation &act, std::string_view name, Value &ou
             continue;
         if (StageObject *s = o->asStage()) {
             o = liveClip(s);
+            if (!o && it.base() - 1 == act.scope.begin() + act.targetScope)
+                o = deadTargetScope(act);
             if (!o)
                 continue;
         }
@@ -613,6 +703,8 @@ void Interpreter::assignVariable(Activation &act, std::string_view name, const V
         StageObject *s = o->asStage();
         if (s) {
             o = liveClip(s);
+            if (!o && it.base() - 1 == act.scope.begin() + act.targetScope)
+                o = deadTargetScope(act);
             if (!o)
                 continue;
         }
@@ -627,7 +719,9 @@ void Interpreter::assignVariable(Activation &act, std::string_view name, const V
             setMember(Value(o), name, v);
             return;
         }
-        if (hasProperty(o, name)) {
+        // A with object or locals take the variable when it is their own; one they only
+        // inherit is set further out.
+        if (o->hasSpecial(name) || o->findOwn(name)) {
             setMember(Value(o), name, v);
             return;
         }
@@ -824,6 +918,7 @@ void Interpreter::recover(std::string_view why) {
     stopScripts(why);
     m_pending = Pending::None;
     m_thrown = Value();
+    m_deferredThrow = false;
 }
 
 bool Interpreter::enterLevel() {
@@ -904,8 +999,10 @@ Value Interpreter::callSuper(Object *superObj, std::string_view name, Args args)
         fn = sup->home ? getMember(Value(sup->home), "__constructor__") : Value();
         home = base;
     } else if (base) {
+        // The method runs one level above the caller's, wherever in the chain it was found: a
+        // method inherited from further up sees its `super` from there.
         fn = getMember(Value(base), name);
-        base->findProperty(name, &home);
+        home = base;
     }
     Value thisv = sup->thisObj ? Value(sup->thisObj) : Value();
     ScriptFunction *sf = fn.isObject() ? dynamic_cast<ScriptFunction *>(fn.object()) : nullptr;
@@ -918,7 +1015,24 @@ Value Interpreter::callSuper(Object *superObj, std::string_view name, Args args)
 // Calls
 
 Value ScriptFunction::call(Interpreter &vm, const Value &thisv, Args args) {
-    return vm.callScript(*this, thisv, args, nullptr);
+    return vm.callScript(*this, thisv, args, vm.methodHome(thisv));
+}
+
+// A method's `super` is the prototype two levels above its `this`, wherever the method was found
+// (and however it was called: as a member, by call or apply); `home` is the level between.
+Object *Interpreter::methodHome(const Value &thisv) {
+    switch (thisv.type()) {
+    case Type::Object:
+        return thisv.object()->proto();
+    case Type::String:
+        return m_protos.string;
+    case Type::Number:
+        return m_protos.number;
+    case Type::Boolean:
+        return m_protos.boolean;
+    default:
+        return nullptr;
+    }
 }
 
 Value Interpreter::call(const Value &fn, const Value &thisv, Args args) {
@@ -938,18 +1052,6 @@ Value Interpreter::callMethod(const Value &obj, std::string_view name, Args args
     Value fn = getMember(obj, name);
     if (!fn.isObject() || !fn.object()->isFunction())
         return Value();
-    return invokeMethod(obj, fn, name, args);
-}
-
-Value Interpreter::invokeMethod(const Value &obj, const Value &fn, std::string_view name, Args args) {
-    Object *o = obj.isObject() ? obj.object() : nullptr;
-    Object *home = nullptr;
-    if (o)
-        o->findProperty(name, &home);
-    ScriptFunction *sf = dynamic_cast<ScriptFunction *>(fn.object());
-    if (sf && home) {
-        return callNested(*sf, obj, args, home);
-    }
     return call(fn, obj, args);
 }
 
@@ -964,7 +1066,8 @@ Value Interpreter::construct(const Value &ctor, Args args) {
         if (protoV.isObject())
             obj->setProto(protoV.object());
     } else {
-        obj = m_heap.make<Object>(protoV.isObject() ? protoV.object() : m_protos.object);
+        // A constructor without a prototype object makes objects without one.
+        obj = m_heap.make<Object>(protoV.isObject() ? protoV.object() : nullptr);
     }
     obj->setOwn("__constructor__", ctor, kDontEnum | kSwf6);
     if (m_version <= 5 || !dynamic_cast<ScriptFunction *>(f))
@@ -1049,7 +1152,8 @@ Value Interpreter::callScript(ScriptFunction &fn, const Value &thisv, Args args,
 
     std::vector<Value> regs = fn.isFunction2 ? takeSpare(m_spareArgs) : std::vector<Value>();
     if (fn.isFunction2) {
-        regs.resize(std::max<int>(fn.registerCount, 1));
+        // A function that asks for no registers uses the movie's four, as other code does.
+        regs.resize(fn.registerCount);
         int r = 1;
         using F = fmt::op::DefineFunction2;
         auto put = [&](Value v) {
@@ -1219,6 +1323,8 @@ void Interpreter::runCode(const Code &code, StageObject *clip) {
     }
     if (m_pending == Pending::Abort && !savedCurrent)
         m_pending = Pending::None;
+    if (!savedCurrent)
+        m_deferredThrow = false;
     if (m_stack.size() > stackBase)
         m_stack.resize(stackBase);
     m_current = savedCurrent;

@@ -23,6 +23,9 @@ struct Action;
 
 namespace swf::avm1 {
 
+// The player's version string (getVersion, the root's $version).
+inline constexpr const char *kPlayerVersion = "LNX 6,0,79,0";
+
 struct Limits {
     std::uint64_t actionsPerTick = 200'000'000; // hard cap besides the clock
     double secondsPerTick = 1.5;                // an endless loop is stopped after this
@@ -198,6 +201,7 @@ public:
     struct Activation;
     Value callScript(ScriptFunction &fn, const Value &thisv, Args args, Object *home);
     Value callNested(ScriptFunction &fn, const Value &thisv, Args args, Object *home);
+    Object *methodHome(const Value &thisv);
     // The `arguments` array of a call.
     ArrayObject *makeArguments(Args args, Object *callee, Object *caller);
     int callDepth() const { return m_depth; }
@@ -308,19 +312,22 @@ private:
     std::optional<Flow> opWith(Step &st);
     Value pop();
     void setMemberUnwatched(Object *o, std::string_view name, const Value &v, bool script = false);
-    // Calls fn, found as obj[name], with this = obj.
-    Value invokeMethod(const Value &obj, const Value &fn, std::string_view name, Args args);
     void push(Value v);
     void pushChecked(Value v); // push past the stack's or a string's limit
     Value lookupVariable(Activation &act, std::string_view name, Object **holder = nullptr);
     // The scopes' variable `name`, innermost first (leaving _global out unless `global`).
     bool findInScopes(Activation &act, std::string_view name, Value &out, Object **holder, bool global);
     Value thisVariable(Activation &act);
+    Object *deadTargetScope(Activation &act);
     void assignVariable(Activation &act, std::string_view name, const Value &v);
     void defineLocal(Activation &act, const std::string &name, const Value &v);
     Value getVarPath(Activation &act, std::string_view path);
     void setVarPath(Activation &act, std::string_view path, const Value &v);
-    Object *resolvePathIn(Activation *act, std::string_view path, StageObject *base);
+    // How a path is read: as the path of a variable (its syntax checked), its first name found
+    // along the scope chain, every name a clip.
+    enum PathHow { kPathOfVariable = 1, kPathScopeFirst = 2, kPathClipsOnly = 4 };
+    Object *resolvePathIn(Activation *act, std::string_view path, StageObject *base, int how = 0);
+    Object *scopePathStart(Activation &act, std::string_view name, bool &found);
     StageObject *frameTarget(Activation &act, const Value &frameValue, std::string &frameOut);
     void doGoto(Activation &act, const Value &frame, bool play, int bias);
     std::string decodeStr(const std::string &raw, int version);
@@ -372,6 +379,8 @@ private:
     Value m_globalRegs[4];
     Pending m_pending = Pending::None;
     Value m_thrown;
+    // A return from a finally block left a throw for the caller's try block.
+    bool m_deferredThrow = false;
     bool m_disabled = false;
     int m_depth = 0;
     std::uint64_t m_tickActions = 0;

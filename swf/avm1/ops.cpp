@@ -193,7 +193,11 @@ std::optional<Interpreter::Flow> Interpreter::opCallFunction(Step &st) {
     if (holder && holder == act.locals && act.fn)
         act.localsEscaped = true; // `this` of the call
     Value thisv = holder ? Value(holder) : t ? Value(static_cast<Object *>(t)) : Value();
-    push(call(fn, thisv, args));
+    // A function called by name is no method: it has no `super`.
+    if (auto *sf = fn.isObject() ? dynamic_cast<ScriptFunction *>(fn.object()) : nullptr)
+        push(m_disabled ? Value() : callNested(*sf, thisv, args, nullptr));
+    else
+        push(call(fn, thisv, args));
     return std::nullopt;
 }
 
@@ -566,8 +570,10 @@ std::optional<Interpreter::Flow> Interpreter::opDelete2(Step &st) {
     Activation &act = st.act;
     std::string name = toString(pop());
     bool done = false;
+    // The first scope that holds the name itself loses it; one that inherits it is passed over
+    // (a prototype never loses a member this way).
     for (auto it = act.scope.rbegin(); it != act.scope.rend() && !done; ++it)
-        if (*it && hasProperty(*it, name)) {
+        if (*it && ((*it)->hasSpecial(name) || (*it)->findOwn(name))) {
             push(Value(deleteMember(*it, name)));
             done = true;
         }
@@ -580,10 +586,10 @@ std::optional<Interpreter::Flow> Interpreter::opDefineLocal(Step &st) {
     Activation &act = st.act;
     Value v = pop();
     std::string name = toString(pop());
-    // Timeline code has no locals: the variable goes to the current target.
-    if (!act.fn && act.target && act.target != act.baseClip &&
-        name.find_first_of(":./") == std::string::npos) {
-        setMember(Value(static_cast<Object *>(act.target)), name, v);
+    // Timeline code has no locals: `var` sets the variable as an assignment does, on a with
+    // object that has it or else the current target.
+    if (!act.fn) {
+        setVarPath(act, name, v);
         return std::nullopt;
     }
     defineLocal(act, name, v);
@@ -690,7 +696,10 @@ std::optional<Interpreter::Flow> Interpreter::opAdd2(Step &st) {
     Value b = pop(), x = pop();
     bool dateB = b.isObject() && b.object()->className() == "Date";
     bool dateX = x.isObject() && x.object()->className() == "Date";
-    Value px = toPrimitive(x, dateX && ver >= 6), pb = toPrimitive(b, dateB && ver >= 6);
+    // The operand on top of the stack is converted first. An object that valueOf leaves an
+    // object is concatenated by its string, or else added as a number (valueOf runs again).
+    Value pb = toPrimitive(b, dateB && ver >= 6, false);
+    Value px = toPrimitive(x, dateX && ver >= 6, false);
     if (px.isString() || pb.isString())
         push(Value(toString(px) + toString(pb)));
     else
@@ -704,9 +713,19 @@ std::optional<Interpreter::Flow> Interpreter::opLess2(Step &st) {
     if (a.code == 0x67)
         std::swap(b, x);
     // x < b
-    Value px = toPrimitive(x), pb = toPrimitive(b);
+    // An object that valueOf leaves an object (a clip aside) is less than nothing and nothing is
+    // less than it: the comparison ends there, the other operand unconverted.
+    auto unordered = [](const Value &p) { return p.isObject() && !p.object()->asStage(); };
+    Value px = toPrimitive(x, false, false);
+    Value pb = unordered(px) ? Value() : toPrimitive(b, false, false);
+    if (unordered(px) || unordered(pb)) {
+        push(Value(false));
+        return std::nullopt;
+    }
     if (px.isString() && pb.isString()) {
-        push(Value(px.string() < pb.string()));
+        // The empty string orders after every other one here (StringLess orders it first).
+        const std::string &l = px.string(), &r = pb.string();
+        push(Value(l.empty() || r.empty() ? r.empty() && !l.empty() : l < r));
     } else {
         double nx = toNumber(px), nb = toNumber(pb);
         if (std::isnan(nx) || std::isnan(nb))
@@ -740,16 +759,36 @@ std::optional<Interpreter::Flow> Interpreter::opEquals2(Step &st) {
     const int ver = st.act.version;
     Value b = pop(), x = pop();
     bool r;
+    // From SWF 6 an object against an object is the same one or not; against a clip (which is
+    // its own primitive) the other is converted.
     if (compareClips(x, b, r)) {
-    } else if (x.isObject() && b.isObject() && ver >= 6) {
+    } else if (x.isObject() && !x.object()->asStage() && b.isObject() && !b.object()->asStage() && ver >= 6) {
         r = x.object() == b.object();
     } else {
-        Value px = x.isObject() ? toPrimitive(x) : x;
-        Value pb = b.isObject() ? toPrimitive(b) : b;
-        if (px.isObject() && pb.isObject())
+        // The operand on top of the stack is converted first.
+        Value pb = b.isObject() ? toPrimitive(b, false, false) : b;
+        Value px = x.isObject() ? toPrimitive(x, false, false) : x;
+        auto unconverted = [](const Value &p) { return p.isObject() && !p.object()->asStage(); };
+        if (unconverted(px) && unconverted(pb)) {
             r = px.object() == pb.object();
-        else
-            r = looseEqualsPrimitive(px, pb, ver);
+        } else {
+            // An object that valueOf leaves an object is unequal to anything else; before SWF 6
+            // it is taken as a number first (valueOf runs again).
+            bool asNumber = false;
+            if (unconverted(px) && ver < 6) {
+                px = Value(toNumber(x));
+                asNumber = true;
+            }
+            if (unconverted(pb) && ver < 6) {
+                pb = Value(toNumber(b));
+                asNumber = true;
+            }
+            // Such a number that is NaN equals nothing, another NaN neither.
+            r = asNumber && ((px.isNumber() && std::isnan(px.number())) ||
+                             (pb.isNumber() && std::isnan(pb.number())))
+                    ? false
+                    : looseEqualsPrimitive(px, pb, ver);
+        }
     }
     push(Value(r));
     return std::nullopt;
@@ -1160,6 +1199,14 @@ std::optional<Interpreter::Flow> Interpreter::opTry(Step &st) {
     Flow fl = execBlock(act, next, tryEnd, ret);
     if (fl == Flow::Jump)
         return jumpFromBlock(st);
+    if (fl == Flow::Next && m_deferredThrow) {
+        // A call in this block returned from a finally block while it was throwing: the throw
+        // goes on from the end of the block, without its value.
+        m_deferredThrow = false;
+        m_thrown = Value();
+        m_pending = Pending::Throw;
+        fl = Flow::Throw;
+    }
     if (fl == Flow::Throw && op->hasCatch) {
         Value ex = m_thrown;
         m_thrown = Value();
@@ -1168,8 +1215,9 @@ std::optional<Interpreter::Flow> Interpreter::opTry(Step &st) {
             if (act.regs) {
                 if (op->catchRegister < act.regs->size())
                     (*act.regs)[op->catchRegister] = ex;
-            } else if (op->catchRegister < 4)
+            } else if (op->catchRegister < 4) {
                 m_globalRegs[op->catchRegister] = ex;
+            }
         } else if (act.locals) {
             setMember(Value(act.locals), decodeStr(op->catchName, ver), ex);
         }
@@ -1187,6 +1235,10 @@ std::optional<Interpreter::Flow> Interpreter::opTry(Step &st) {
         if (ff == Flow::Jump)
             return jumpFromBlock(st);
         if (ff != Flow::Next) {
+            // A return from the finally block of a throwing block returns, and the throw is
+            // still due to the caller's try block.
+            if (ff == Flow::Return && savedPending == Pending::Throw)
+                m_deferredThrow = true;
             ret = fret;
             return ff;
         }

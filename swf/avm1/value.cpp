@@ -40,6 +40,14 @@ std::string numberToString(double n) {
     std::snprintf(buf, sizeof buf, "%.14e", n);
     // buf: [-]d.dddddddddddddde[+-]xx
     std::string s(buf);
+    // The 15 digits are rounded, unless the rounded decimal would lie past the largest number:
+    // then they are cut (the largest number prints with its last digit rounded down).
+    if (std::isinf(std::strtod(buf, nullptr))) {
+        std::snprintf(buf, sizeof buf, "%.20e", n);
+        std::string longer(buf);
+        std::size_t keep = (longer[0] == '-' ? 1 : 0) + 16; // sign, digit, point and 14 digits
+        s = longer.substr(0, keep) + longer.substr(longer.find('e'));
+    }
     bool neg = s[0] == '-';
     if (neg)
         s.erase(0, 1);
@@ -323,7 +331,8 @@ bool strictEquals(const Value &a, const Value &b) {
     case Type::Boolean:
         return a.boolean() == b.boolean();
     case Type::Number:
-        return a.number() == b.number();
+        // NaN is strictly equal to NaN in the player.
+        return a.number() == b.number() || (std::isnan(a.number()) && std::isnan(b.number()));
     case Type::String:
         return a.string() == b.string();
     case Type::Object:
@@ -508,6 +517,19 @@ std::string foldCase(std::string_view name) {
 }
 
 bool namesEqual(std::string_view a, std::string_view b) {
+    // Names whose first characters are ASCII and differ when folded differ: folding keeps an
+    // ASCII character where it is.
+    if (!a.empty() && !b.empty()) {
+        unsigned char x = a[0], y = b[0];
+        if (x < 0x80 && y < 0x80) {
+            if (x >= 'A' && x <= 'Z')
+                x += 32;
+            if (y >= 'A' && y <= 'Z')
+                y += 32;
+            if (x != y)
+                return false;
+        }
+    }
     if (a.size() == b.size()) {
         bool ascii = true;
         std::size_t i = 0;

@@ -123,6 +123,8 @@ bool Player::load(std::span<const std::uint8_t> bytes, std::string &error) {
     MovieClip *root = m_vm->heap().make<MovieClip>(*this, nullptr, &def->root, m_vm->protos().movieClip);
     root->m_name = "";
     m_root = root;
+    // The movie's scripts find the player's version in a variable of the root.
+    root->setOwn("$version", avm1::Value(avm1::kPlayerVersion));
     registerClip(root);
     guarded([&] {
         m_vm->beginTick();

@@ -81,6 +81,10 @@ TEST(Conversions, ToStringByVersion) {
         {Value(100000.12345678912), 6, "100000.123456789"},
         {Value(1e15), 6, "1e+15"},
         {Value(123456789012345680000.0), 6, "1.23456789012346e+20"},
+        {Value(2.0 / 3), 6, "0.666666666666667"},
+        {Value(std::numeric_limits<double>::max()), 6, "1.79769313486231e+308"},
+        {Value(-std::numeric_limits<double>::max()), 6, "-1.79769313486231e+308"},
+        {Value(1.7976931348623e308), 6, "1.7976931348623e+308"},
         {Value(0.00001), 6, "0.00001"},
         {Value(9.99e-6), 6, "9.99e-6"},
         {Value(-0.0), 6, "0"},
@@ -125,7 +129,7 @@ TEST(Conversions, EqualityByVersion) {
         {Value(1), Value(true), 6, true, false},      {Value("1"), Value(true), 5, true, false},
         {Value(0), Value(""), 5, false, false}, // "" is NaN from SWF 5
         {Value(16), Value("0x10"), 6, true, false},   {Value(16), Value("0x10"), 5, false, false},
-        {Value(kNaN), Value(kNaN), 6, true, false},   {Value(kNaN), Value(kNaN), 5, true, false},
+        {Value(kNaN), Value(kNaN), 6, true, true},    {Value(kNaN), Value(kNaN), 5, true, true},
         {Value("NaN"), Value(kNaN), 6, false, false}, // a NaN made from text equals nothing
         {Value(kNaN), Value("abc"), 5, false, false}, {Value("a"), Value("a"), 6, true, true},
         {Value(), Value(0), 6, false, false},         {Value::null(), Value(false), 6, false, false},

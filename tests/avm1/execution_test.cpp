@@ -141,6 +141,39 @@ TEST(Execution, CallsAndTheirLocals) {
              a.pushInt(0).push("two").op(Code::CallFunction).op(Code::Trace);
          },
          {"1", "2"}},
+        {"a DefineFunction2 with registers has only those; one that asks for none uses the "
+         "movie's four",
+         [](Avm1Assembler &a) {
+             for (std::uint8_t count : {0, 1}) {
+                 a.beginFunction2("", count, 0, {});
+                 a.push("in").storeRegister(0).storeRegister(1).op(Code::Pop);
+                 a.pushRegister(1).op(Code::Trace);
+                 a.endFunction();
+                 a.storeRegister(1).op(Code::Pop);
+                 a.pushInt(0).pushRegister(1).op(Code::CallFunction).op(Code::Pop);
+             }
+             a.pushRegister(1).op(Code::Trace);
+         },
+         {"in", "undefined", "[type Function]"}},
+        {"a function defined after SetTarget belongs to the clip of the code that defines it",
+         [](Avm1Assembler &a) {
+             a.pushInt(0)
+                 .push("m")
+                 .pushInt(2)
+                 .push("createEmptyMovieClip")
+                 .op(Code::CallFunction)
+                 .op(Code::Pop);
+             a.setTarget("m");
+             a.push("f");
+             a.beginFunction("", {});
+             get(a, "_target").op(Code::Trace);
+             a.endFunction();
+             a.op(Code::SetVariable);
+             a.setTarget("");
+             a.pushInt(0);
+             get(a, "m").push("f").op(Code::CallMethod).op(Code::Pop);
+         },
+         {"/"}},
         {"a local function runs with the locals as this, which it may keep",
          [](Avm1Assembler &a) {
              // function outer(v) { var keep = v; function inner() { return this; } return inner(); }
@@ -247,6 +280,24 @@ TEST(Execution, BlocksLeftByJumpsAndTheirFlags) {
              a.endTry();
          },
          {"catch"}},
+        {"a return from the finally block of a throw returns, and the caller's try block then "
+         "catches a throw without a value",
+         [](Avm1Assembler &a) {
+             a.beginFunction("f", {});
+             a.beginTry("", true);
+             a.push("thrown").op(Code::Throw);
+             a.finallyPart();
+             a.push("returned").op(Code::Return);
+             a.endTry();
+             a.endFunction();
+             a.beginTry("e", false);
+             a.pushInt(0).push("f").op(Code::CallFunction).op(Code::Trace);
+             a.trace("after the call");
+             a.catchPart();
+             get(a, "e").op(Code::TypeOf).op(Code::Trace);
+             a.endTry();
+         },
+         {"returned", "after the call", "undefined"}},
     };
     for (const Case &c : cases)
         EXPECT_EQ(run(c.version, c.script), c.traces) << c.what;
@@ -266,7 +317,173 @@ TEST(Execution, SuperPerVersion) {
         get(a, "o").push("foo").op(Code::CallMethod).op(Code::Pop);
     };
     EXPECT_EQ(run(5, script), (std::vector<std::string>{"undefined", "undefined"}));
-    EXPECT_EQ(run(6, script), (std::vector<std::string>{"object", "[object Object]"}));
+    // From SWF 6 super is the prototype above Object.prototype here: nothing, without toString.
+    EXPECT_EQ(run(6, script), (std::vector<std::string>{"object", "[type Object]"}));
+}
+
+TEST(Execution, SuperIsTwoLevelsAboveThis) {
+    // function A() {} A.prototype.who = function () { trace("A"); };
+    // function B() {} B extends A; function C() {} C extends B; x = new C();
+    auto classes = [](Avm1Assembler &a) {
+        for (const char *name : {"A", "B", "C"}) {
+            a.beginFunction(name, {});
+            a.endFunction();
+        }
+        get(a, "B");
+        get(a, "A").op(Code::Extends);
+        get(a, "C");
+        get(a, "B").op(Code::Extends);
+        get(a, "A").push("prototype").op(Code::GetMember).push("who");
+        a.beginFunction("", {});
+        a.trace("A");
+        a.endFunction();
+        a.op(Code::SetMember);
+        a.push("x").pushInt(0).push("C").op(Code::NewObject).op(Code::SetVariable);
+    };
+    // A method that calls super.who() and then says its name.
+    auto superCaller = [](Avm1Assembler &a, const char *name) {
+        a.beginFunction("", {});
+        a.pushInt(0);
+        get(a, "super").push("who").op(Code::CallMethod).op(Code::Pop);
+        a.trace(name);
+        a.endFunction();
+    };
+    const std::vector<Case> cases = {
+        {"a method on the object itself has the prototype above the object's prototype as super",
+         [&](Avm1Assembler &a) {
+             classes(a);
+             get(a, "C").push("prototype").op(Code::GetMember).push("who");
+             superCaller(a, "C");
+             a.op(Code::SetMember);
+             get(a, "B").push("prototype").op(Code::GetMember).push("who");
+             superCaller(a, "B");
+             a.op(Code::SetMember);
+             get(a, "x").push("who");
+             superCaller(a, "own");
+             a.op(Code::SetMember);
+             a.pushInt(0);
+             get(a, "x").push("who").op(Code::CallMethod).op(Code::Pop);
+         },
+         {"A", "B", "own"}},
+        {"super.m() found further up runs one level above the caller, so a method inherited by "
+         "the levels between runs once per level",
+         [&](Avm1Assembler &a) {
+             classes(a);
+             get(a, "A").push("prototype").op(Code::GetMember).push("who");
+             superCaller(a, "A");
+             a.op(Code::SetMember);
+             get(a, "C").push("prototype").op(Code::GetMember).push("who");
+             superCaller(a, "C");
+             a.op(Code::SetMember);
+             a.pushInt(0);
+             get(a, "x").push("who").op(Code::CallMethod).op(Code::Pop);
+         },
+         {"A", "A", "C"}},
+        {"a method called through call has the same super; one called by name has none",
+         [&](Avm1Assembler &a) {
+             classes(a);
+             a.push("f");
+             superCaller(a, "f");
+             a.op(Code::SetVariable);
+             get(a, "x");
+             a.pushInt(1);
+             get(a, "f").push("call").op(Code::CallMethod).op(Code::Pop);
+             a.pushInt(0).push("f").op(Code::CallFunction).op(Code::Pop);
+         },
+         {"A", "f", "f"}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(run(c.version, c.script), c.traces) << c.what;
+}
+
+TEST(Execution, OperatorConversions) {
+    // o = {}; o.valueOf = function () { trace(name); return result; } with result given by push.
+    auto object = [](Avm1Assembler &a, const char *var, const char *name, bool returnsItself) {
+        a.push(var).pushInt(0).op(Code::InitObject).op(Code::SetVariable);
+        get(a, var).push("valueOf");
+        a.beginFunction("", {});
+        a.trace(name);
+        if (returnsItself)
+            get(a, "this").op(Code::Return);
+        else
+            a.pushInt(1).op(Code::Return);
+        a.endFunction();
+        a.op(Code::SetMember);
+    };
+    const std::vector<Case> cases = {
+        {"Add2 converts the operand on top of the stack first",
+         [&](Avm1Assembler &a) {
+             object(a, "x", "x", false);
+             object(a, "y", "y", false);
+             get(a, "x");
+             get(a, "y").op(Code::Add2).op(Code::Trace);
+         },
+         {"y", "x", "2"}},
+        {"an object that valueOf leaves an object adds as NaN, valueOf running again",
+         [&](Avm1Assembler &a) {
+             object(a, "x", "x", true);
+             a.pushUndefined();
+             get(a, "x").op(Code::Add2).op(Code::Trace);
+         },
+         {"x", "x", "NaN"}},
+        {"such an object is not less than anything, and the other operand is left alone",
+         [&](Avm1Assembler &a) {
+             object(a, "x", "x", true);
+             object(a, "y", "y", false);
+             get(a, "x");
+             get(a, "y").op(Code::Less2).op(Code::Trace);
+         },
+         {"x", "false"}},
+        {"Less2 orders the empty string after the others",
+         [](Avm1Assembler &a) {
+             a.push("").push("a").op(Code::Less2).op(Code::Trace);
+             a.push("a").push("").op(Code::Less2).op(Code::Trace);
+             a.push("a").push("b").op(Code::Less2).op(Code::Trace);
+         },
+         {"false", "true", "true"}},
+        {"NaN is strictly equal to NaN",
+         [](Avm1Assembler &a) {
+             get(a, "NaN");
+             get(a, "NaN").op(Code::StrictEquals).op(Code::Trace);
+         },
+         {"true"}},
+        {"before SWF 6 such an object is compared as a number, NaN, equal to nothing",
+         [&](Avm1Assembler &a) {
+             object(a, "x", "x", true);
+             get(a, "NaN");
+             get(a, "x").op(Code::Equals2).op(Code::Trace);
+         },
+         {"x", "x", "false"},
+         5},
+        {"from SWF 6 such an object against a primitive is unequal, valueOf running once",
+         [&](Avm1Assembler &a) {
+             object(a, "x", "x", true);
+             a.pushUndefined();
+             get(a, "x").op(Code::Equals2).op(Code::Trace);
+         },
+         {"x", "false"}},
+        {"Object called as a function makes an object without a prototype; so does a "
+         "constructor without one",
+         [](Avm1Assembler &a) {
+             a.pushUndefined().pushInt(1).push("Object").op(Code::CallFunction).op(Code::Trace);
+             a.pushInt(0);
+             get(a, "Math").push("floor").op(Code::NewMethod).op(Code::Trace);
+         },
+         {"[type Object]", "[type Object]"}},
+        {"a toString that gives no string leaves the type name",
+         [](Avm1Assembler &a) {
+             a.push("o").pushInt(0).op(Code::InitObject).op(Code::SetVariable);
+             get(a, "o").push("toString");
+             a.beginFunction("", {});
+             a.pushInt(5).op(Code::Return);
+             a.endFunction();
+             a.op(Code::SetMember);
+             get(a, "o").op(Code::ToString).op(Code::Trace);
+         },
+         {"[type Object]"}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(run(c.version, c.script), c.traces) << c.what;
 }
 
 TEST(Execution, VariablesAndTargets) {
@@ -316,6 +533,145 @@ TEST(Execution, VariablesAndTargets) {
              }
          },
          {"undefined", "undefined", "842", "_level0"}},
+        {"the syntax of variable paths: one separator between names, no dots after slash syntax, "
+         "\"..\" only between separators",
+         [&](Avm1Assembler &a) {
+             makeClip(a, "a");
+             a.pushInt(0).push("a").pushInt(2).push("a");
+             a.op(Code::GetVariable).push("createEmptyMovieClip").op(Code::CallMethod).op(Code::Pop);
+             get(a, "a").push("v").pushInt(1).op(Code::SetMember);
+             for (const char *path : {"a:v", "a/:v", "a/.v", "a.:v", "a::v", "a/a/..:v", "a.a/..:v", "a//:v",
+                                      "a/a/.:v", "a..:v", "a/...v", ".a:v", "a:::v", "a/a", "a/..", "a//a"})
+                 get(a, path).op(Code::Trace);
+         },
+         {"1", "1", "1", "1", "1", "1", "1", "undefined", "undefined", "undefined", "undefined", "undefined",
+          "undefined", "_level0.a.a", "undefined", "undefined"}},
+        {"a slash path that names no clip is a variable of that literal name",
+         [&](Avm1Assembler &a) {
+             a.push("o").pushInt(0).op(Code::InitObject).op(Code::SetVariable);
+             a.push("o/x").pushInt(5).op(Code::SetVariable);
+             get(a, "o/x").op(Code::Trace);
+             get(a, "this").push("o/x").op(Code::GetMember).op(Code::Trace);
+         },
+         {"5", "5"}},
+        {"an assignment in a with block passes over an object that only inherits the name",
+         [&](Avm1Assembler &a) {
+             a.push("p").push("v").pushInt(1).pushInt(1).op(Code::InitObject).op(Code::SetVariable);
+             a.push("o").pushInt(0).op(Code::InitObject).op(Code::SetVariable);
+             get(a, "o").push("__proto__");
+             get(a, "p").op(Code::SetMember);
+             get(a, "o").beginWith();
+             a.push("v").pushInt(2).op(Code::SetVariable);
+             a.endWith();
+             get(a, "o").push("v").op(Code::GetMember).op(Code::Trace);
+             get(a, "v").op(Code::Trace);
+         },
+         {"1", "2"}},
+        {"delete in a with block removes the name from the first scope that holds it itself",
+         [&](Avm1Assembler &a) {
+             a.setVar("v", 0);
+             a.push("p").push("v").pushInt(1).pushInt(1).op(Code::InitObject).op(Code::SetVariable);
+             a.push("o").pushInt(0).op(Code::InitObject).op(Code::SetVariable);
+             get(a, "o").push("__proto__");
+             get(a, "p").op(Code::SetMember);
+             get(a, "o").beginWith();
+             a.push("v").op(Code::Delete2).op(Code::Trace);
+             get(a, "v").op(Code::Trace);
+             a.endWith();
+             get(a, "this").push("v").op(Code::GetMember).op(Code::TypeOf).op(Code::Trace);
+         },
+         {"true", "1", "undefined"}},
+        {"a variable no scope holds goes to the __resolve of the innermost scope with one",
+         [&](Avm1Assembler &a) {
+             a.push("o").pushInt(0).op(Code::InitObject).op(Code::SetVariable);
+             get(a, "o").push("__resolve");
+             a.beginFunction("", {"n"});
+             a.push("resolved ");
+             get(a, "n").op(Code::Add2).op(Code::Return);
+             a.endFunction();
+             a.op(Code::SetMember);
+             a.setVar("here", "root");
+             get(a, "o").beginWith();
+             get(a, "here").op(Code::Trace);
+             get(a, "missing").op(Code::Trace);
+             a.endWith();
+             get(a, "missing").op(Code::TypeOf).op(Code::Trace);
+         },
+         {"root", "resolved missing", "undefined"}},
+        {"var in timeline code sets the variable of a with object that has it",
+         [&](Avm1Assembler &a) {
+             a.setVar("v", 0);
+             a.push("o").push("v").pushInt(1).pushInt(1).op(Code::InitObject).op(Code::SetVariable);
+             get(a, "o").beginWith();
+             a.push("v").pushInt(2).op(Code::DefineLocal);
+             a.push("w").pushInt(3).op(Code::DefineLocal);
+             a.endWith();
+             get(a, "o").push("v").op(Code::GetMember).op(Code::Trace);
+             get(a, "v").op(Code::Trace);
+             get(a, "w").op(Code::Trace);
+         },
+         {"2", "0", "3"}},
+        {"the clip of a path:variable is found from the with object; a plain path from the target",
+         [&](Avm1Assembler &a) {
+             makeClip(a, "a");
+             a.pushInt(0).push("a").pushInt(2).push("a");
+             a.op(Code::GetVariable).push("createEmptyMovieClip").op(Code::CallMethod).op(Code::Pop);
+             get(a, "a").push("x").pushInt(1).op(Code::SetMember);
+             get(a, "a").push("a").op(Code::GetMember).push("x").pushInt(2).op(Code::SetMember);
+             get(a, "a").beginWith();
+             get(a, "a:x").op(Code::Trace);
+             get(a, "a").op(Code::Trace);
+             a.endWith();
+         },
+         {"2", "_level0.a.a"}},
+        {"a name in a path is read into 127 characters, the rest of it names the next clip",
+         [&](Avm1Assembler &a) {
+             const std::string name127(127, 'n');
+             makeClip(a, name127.c_str());
+             get(a, name127.c_str()).push("m").push("v").pushInt(7).pushInt(1).op(Code::InitObject);
+             a.op(Code::SetMember);
+             get(a, (name127 + "m:v").c_str()).op(Code::Trace);
+         },
+         {"7"}},
+        {"after the target clip is removed, variables are those of the root",
+         [&](Avm1Assembler &a) {
+             a.setVar("v", "root");
+             makeClip(a, "a");
+             a.setTarget("a");
+             get(a, "_root").push("a").op(Code::GetMember).push("v").push("clip").op(Code::SetMember);
+             get(a, "v").op(Code::Trace);
+             get(a, "_root").push("a").op(Code::GetMember).op(Code::RemoveSprite);
+             get(a, "v").op(Code::Trace);
+         },
+         {"clip", "root"}},
+        {"a clip is its own primitive: a variable named valueOf on it is not called",
+         [&](Avm1Assembler &a) {
+             a.push("valueof").pushInt(0).op(Code::InitObject).op(Code::SetVariable);
+             a.push("is ");
+             get(a, "this").op(Code::Add2).op(Code::Trace);
+             a.pushInt(1);
+             get(a, "this").op(Code::Add2).op(Code::Trace);
+         },
+         {"is _level0", "NaN"},
+         5},
+        {"the global object's hidden members: o is null, clearTimeout is clearInterval, "
+         "enableDebugConsole has no prototype",
+         [](Avm1Assembler &a) {
+             get(a, "o").op(Code::Trace);
+             get(a, "clearTimeout");
+             get(a, "clearInterval").op(Code::StrictEquals).op(Code::Trace);
+             get(a, "enableDebugConsole")
+                 .push("__proto__")
+                 .op(Code::GetMember)
+                 .op(Code::TypeOf)
+                 .op(Code::Trace);
+             get(a, "AsSetupError").push("prototype").op(Code::GetMember).op(Code::TypeOf).op(Code::Trace);
+             get(a, "showRedrawRegions").op(Code::TypeOf).op(Code::Trace);
+         },
+         {"null", "true", "undefined", "object", "function"}},
+        {"the root has the player's version in $version",
+         [&](Avm1Assembler &a) { get(a, "$version").op(Code::TypeOf).op(Code::Trace); },
+         {"string"}},
     };
     for (const Case &c : cases)
         EXPECT_EQ(run(c.version, c.script), c.traces) << c.what;

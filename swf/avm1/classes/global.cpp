@@ -143,7 +143,7 @@ Value getTimer(Interpreter &vm, const Value &, Args) {
 }
 
 Value getVersion(Interpreter &, const Value &, Args) {
-    return Value("LNX 6,0,79,0");
+    return Value(kPlayerVersion);
 }
 
 Value random(Interpreter &vm, const Value &, Args a) {
@@ -275,6 +275,16 @@ constexpr Member kGlobals[] = {
 
 void installGlobalFunctions(Interpreter &vm) {
     defineMembers(vm, vm.global(), kGlobals);
+    // The player's global object has a hidden `o` that is null, and a few functions that do
+    // nothing here: AsSetupError (a class), showRedrawRegions, and enableDebugConsole, a function
+    // with no members and no prototype at all.
+    Object *g = vm.global();
+    g->setOwn("o", Value::null(), kDontEnum);
+    auto nothing = [](Interpreter &, const Value &, Args) { return Value(); };
+    g->setOwn("AsSetupError", Value(static_cast<Object *>(vm.newFunction(nothing, {}, true))), kDontEnum);
+    vm.setMethod(g, "showRedrawRegions", nothing);
+    g->setOwn("enableDebugConsole",
+              Value(static_cast<Object *>(vm.heap().make<NativeFunction>(nullptr, nothing))), kDontEnum);
 }
 
 } // namespace swf::avm1

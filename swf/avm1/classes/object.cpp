@@ -15,7 +15,8 @@ Value construct(Interpreter &vm, const Value &t, Args a, Object *ctor) {
     if (Object *o = t.object())
         if (const Property *c = o->findOwn("__constructor__"); c && c->value.object() == ctor)
             return t;
-    return Value(vm.newObject());
+    // Called as a function without a value it makes an object with no prototype at all.
+    return Value(vm.heap().make<Object>(nullptr));
 }
 
 Value toString(Interpreter &, const Value &t, Args) {

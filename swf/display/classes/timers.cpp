@@ -31,12 +31,14 @@ void Player::installTimerFunctions() {
                          }
                          return Value();
                      });
-        vm.setMethod(g, once ? "clearTimeout" : "clearInterval",
-                     [player](Interpreter &vm, const Value &, Args a) {
-                         player->clearInterval(vm.toInt32(arg(a, 0)));
-                         return Value();
-                     });
     }
+    // clearTimeout is clearInterval, the same function.
+    vm.setMethod(g, "clearInterval", [player](Interpreter &vm, const Value &, Args a) {
+        player->clearInterval(vm.toInt32(arg(a, 0)));
+        return Value();
+    });
+    if (const avm1::Property *clear = g->findOwn("clearInterval"))
+        g->setOwn("clearTimeout", clear->value, avm1::kDontEnum);
     vm.setMethod(g, "targetPath", [](Interpreter &vm, const Value &, Args a) {
         DisplayObject *d = thisDisplay(vm, arg(a, 0));
         return d ? Value(d->dotPath()) : Value();
