@@ -173,8 +173,11 @@ DecodeResult decodeSound(const format::DefineSound &sound) {
                           : sound.format == codec::kNellymoser8k ? 8000
                                                                  : rate;
         result.pcm.channels = sound.stereo ? 2 : 1;
-        result.pcm.samples.assign((sound.sampleCount > 0 ? declared : 0) * std::size_t(result.pcm.channels),
-                                  0);
+        // The silence lasts as long as the sound would, but no longer than its data could hold
+        // (these codecs take more than a byte per 16 samples): a few bytes declaring hours of
+        // sound get no hours of silence.
+        const std::size_t silence = std::min(sound.sampleCount > 0 ? declared : 0, sound.data.size() * 16);
+        result.pcm.samples.assign(silence * std::size_t(result.pcm.channels), 0);
         result.note = std::string(name) + " sound (format " + std::to_string(sound.format) +
                       ") is not decoded; playing silence";
         return result;

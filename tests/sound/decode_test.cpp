@@ -180,6 +180,8 @@ TEST(DecodeTest, BadOrUnsupportedDataGivesANoteNotACrash) {
          soundOf(1, 2, true, true, 100, bits("01 0000000000000001 000001 00")), 0},
         {"Nellymoser", soundOf(6, 2, true, false, 500, garbage), 500},
         {"Speex", soundOf(11, 1, true, false, 200, garbage), 200},
+        {"Nellymoser of 10 bytes declaring 20 minutes",
+         soundOf(6, 3, true, true, 52920000, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}), 160},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
