@@ -155,7 +155,13 @@ int main(int argc, char **argv) {
         std::cerr << "swfplay: cannot read " << movie << "\n";
         return 1;
     }
+    // Text fields measure and draw with the system's fonts, which need a GUI application; no
+    // window is shown.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication gui(argc, argv);
     swf::display::Player player;
+    player.setTextMeasure(moviehost::deviceTextMeasure());
     player.quitOnFsCommand = true;
     // The movie's own file name, which it may load again from its folder.
     player.movieUrl = movie.substr(movie.rfind('/') + 1);
@@ -193,10 +199,6 @@ int main(int argc, char **argv) {
         std::cout << v << '=' << player.getVariable(v).value_or("") << '\n';
     std::cout.flush();
     if (!png.empty()) {
-        // Text needs a GUI application; no window is shown.
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        QGuiApplication gui(argc, argv);
         swf::render::Library library(player.version());
         if (player.parsedMovie())
             library.addMovie(*player.parsedMovie());

@@ -18,6 +18,7 @@ MovieSession::MovieSession(QObject *parent)
           return m_sound.get();
       }) {
     m_player.setTraceHandler([this](const std::string &line) { emit traced(QString::fromStdString(line)); });
+    m_player.setTextMeasure(moviehost::deviceTextMeasure());
     m_player.setLogHandler([this](const std::string &line) { emit logged(QString::fromStdString(line)); });
     m_player.setSoundSink(&m_soundSink);
     connect(&m_clock, &QTimer::timeout, this, &MovieSession::tick);
