@@ -95,7 +95,7 @@ std::string Interpreter::toString(const Value &v) {
     // A toString that is no function, or one that gives anything but text, leaves the type name.
     if (!callIfFunction(v, "toString", r) || !r.isString())
         return o->isFunction() ? "[type Function]" : "[type Object]";
-    return r.string();
+    return std::string(r.string());
 }
 
 bool Interpreter::callIfFunction(const Value &obj, std::string_view name, Value &out) {
@@ -1365,7 +1365,7 @@ StageObject *Interpreter::frameTarget(Activation &act, const Value &frameValue, 
     // After a SetTarget to a missing clip, expression gotos act on the root as variables do.
     StageObject *t = act.target ? act.target : (act.baseClip ? act.baseClip->stageRoot() : nullptr);
     if (frameValue.isString()) {
-        const std::string &s = frameValue.string();
+        const std::string_view s = frameValue.string();
         std::size_t colon = s.rfind(':');
         if (colon != std::string::npos) {
             t = resolveTarget(s.substr(0, colon), act.target ? act.target : act.baseClip);

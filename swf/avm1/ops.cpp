@@ -443,8 +443,10 @@ std::optional<Interpreter::Flow> Interpreter::opSetTarget2(Step &st) {
 }
 
 std::optional<Interpreter::Flow> Interpreter::opStringAdd(Step &) {
-    std::string b = toString(pop()), x = toString(pop());
-    push(Value(x + b));
+    const Value bv = pop();
+    const Value b = bv.isString() ? bv : Value(toString(bv));
+    const Value xv = pop();
+    push(Value::concat(xv.isString() ? xv : Value(toString(xv)), b.string()));
     return std::nullopt;
 }
 
@@ -700,9 +702,11 @@ std::optional<Interpreter::Flow> Interpreter::opAdd2(Step &st) {
     // object is concatenated by its string, or else added as a number (valueOf runs again).
     Value pb = toPrimitive(b, dateB && ver >= 6, false);
     Value px = toPrimitive(x, dateX && ver >= 6, false);
-    if (px.isString() || pb.isString())
-        push(Value(toString(px) + toString(pb)));
-    else
+    if (px.isString() || pb.isString()) {
+        // The top operand's text first; a string on the left grows in place (Value::concat).
+        const Value right = pb.isString() ? pb : Value(toString(pb));
+        push(Value::concat(px.isString() ? px : Value(toString(px)), right.string()));
+    } else
         push(Value(toNumber(px) + toNumber(pb)));
     return std::nullopt;
 }
@@ -724,7 +728,7 @@ std::optional<Interpreter::Flow> Interpreter::opLess2(Step &st) {
     }
     if (px.isString() && pb.isString()) {
         // The empty string orders after every other one here (StringLess orders it first).
-        const std::string &l = px.string(), &r = pb.string();
+        const std::string_view l = px.string(), r = pb.string();
         push(Value(l.empty() || r.empty() ? r.empty() && !l.empty() : l < r));
     } else {
         double nx = toNumber(px), nb = toNumber(pb);

@@ -1,5 +1,6 @@
 #include "swf/avm1/value.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -8,9 +9,28 @@
 
 namespace swf::avm1 {
 
-const std::string &Value::emptyText() {
-    static const std::string empty;
-    return empty;
+Value Value::concat(const Value &left, std::string_view right) {
+    const std::string_view l = left.string();
+    if (right.empty())
+        return left.isString() ? left : Value(l);
+    if (l.size() + right.size() > std::numeric_limits<std::uint32_t>::max())
+        return Value(std::string(l) + std::string(right)); // past what a value holds: callers cap far below
+    Value out;
+    out.m_type = Type::String;
+    out.m_length = static_cast<std::uint32_t>(l.size() + right.size());
+    Text *t = left.isString() ? left.m_text : nullptr;
+    if (t && t->text.size() == l.size() && t->text.capacity() - t->text.size() >= right.size() &&
+        right.data() != t->text.data() + t->text.size()) {
+        t->text.append(right); // within capacity: no byte of a shared view moves
+        ++t->refs;
+        out.m_text = t;
+        return out;
+    }
+    std::string text;
+    text.reserve(std::max<std::size_t>(out.m_length, l.size() * 2));
+    text.append(l).append(right);
+    out.m_text = new Text{1, std::move(text)};
+    return out;
 }
 
 namespace {
@@ -244,7 +264,7 @@ std::string toString(const Value &v, int version) {
     case Type::Number:
         return numberToString(v.number());
     case Type::String:
-        return v.string();
+        return std::string(v.string());
     case Type::Object:
         return "[object Object]";
     }

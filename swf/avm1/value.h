@@ -20,17 +20,20 @@ public:
     Value(bool b) : m_type(Type::Boolean), m_bool(b) {}
     Value(double n) : m_type(Type::Number), m_number(n) {}
     Value(int n) : m_type(Type::Number), m_number(n) {}
-    Value(std::string s) : m_type(Type::String), m_text(s.empty() ? nullptr : new Text{1, std::move(s)}) {}
+    Value(std::string s)
+        : m_type(Type::String), m_length(static_cast<std::uint32_t>(s.size())),
+          m_text(s.empty() ? nullptr : new Text{1, std::move(s)}) {}
     Value(std::string_view s)
-        : m_type(Type::String), m_text(s.empty() ? nullptr : new Text{1, std::string(s)}) {}
+        : m_type(Type::String), m_length(static_cast<std::uint32_t>(s.size())),
+          m_text(s.empty() ? nullptr : new Text{1, std::string(s)}) {}
     Value(const char *s) : Value(std::string_view(s)) {}
     Value(Object *o) : m_type(o ? Type::Object : Type::Null), m_object(o) {}
-    Value(const Value &o) : m_type(o.m_type), m_hole(o.m_hole) {
+    Value(const Value &o) : m_type(o.m_type), m_hole(o.m_hole), m_length(o.m_length) {
         copyPayload(o);
         if (m_type == Type::String && m_text)
             ++m_text->refs;
     }
-    Value(Value &&o) noexcept : m_type(o.m_type), m_hole(o.m_hole) {
+    Value(Value &&o) noexcept : m_type(o.m_type), m_hole(o.m_hole), m_length(o.m_length) {
         copyPayload(o);
         o.m_type = Type::Undefined;
     }
@@ -46,6 +49,7 @@ public:
             release();
             m_type = o.m_type;
             m_hole = o.m_hole;
+            m_length = o.m_length;
             copyPayload(o);
             o.m_type = Type::Undefined;
         }
@@ -55,6 +59,7 @@ public:
     void swap(Value &o) noexcept {
         std::swap(m_type, o.m_type);
         std::swap(m_hole, o.m_hole);
+        std::swap(m_length, o.m_length);
         unsigned char mine[sizeof m_number];
         std::memcpy(mine, &m_number, sizeof m_number);
         std::memcpy(static_cast<void *>(&m_number), &o.m_number, sizeof m_number);
@@ -85,21 +90,29 @@ public:
 
     bool boolean() const { return m_bool; }
     double number() const { return m_number; }
-    const std::string &string() const {
-        return m_type == Type::String && m_text ? m_text->text : emptyText();
+    // The text of a string value. The view stays valid while the value lives: text is never
+    // changed, only extended past the ends of the values that share it.
+    std::string_view string() const {
+        return m_type == Type::String && m_text ? std::string_view(m_text->text.data(), m_length)
+                                                : std::string_view();
     }
+    // left + right, for string values that grow by appending: when left ends where its block's
+    // text ends and the block has room, right is written after it and the result shares the
+    // block; otherwise the result gets a new block with room to grow. Either way an append costs
+    // the appended characters, not the whole text, most of the time.
+    static Value concat(const Value &left, std::string_view right);
     Object *object() const { return m_type == Type::Object ? m_object : nullptr; }
 
 private:
-    // Text is immutable and shared by every copy of a value, so copying a string value (a push,
-    // a variable read, an argument) costs a count, not the characters. Values belong to one
+    // Text is shared by every copy of a value, so copying a string value (a push, a variable
+    // read, an argument) costs a count, not the characters. A value is its block's first
+    // m_length characters; appends may extend the block past them (concat). Values belong to one
     // interpreter and never cross threads, so the count is a plain integer. The empty string
     // has no block.
     struct Text {
         std::uint32_t refs;
         std::string text;
     };
-    static const std::string &emptyText();
     // The payload's bytes, whichever member is live.
     void copyPayload(const Value &o) noexcept {
         std::memcpy(static_cast<void *>(&m_number), &o.m_number, sizeof m_number);
@@ -111,6 +124,7 @@ private:
 
     Type m_type = Type::Undefined;
     bool m_hole = false;
+    std::uint32_t m_length = 0; // of a string
     union {
         bool m_bool;
         double m_number = 0;

@@ -340,7 +340,7 @@ void DisplayObject::setProperty(avm1::Interpreter &vm, int index, const Value &v
         if (v.isObject() && !v.object()->asStage()) {
             // An object names the clip by its toString result when that is a string.
             Value r = vm.callMethod(v, "toString", {});
-            m_name = r.isString() ? r.string() : "[type Object]";
+            m_name = r.isString() ? std::string(r.string()) : "[type Object]";
         } else {
             m_name = vm.toString(v);
         }

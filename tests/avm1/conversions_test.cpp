@@ -187,7 +187,7 @@ TEST(Conversions, ValuesShareTextAcrossCopies) {
         Value s(std::string(100, 'x'));
         for (int i = 0; i < 3; ++i)
             held.push_back(s);
-        EXPECT_EQ(&held[0].string(), &held[2].string());
+        EXPECT_EQ(held[0].string().data(), held[2].string().data());
         held.push_back(Value(2.5));
         held.push_back(Value(""));
         held.push_back(Value::null());
@@ -207,4 +207,33 @@ TEST(Conversions, ValuesShareTextAcrossCopies) {
     EXPECT_EQ(held[5].string(), "tail");
     EXPECT_EQ(Value("").string(), "");
     EXPECT_EQ(Value(std::string_view()).type(), swf::avm1::Type::String);
+}
+
+// Appending extends a shared block in place while the left text ends where the block does; every
+// value keeps its own text, whichever of those sharing the block appends next.
+TEST(Conversions, AppendsGrowSharedTextWithoutChangingOtherValues) {
+    const Value a("ab");
+    const Value b = Value::concat(a, "cd");
+    const Value c = Value::concat(a, "XY"); // a no longer ends its block: a copy
+    const Value d = Value::concat(b, "ef");
+    const Value e = Value::concat(d, d.string());
+    EXPECT_EQ(a.string(), "ab");
+    EXPECT_EQ(b.string(), "abcd");
+    EXPECT_EQ(c.string(), "abXY");
+    EXPECT_EQ(d.string(), "abcdef");
+    EXPECT_EQ(e.string(), "abcdefabcdef");
+    EXPECT_EQ(Value::concat(Value(2.0), "x").string(), "x");
+    std::vector<Value> kept;
+    Value s("");
+    std::string want;
+    for (int i = 0; i < 10000; ++i) {
+        const std::string piece(1, char('a' + i % 26));
+        s = Value::concat(s, piece);
+        want += piece;
+        if (i % 1000 == 0)
+            kept.push_back(s);
+    }
+    EXPECT_EQ(s.string(), want);
+    for (std::size_t k = 0; k < kept.size(); ++k)
+        EXPECT_EQ(kept[k].string(), std::string_view(want).substr(0, k * 1000 + 1));
 }

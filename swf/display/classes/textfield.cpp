@@ -29,7 +29,7 @@ std::string upper(std::string s) {
 
 std::string numberText(const Value &v) {
     if (!v.isNumber())
-        return v.isString() ? v.string() : std::string();
+        return v.isString() ? std::string(v.string()) : std::string();
     return avm1::numberToString(v.number());
 }
 
@@ -82,7 +82,7 @@ std::string fontAttributes(const TextFormatValues &f, const TextFormatValues *ov
         if (over && sameMember(v, over->values[m]))
             continue;
         if (m == kFormatFont)
-            out += " FACE=\"" + (v.isString() ? v.string() : std::string()) + "\"";
+            out += " FACE=\"" + (v.isString() ? std::string(v.string()) : std::string()) + "\"";
         else if (m == kFormatSize)
             out += " SIZE=\"" + numberText(v) + "\"";
         else
@@ -137,7 +137,8 @@ void paragraphToHtml(std::string &out, std::u16string_view text, const std::vect
         out += "<LI>";
     } else {
         const Value &align = first.values[kFormatAlign];
-        out += "<P ALIGN=\"" + upper(align.isString() ? align.string() : std::string("left")) + "\">";
+        out += "<P ALIGN=\"" + upper(align.isString() ? std::string(align.string()) : std::string("left")) +
+               "\">";
     }
     out += "<FONT" + fontAttributes(first, nullptr) + " LETTERSPACING=\"0\" KERNING=\"0\">";
     // Open FONT elements after the paragraph's own: each with the whole font in force inside it.
@@ -159,13 +160,13 @@ void paragraphToHtml(std::string &out, std::u16string_view text, const std::vect
             }
         }
         const std::string url =
-            f.values[kFormatUrl].isString() ? f.values[kFormatUrl].string() : std::string();
+            f.values[kFormatUrl].isString() ? std::string(f.values[kFormatUrl].string()) : std::string();
         const bool bold = isTrue(f.values[kFormatBold]), italic = isTrue(f.values[kFormatItalic]),
                    underline = isTrue(f.values[kFormatUnderline]);
         if (!url.empty()) {
             const Value &target = f.values[kFormatTarget];
             out += "<A HREF=\"" + url + "\" TARGET=\"" +
-                   (target.isString() ? target.string() : std::string()) + "\">";
+                   (target.isString() ? std::string(target.string()) : std::string()) + "\">";
         }
         if (bold)
             out += "<B>";

@@ -139,7 +139,7 @@ std::string nativeString(Interpreter &vm, const Value &v) {
     if (!o || o->asStage() || o->isFunction())
         return vm.toString(v);
     const Value r = vm.callMethod(v, "toString", {});
-    return r.isString() ? r.string() : std::string("[type Object]");
+    return r.isString() ? std::string(r.string()) : std::string("[type Object]");
 }
 
 bool isParagraphMember(std::size_t member) {
