@@ -494,16 +494,11 @@ Object *Interpreter::resolvePathIn(Activation *act, std::string_view path, Stage
 // The first name of the path of a "path:variable" is looked up along the scope chain: a with
 // object or the locals may hold it, and a clip there offers its child of that name first.
 Object *Interpreter::scopePathStart(Activation &act, std::string_view name, bool &found) {
-    for (auto it = act.scope.rbegin(); it != act.scope.rend(); ++it) {
-        Object *o = *it;
+    for (std::size_t i = act.scope.size(); i-- > 0;) {
+        Object *o = scopeObject(act, i);
         if (!o)
             continue;
-        if (StageObject *s = o->asStage()) {
-            o = liveClip(s);
-            if (!o && it.base() - 1 == act.scope.begin() + act.targetScope)
-                o = deadTargetScope(act);
-            if (!o)
-                continue;
+        if (act.scope[i]->asStage()) {
             if (StageObject *c = o->asStage() ? o->asStage()->childByName(name) : nullptr) {
                 found = true;
                 return c;
@@ -629,6 +624,20 @@ Object *Interpreter::deadTargetScope(Activation &act) {
     return act.baseClip ? act.baseClip->stageRoot() : nullptr;
 }
 
+// The object a scope entry stands for now: a clip as the live clip of its path, the removed
+// target clip as the root; null when the entry names nothing.
+Object *Interpreter::scopeObject(Activation &act, std::size_t index) {
+    Object *o = act.scope[index];
+    if (!o)
+        return nullptr;
+    if (StageObject *s = o->asStage()) {
+        o = liveClip(s);
+        if (!o && static_cast<int>(index) == act.targetScope)
+            o = deadTargetScope(act);
+    }
+    return o;
+}
+
 Value Interpreter::lookupVariable(Activation &act, std::string_view name, Object **holder) {
     if (!name.empty() && (name[0] == '_' || name[0] == 't' || name[0] == 'T')) {
         int lvl;
@@ -673,17 +682,10 @@ Value Interpreter::lookupVariable(Activation &act, std::string_view name, Object
 
 bool Interpreter::findInScopes(Activation &act, std::string_view name, Value &out, Object **holder,
                                bool global) {
-    for (auto it = act.scope.rbegin(); it != act.scope.rend(); ++it) {
-        Object *o = *it;
+    for (std::size_t i = act.scope.size(); i-- > 0;) {
+        Object *o = scopeObject(act, i);
         if (!o || (!global && o == m_global))
             continue;
-        if (StageObject *s = o->asStage()) {
-            o = liveClip(s);
-            if (!o && it.base() - 1 == act.scope.begin() + act.targetScope)
-                o = deadTargetScope(act);
-            if (!o)
-                continue;
-        }
         // Without _global (a level name) only properties count: a child clip is no variable then.
         if (global ? hasProperty(o, name) : (o->hasSpecial(name) || o->findVisible(name, m_version))) {
             if (holder)
@@ -696,18 +698,11 @@ bool Interpreter::findInScopes(Activation &act, std::string_view name, Value &ou
 }
 
 void Interpreter::assignVariable(Activation &act, std::string_view name, const Value &v) {
-    for (auto it = act.scope.rbegin(); it != act.scope.rend(); ++it) {
-        Object *o = *it;
+    for (std::size_t i = act.scope.size(); i-- > 0;) {
+        StageObject *s = act.scope[i] ? act.scope[i]->asStage() : nullptr;
+        Object *o = scopeObject(act, i);
         if (!o)
             continue;
-        StageObject *s = o->asStage();
-        if (s) {
-            o = liveClip(s);
-            if (!o && it.base() - 1 == act.scope.begin() + act.targetScope)
-                o = deadTargetScope(act);
-            if (!o)
-                continue;
-        }
         if (s || o == m_global) {
             if (o == m_global)
                 break;

@@ -319,6 +319,7 @@ private:
     bool findInScopes(Activation &act, std::string_view name, Value &out, Object **holder, bool global);
     Value thisVariable(Activation &act);
     Object *deadTargetScope(Activation &act);
+    Object *scopeObject(Activation &act, std::size_t index);
     void assignVariable(Activation &act, std::string_view name, const Value &v);
     void defineLocal(Activation &act, const std::string &name, const Value &v);
     Value getVarPath(Activation &act, std::string_view path);
