@@ -212,6 +212,18 @@ TEST(TextFields, ARemovedFieldIsWhatItsPathNamesNow) {
     EXPECT_EQ(runScript(6, a), "object|movieclip|object");
 }
 
+// removeTextField removes text fields only: a clip that borrows it stays.
+TEST(TextFields, RemoveTextFieldLeavesClipsThatBorrowIt) {
+    Avm1Assembler a;
+    a.push(10.0).push("c").push(2.0).push("createEmptyMovieClip").op(Code::CallFunction).op(Code::Pop);
+    a.push("c").op(Code::GetVariable).push("removeTextField");
+    a.push("TextField").op(Code::GetVariable).push("prototype").op(Code::GetMember);
+    a.push("removeTextField").op(Code::GetMember).op(Code::SetMember);
+    a.pushInt(0).push("c").op(Code::GetVariable).push("removeTextField").op(Code::CallMethod).op(Code::Pop);
+    a.push("c").op(Code::GetVariable).push("_name").op(Code::GetMember).op(Code::Trace);
+    EXPECT_EQ(runScript(6, a), "c");
+}
+
 TEST(TextFields, MembersConvertWhatIsStored) {
     using Push = std::function<void(Avm1Assembler &)>;
     auto text = [](const char *s) -> Push { return [s](Avm1Assembler &a) { a.push(s); }; };

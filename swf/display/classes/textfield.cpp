@@ -501,8 +501,9 @@ void Player::installTextFieldClass() {
     P.textField = vm.newObject();
     vm.defineClass("TextField", P.textField, [](Interpreter &, const Value &t, Args) { return t; });
     vm.setMethod(P.textField, "removeTextField", [](Interpreter &vm, const Value &t, Args) {
+        // Only a text field goes, even when the method is borrowed by a clip.
         DisplayObject *d = thisDisplay(vm, t);
-        if (d && d->parent() && d->depth() >= 16384)
+        if (d && d->isTextField() && d->parent() && d->depth() >= 16384)
             d->parent()->removeChildAt(d->depth());
         return Value();
     });
