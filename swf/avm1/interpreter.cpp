@@ -248,16 +248,23 @@ Value Interpreter::getMember(const Value &objv, std::string_view name) {
     if (StageObject *s = o->asStage())
         if (StageObject *c = s->childByName(name))
             return Value(static_cast<Object *>(c));
-    // A name found nowhere goes to the object's __resolve function, if it has one: the value
-    // stored in the property (an accessor is not called for it).
-    if (!iequals(name, "__resolve")) {
-        const Property *r = o->findVisible("__resolve", m_version);
-        if (r && r->value.isObject() && r->value.object()->isFunction()) {
-            Value n{std::string(name)};
-            return call(r->value, objv.isObject() ? objv : Value(o), Args(&n, 1));
-        }
-    }
-    return Value();
+    // A name found nowhere goes to the object's __resolve function, if it has one.
+    Value resolved;
+    resolveMissing(o, name, objv.isObject() ? objv : Value(o), resolved);
+    return resolved;
+}
+
+// The value of a name found nowhere on `o`, from its __resolve function: the value stored in the
+// property (an accessor is not called for it). False when it has none.
+bool Interpreter::resolveMissing(Object *o, std::string_view name, const Value &thisv, Value &out) {
+    if (iequals(name, "__resolve"))
+        return false;
+    const Property *r = o->findVisible("__resolve", m_version);
+    if (!r || !r->value.isObject() || !r->value.object()->isFunction())
+        return false;
+    Value n{std::string(name)};
+    out = call(r->value, thisv, Args(&n, 1));
+    return true;
 }
 
 void Interpreter::setMember(const Value &objv, std::string_view name, const Value &v, bool script) {
@@ -665,17 +672,10 @@ Value Interpreter::lookupVariable(Activation &act, std::string_view name, Object
     if (findInScopes(act, name, v, holder, true))
         return v;
     // A name found nowhere goes to the __resolve function of the innermost scope that has one.
-    if (iequals(name, "__resolve"))
-        return Value();
     for (auto it = act.scope.rbegin(); it != act.scope.rend(); ++it) {
         Object *o = *it;
-        if (!o || o->asStage())
-            continue;
-        const Property *r = o->findVisible("__resolve", m_version);
-        if (r && r->value.isObject() && r->value.object()->isFunction()) {
-            Value n{std::string(name)};
-            return call(r->value, Value(o), Args(&n, 1));
-        }
+        if (o && !o->asStage() && resolveMissing(o, name, Value(o), v))
+            return v;
     }
     return Value();
 }

@@ -320,6 +320,7 @@ private:
     Value thisVariable(Activation &act);
     Object *deadTargetScope(Activation &act);
     Object *scopeObject(Activation &act, std::size_t index);
+    bool resolveMissing(Object *o, std::string_view name, const Value &thisv, Value &out);
     void assignVariable(Activation &act, std::string_view name, const Value &v);
     void defineLocal(Activation &act, const std::string &name, const Value &v);
     Value getVarPath(Activation &act, std::string_view path);

@@ -19,8 +19,7 @@ Value Value::concat(const Value &left, std::string_view right) {
     out.m_type = Type::String;
     out.m_length = static_cast<std::uint32_t>(l.size() + right.size());
     Text *t = left.isString() ? left.m_text : nullptr;
-    if (t && t->text.size() == l.size() && t->text.capacity() - t->text.size() >= right.size() &&
-        right.data() != t->text.data() + t->text.size()) {
+    if (t && t->text.size() == l.size() && t->text.capacity() - t->text.size() >= right.size()) {
         t->text.append(right); // within capacity: no byte of a shared view moves
         ++t->refs;
         out.m_text = t;
