@@ -14,21 +14,6 @@ using Code = swf::format::ActionCode;
 
 namespace {
 
-std::vector<std::string> run(int version, const std::function<void(Avm1Assembler &)> &script) {
-    MovieBuilder mb(version);
-    Avm1Assembler a;
-    script(a);
-    mb.doAction(a.bytes()).showFrame();
-    LoadedMovie m(mb.bytes());
-    return m.traces;
-}
-
-// this.createEmptyMovieClip(name, depth)
-void emptyClip(Avm1Assembler &a, const char *name, int depth) {
-    a.pushInt(depth).push(name).pushInt(2).push("this").op(Code::GetVariable).push("createEmptyMovieClip");
-    a.op(Code::CallMethod).op(Code::Pop);
-}
-
 // name.method(args...) with the arguments pushed by `args`, its result traced.
 void traceCall(Avm1Assembler &a, const char *name, const char *method, int count,
                const std::function<void(Avm1Assembler &)> &args) {
@@ -65,7 +50,7 @@ TEST(ClipMethods, HitTestAgainstBoundsAndDrawnFills) {
         {5, 5, false, "false"}, {49, 30, true, "true"},  {60, 60, true, "false"},
     };
     for (const Case &c : cases) {
-        const auto traces = run(6, [&](Avm1Assembler &a) {
+        const auto traces = scriptTraces(6, [&](Avm1Assembler &a) {
             emptyClip(a, "a", 1);
             square(a, "a", 10, 10, 50, 50);
             traceCall(a, "a", "hitTest", 3,
@@ -74,7 +59,7 @@ TEST(ClipMethods, HitTestAgainstBoundsAndDrawnFills) {
         EXPECT_EQ(traces, std::vector<std::string>{c.hit}) << c.x << "," << c.y << " shape " << c.shape;
     }
     // Another clip by reference overlaps by bounds; a target path is not taken for one.
-    const auto traces = run(6, [](Avm1Assembler &a) {
+    const auto traces = scriptTraces(6, [](Avm1Assembler &a) {
         emptyClip(a, "a", 1);
         square(a, "a", 10, 10, 50, 50);
         emptyClip(a, "b", 2);
@@ -123,7 +108,7 @@ TEST(ClipMethods, SwapDepthsAndGetDepth) {
         {5, [&](Avm1Assembler &a) { depthOf(a, "this"); }, {"undefined"}},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(run(c.version, c.script), c.traces) << "SWF " << c.version;
+        EXPECT_EQ(scriptTraces(c.version, c.script), c.traces) << "SWF " << c.version;
 }
 
 TEST(ClipMethods, FieldsTakeAnObjectsTextFromItsToString) {
@@ -137,7 +122,7 @@ TEST(ClipMethods, FieldsTakeAnObjectsTextFromItsToString) {
         {[](Avm1Assembler &a) { a.pushInt(7); }, "[type Object]"},
     };
     for (const Case &c : cases) {
-        const auto traces = run(6, [&](Avm1Assembler &a) {
+        const auto traces = scriptTraces(6, [&](Avm1Assembler &a) {
             a.push(20.0).push(100.0).pushInt(0).pushInt(0).pushInt(1).push("t").pushInt(6).push("this");
             a.op(Code::GetVariable).push("createTextField").op(Code::CallMethod).op(Code::Pop);
             a.push("o").pushInt(0).op(Code::InitObject).op(Code::SetVariable);
@@ -158,7 +143,7 @@ TEST(ClipMethods, FieldsTakeAnObjectsTextFromItsToString) {
 
 TEST(ClipMethods, SizingAClipWithNothingInItScalesItToNothing) {
     for (bool drawnFirst : {false, true}) {
-        const auto traces = run(6, [&](Avm1Assembler &a) {
+        const auto traces = scriptTraces(6, [&](Avm1Assembler &a) {
             emptyClip(a, "a", 1);
             if (drawnFirst)
                 square(a, "a", 0, 0, 100, 100);

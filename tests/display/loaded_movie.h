@@ -1,10 +1,13 @@
 // A movie loaded into a player, with the trace and log lines it wrote.
 #pragma once
 
+#include "fixtures/avm1_assembler.h"
+#include "fixtures/movie_builder.h"
 #include "swf/display/player.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,3 +27,20 @@ struct LoadedMovie {
     }
     bool ok = false;
 };
+
+// The trace lines of a movie of `version` whose one frame runs `script`.
+inline std::vector<std::string> scriptTraces(int version,
+                                             const std::function<void(fixtures::Avm1Assembler &)> &script) {
+    fixtures::MovieBuilder mb(version);
+    fixtures::Avm1Assembler a;
+    script(a);
+    mb.doAction(a.bytes()).showFrame();
+    LoadedMovie m(mb.bytes());
+    return m.traces;
+}
+
+// this.createEmptyMovieClip(name, depth)
+inline void emptyClip(fixtures::Avm1Assembler &a, const char *name, int depth) {
+    a.pushInt(depth).push(name).pushInt(2).push("this").op(swf::format::ActionCode::GetVariable);
+    a.push("createEmptyMovieClip").op(swf::format::ActionCode::CallMethod).op(swf::format::ActionCode::Pop);
+}

@@ -10,24 +10,9 @@
 #include <functional>
 
 using fixtures::Avm1Assembler;
-using fixtures::MovieBuilder;
 using Code = swf::format::ActionCode;
 
 namespace {
-
-std::vector<std::string> run(int version, const std::function<void(Avm1Assembler &)> &script) {
-    MovieBuilder mb(version);
-    Avm1Assembler a;
-    script(a);
-    mb.doAction(a.bytes()).showFrame();
-    LoadedMovie m(mb.bytes());
-    return m.traces;
-}
-
-void emptyClip(Avm1Assembler &a, const char *name, int depth) {
-    a.pushInt(depth).push(name).pushInt(2).push("this").op(Code::GetVariable).push("createEmptyMovieClip");
-    a.op(Code::CallMethod).op(Code::Pop);
-}
 
 // name = new Sound(args...)
 void newSound(Avm1Assembler &a, const char *name, const std::function<void(Avm1Assembler &)> &args,
@@ -215,5 +200,5 @@ TEST(SoundObjects, TargetsSettingsAndMembers) {
          {"function", "function", "undefined"}},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(run(c.version, c.script), c.traces) << c.what;
+        EXPECT_EQ(scriptTraces(c.version, c.script), c.traces) << c.what;
 }
