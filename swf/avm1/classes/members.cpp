@@ -26,6 +26,12 @@ void defineMembers(Interpreter &vm, Object *target, std::span<const Member> memb
             continue;
         Value v;
         switch (m.kind) {
+        case Member::Kind::Accessor: {
+            Property &p = target->setOwn(m.name, Value(), m.flags | versionFlag(m.since));
+            p.getter = vm.newFunction(m.fn);
+            p.setter = m.setter ? vm.newFunction(m.setter) : nullptr;
+            continue;
+        }
         case Member::Kind::Method:
             v = Value(static_cast<Object *>(vm.newFunction(m.fn, {}, m.scripted)));
             break;

@@ -18,7 +18,7 @@ using Native = Value (*)(Interpreter &, const Value &thisv, Args);
 // One named member of a class, prototype or global: a method or a constant, the attribute flags it
 // starts with, and the first SWF version whose movies see the name (0: all).
 struct Member {
-    enum class Kind : std::uint8_t { Method, Number, String, Boolean };
+    enum class Kind : std::uint8_t { Method, Number, String, Boolean, Accessor };
     std::string_view name;
     Kind kind = Kind::Method;
     Native fn = nullptr;
@@ -28,6 +28,7 @@ struct Member {
     std::uint8_t since = 0;
     // Methods the player wrote in ActionScript: each function has its own prototype object.
     bool scripted = false;
+    Native setter = nullptr; // of an accessor; `fn` is its getter
 };
 
 inline constexpr std::uint16_t kConstant = kDontEnum | kReadOnly;
@@ -55,6 +56,13 @@ constexpr Member text(std::string_view name, std::string_view v, std::uint16_t f
 constexpr Member boolean(std::string_view name, bool v, std::uint16_t flags = kDontEnum,
                          std::uint8_t since = 0) {
     return {name, Member::Kind::Boolean, nullptr, v ? 1.0 : 0.0, {}, flags, since};
+}
+
+// A property read and written through natives (addProperty's form); without a setter the
+// property ignores writes.
+constexpr Member accessor(std::string_view name, Native get, Native set, std::uint16_t flags = kDontEnum,
+                          std::uint8_t since = 0) {
+    return {name, Member::Kind::Accessor, get, 0, {}, flags, since, false, set};
 }
 
 // The flag that hides a name from movies before SWF `since` (0 up to SWF 5).

@@ -4,10 +4,8 @@
 
 namespace swf::display {
 
-using avm1::arg;
 using avm1::Args;
 using avm1::Interpreter;
-using avm1::Object;
 using avm1::Value;
 
 void Player::installButtonClass() {
@@ -15,21 +13,25 @@ void Player::installButtonClass() {
     avm1::Prototypes &P = vm.protos();
     P.button = vm.newObject();
     vm.defineClass("Button", P.button, [](Interpreter &, const Value &t, Args) { return t; });
-    // The player's own script sets up the prototype: plain, listed properties.
-    P.button->setOwn("getDepth",
-                     Value(static_cast<Object *>(vm.newFunction([](Interpreter &vm, const Value &t, Args) {
-                         DisplayObject *d = thisDisplay(vm, t);
-                         return d ? Value(depthToScript(d->depth())) : Value();
-                     }))));
-    P.button->setOwn("enabled", Value(true));
-    P.button->setOwn("useHandCursor", Value(true));
-    // Drawing and focus settings this player does not keep: they read as undefined and take no
-    // value.
-    for (const char *name : {"blendMode", "cacheAsBitmap", "filters", "scale9Grid", "tabIndex"}) {
-        avm1::Property &p = P.button->setOwn(name, Value(), 0);
-        p.getter = vm.newFunction([](Interpreter &, const Value &, Args) { return Value(); });
-        p.setter = vm.newFunction([](Interpreter &, const Value &, Args) { return Value(); });
-    }
+    // The player's own script sets up the prototype: plain, listed properties. Drawing and focus
+    // settings this player does not keep read as undefined and take no value.
+    static constexpr avm1::Member kMembers[] = {
+        avm1::method(
+            "getDepth",
+            [](Interpreter &vm, const Value &t, Args) {
+                DisplayObject *d = thisDisplay(vm, t);
+                return d ? Value(depthToScript(d->depth())) : Value();
+            },
+            0),
+        avm1::boolean("enabled", true, 0),
+        avm1::boolean("useHandCursor", true, 0),
+        avm1::accessor("blendMode", ignoreCall, ignoreCall, 0),
+        avm1::accessor("cacheAsBitmap", ignoreCall, ignoreCall, 0),
+        avm1::accessor("filters", ignoreCall, ignoreCall, 0),
+        avm1::accessor("scale9Grid", ignoreCall, ignoreCall, 0),
+        avm1::accessor("tabIndex", ignoreCall, ignoreCall, 0),
+    };
+    avm1::defineMembers(vm, P.button, kMembers);
 }
 
 } // namespace swf::display

@@ -7,6 +7,14 @@ using avm1::Interpreter;
 using avm1::Object;
 using avm1::Value;
 
+Player &playerOf(Interpreter &vm) {
+    return static_cast<Player &>(vm.host());
+}
+
+Value ignoreCall(Interpreter &, const Value &, avm1::Args) {
+    return Value();
+}
+
 MovieClip *thisClip(Interpreter &vm, const Value &t) {
     Object *o = t.object();
     if (!o)

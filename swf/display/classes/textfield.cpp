@@ -500,18 +500,23 @@ void Player::installTextFieldClass() {
     avm1::Prototypes &P = vm.protos();
     P.textField = vm.newObject();
     vm.defineClass("TextField", P.textField, [](Interpreter &, const Value &t, Args) { return t; });
-    vm.setMethod(P.textField, "removeTextField", [](Interpreter &vm, const Value &t, Args) {
-        // Only a text field goes, even when the method is borrowed by a clip.
-        DisplayObject *d = thisDisplay(vm, t);
-        if (d && d->isTextField() && d->parent() && d->depth() >= 16384)
-            d->parent()->removeChildAt(d->depth());
-        return Value();
-    });
-    vm.setMethod(P.textField, "getDepth", [](Interpreter &vm, const Value &t, Args) {
-        DisplayObject *d = thisDisplay(vm, t);
-        return d ? Value(depthToScript(d->depth())) : Value();
-    });
-    vm.setMethod(P.textField, "replaceSel", [](Interpreter &, const Value &, Args) { return Value(); });
+    static constexpr avm1::Member kMembers[] = {
+        displayMethod("removeTextField",
+                      [](Interpreter &vm, const Value &t, Args) {
+                          // Only a text field goes, even when the method is borrowed by a clip.
+                          DisplayObject *d = thisDisplay(vm, t);
+                          if (d && d->isTextField() && d->parent() && d->depth() >= 16384)
+                              d->parent()->removeChildAt(d->depth());
+                          return Value();
+                      }),
+        displayMethod("getDepth",
+                      [](Interpreter &vm, const Value &t, Args) {
+                          DisplayObject *d = thisDisplay(vm, t);
+                          return d ? Value(depthToScript(d->depth())) : Value();
+                      }),
+        displayMethod("replaceSel", ignoreCall),
+    };
+    avm1::defineMembers(vm, P.textField, kMembers);
 }
 
 } // namespace swf::display

@@ -3,6 +3,7 @@
 #include "swf/display/textformat.h"
 
 #include "swf/avm1/names.h"
+#include "swf/display/classes/support.h"
 #include "swf/display/player.h"
 
 #include <cmath>
@@ -132,6 +133,37 @@ TextFormatObject *asFormat(const Value &v) {
     return o ? dynamic_cast<TextFormatObject *>(o) : nullptr;
 }
 
+// The live text field a method is called on.
+EditText *fieldOf(Interpreter &vm, const Value &t) {
+    Object *o = t.object();
+    return o && o->asStage() ? dynamic_cast<EditText *>(static_cast<Object *>(vm.liveClip(o->asStage())))
+                             : nullptr;
+}
+// The range of characters the first arguments name: none, the whole text; one, that
+// character; two, from the first up to the second. Starts before the text count from its
+// start, ends past it stop at its end; a single position outside the text names nothing.
+void range(Interpreter &vm, EditText &field, Args a, std::size_t count, std::size_t &begin,
+           std::size_t &end) {
+    const std::size_t len = field.textLength();
+    begin = 0;
+    end = len;
+    if (count == 0)
+        return;
+    const std::int32_t b = vm.toInt32(a[0]);
+    if (count == 1) {
+        if (b < 0) {
+            end = 0;
+            return;
+        }
+        begin = static_cast<std::size_t>(b);
+        end = begin + 1;
+        return;
+    }
+    const std::int32_t e = vm.toInt32(a[1]);
+    begin = static_cast<std::size_t>(std::max(b, 0));
+    end = e < 0 ? 0 : std::min(static_cast<std::size_t>(e), len);
+}
+
 } // namespace
 
 std::string nativeString(Interpreter &vm, const Value &v) {
@@ -247,88 +279,69 @@ Value Player::newTextFormat(const TextFormatValues &values) {
 }
 
 void Player::installTextFieldFormats() {
-    Interpreter &vm = *m_vm;
-    Object *tf = vm.protos().textField;
-    Player *player = this;
-    auto fieldOf = [](Interpreter &vm, const Value &t) -> EditText * {
-        Object *o = t.object();
-        return o && o->asStage() ? dynamic_cast<EditText *>(static_cast<Object *>(vm.liveClip(o->asStage())))
-                                 : nullptr;
+    static constexpr avm1::Member kMembers[] = {
+        displayMethod("setTextFormat",
+                      [](Interpreter &vm, const Value &t, Args a) {
+                          Player *player = &playerOf(vm);
+                          EditText *field = fieldOf(vm, t);
+                          TextFormatObject *f =
+                              a.empty() ? nullptr : asFormat(a[std::min<std::size_t>(a.size() - 1, 2)]);
+                          if (!field || !f)
+                              return Value();
+                          std::size_t begin = 0, end = 0;
+                          range(vm, *field, a, std::min<std::size_t>(a.size() - 1, 2), begin, end);
+                          field->applyFormat(begin, end, f->format);
+                          player->markChanged();
+                          return Value();
+                      }),
+        displayMethod("getTextFormat",
+                      [](Interpreter &vm, const Value &t, Args a) {
+                          Player *player = &playerOf(vm);
+                          EditText *field = fieldOf(vm, t);
+                          if (!field)
+                              return Value();
+                          if (a.empty() && field->textLength() == 0)
+                              return player->newTextFormat(field->newTextFormat());
+                          std::size_t begin = 0, end = 0;
+                          range(vm, *field, a, std::min<std::size_t>(a.size(), 2), begin, end);
+                          return player->newTextFormat(field->textFormat(begin, end));
+                      }),
+        displayMethod("setNewTextFormat",
+                      [](Interpreter &vm, const Value &t, Args a) {
+                          Player *player = &playerOf(vm);
+                          EditText *field = fieldOf(vm, t);
+                          TextFormatObject *f = a.empty() ? nullptr : asFormat(a[0]);
+                          if (!field || !f)
+                              return Value();
+                          field->setNewTextFormat(f->format);
+                          player->markChanged();
+                          return Value();
+                      }),
+        displayMethod("getNewTextFormat",
+                      [](Interpreter &vm, const Value &t, Args) {
+                          Player *player = &playerOf(vm);
+                          EditText *field = fieldOf(vm, t);
+                          return field ? player->newTextFormat(field->newTextFormat()) : Value();
+                      }),
+        // replaceText came with Flash Player 7. The text between two positions of the text (the end
+        // stops at the text's end) gives way to new text in the new text format.
+        displayMethod(
+            "replaceText",
+            [](Interpreter &vm, const Value &t, Args a) {
+                EditText *field = fieldOf(vm, t);
+                if (!field || a.size() < 3)
+                    return Value();
+                const std::int32_t b = vm.toInt32(a[0]), e = vm.toInt32(a[1]);
+                const std::size_t len = field->textLength();
+                if (b < 0 || e < b || static_cast<std::size_t>(b) > len)
+                    return Value();
+                field->replaceText(static_cast<std::size_t>(b), static_cast<std::size_t>(e),
+                                   avm1::toUtf16(nativeString(vm, a[2])));
+                return Value();
+            },
+            7),
     };
-    // The range of characters the first arguments name: none, the whole text; one, that
-    // character; two, from the first up to the second. Starts before the text count from its
-    // start, ends past it stop at its end; a single position outside the text names nothing.
-    auto range = [](Interpreter &vm, EditText &field, Args a, std::size_t count, std::size_t &begin,
-                    std::size_t &end) {
-        const std::size_t len = field.textLength();
-        begin = 0;
-        end = len;
-        if (count == 0)
-            return;
-        const std::int32_t b = vm.toInt32(a[0]);
-        if (count == 1) {
-            if (b < 0) {
-                end = 0;
-                return;
-            }
-            begin = static_cast<std::size_t>(b);
-            end = begin + 1;
-            return;
-        }
-        const std::int32_t e = vm.toInt32(a[1]);
-        begin = static_cast<std::size_t>(std::max(b, 0));
-        end = e < 0 ? 0 : std::min(static_cast<std::size_t>(e), len);
-    };
-    vm.setMethod(tf, "setTextFormat", [player, fieldOf, range](Interpreter &vm, const Value &t, Args a) {
-        EditText *field = fieldOf(vm, t);
-        TextFormatObject *f = a.empty() ? nullptr : asFormat(a[std::min<std::size_t>(a.size() - 1, 2)]);
-        if (!field || !f)
-            return Value();
-        std::size_t begin = 0, end = 0;
-        range(vm, *field, a, std::min<std::size_t>(a.size() - 1, 2), begin, end);
-        field->applyFormat(begin, end, f->format);
-        player->markChanged();
-        return Value();
-    });
-    vm.setMethod(tf, "getTextFormat", [player, fieldOf, range](Interpreter &vm, const Value &t, Args a) {
-        EditText *field = fieldOf(vm, t);
-        if (!field)
-            return Value();
-        if (a.empty() && field->textLength() == 0)
-            return player->newTextFormat(field->newTextFormat());
-        std::size_t begin = 0, end = 0;
-        range(vm, *field, a, std::min<std::size_t>(a.size(), 2), begin, end);
-        return player->newTextFormat(field->textFormat(begin, end));
-    });
-    vm.setMethod(tf, "setNewTextFormat", [player, fieldOf](Interpreter &vm, const Value &t, Args a) {
-        EditText *field = fieldOf(vm, t);
-        TextFormatObject *f = a.empty() ? nullptr : asFormat(a[0]);
-        if (!field || !f)
-            return Value();
-        field->setNewTextFormat(f->format);
-        player->markChanged();
-        return Value();
-    });
-    vm.setMethod(tf, "getNewTextFormat", [player, fieldOf](Interpreter &vm, const Value &t, Args) {
-        EditText *field = fieldOf(vm, t);
-        return field ? player->newTextFormat(field->newTextFormat()) : Value();
-    });
-    // replaceText came with Flash Player 7. The text between two positions of the text (the end
-    // stops at the text's end) gives way to new text in the new text format.
-    vm.setMethod(tf, "replaceText", [fieldOf](Interpreter &vm, const Value &t, Args a) {
-        EditText *field = fieldOf(vm, t);
-        if (!field || a.size() < 3)
-            return Value();
-        const std::int32_t b = vm.toInt32(a[0]), e = vm.toInt32(a[1]);
-        const std::size_t len = field->textLength();
-        if (b < 0 || e < b || static_cast<std::size_t>(b) > len)
-            return Value();
-        field->replaceText(static_cast<std::size_t>(b), static_cast<std::size_t>(e),
-                           avm1::toUtf16(nativeString(vm, a[2])));
-        return Value();
-    });
-    if (avm1::Property *p = tf->findOwn("replaceText"))
-        p->flags |= avm1::kSwf7;
+    avm1::defineMembers(*m_vm, m_vm->protos().textField, kMembers);
 }
 
 } // namespace swf::display

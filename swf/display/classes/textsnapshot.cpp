@@ -2,11 +2,8 @@
 #include "swf/display/classes/support.h"
 #include "swf/display/player.h"
 
-#include <iterator>
-
 namespace swf::display {
 
-using avm1::arg;
 using avm1::Args;
 using avm1::Interpreter;
 using avm1::Object;
@@ -18,22 +15,28 @@ void Player::installTextSnapshotClass() {
     // enumerable names of SWF 6, which SWF 5 movies list without seeing their values.
     Object *snapshot = vm.newObject();
     vm.defineClass("TextSnapshot", snapshot, [](Interpreter &, const Value &t, Args) { return t; });
-    using Native = Value (*)(Interpreter &, const Value &, Args);
-    const std::pair<const char *, Native> kSnapshotMethods[] = {
-        {"getTextRunInfo",
-         [](Interpreter &vm, const Value &, Args) { return Value(static_cast<Object *>(vm.newArray())); }},
-        {"setSelectColor", [](Interpreter &, const Value &, Args) { return Value(); }},
-        {"findText", [](Interpreter &, const Value &, Args) { return Value(-1); }},
-        {"hitTestTextNearPos", [](Interpreter &, const Value &, Args) { return Value(-1); }},
-        {"getSelectedText", [](Interpreter &, const Value &, Args) { return Value(""); }},
-        {"getText", [](Interpreter &, const Value &, Args) { return Value(""); }},
-        {"getSelected", [](Interpreter &, const Value &, Args) { return Value(false); }},
-        {"setSelected", [](Interpreter &, const Value &, Args) { return Value(); }},
-        {"getCount", [](Interpreter &, const Value &, Args) { return Value(0); }},
+    // Set in this order, for..in lists them from the last.
+    static constexpr avm1::Member kMembers[] = {
+        avm1::method(
+            "getCount", [](Interpreter &, const Value &, Args) { return Value(0); }, 0, 6),
+        avm1::method("setSelected", ignoreCall, 0, 6),
+        avm1::method(
+            "getSelected", [](Interpreter &, const Value &, Args) { return Value(false); }, 0, 6),
+        avm1::method(
+            "getText", [](Interpreter &, const Value &, Args) { return Value(""); }, 0, 6),
+        avm1::method(
+            "getSelectedText", [](Interpreter &, const Value &, Args) { return Value(""); }, 0, 6),
+        avm1::method(
+            "hitTestTextNearPos", [](Interpreter &, const Value &, Args) { return Value(-1); }, 0, 6),
+        avm1::method(
+            "findText", [](Interpreter &, const Value &, Args) { return Value(-1); }, 0, 6),
+        avm1::method("setSelectColor", ignoreCall, 0, 6),
+        avm1::method(
+            "getTextRunInfo",
+            [](Interpreter &vm, const Value &, Args) { return Value(static_cast<Object *>(vm.newArray())); },
+            0, 6),
     };
-    // Enumeration gives the newest member first.
-    for (auto it = std::rbegin(kSnapshotMethods); it != std::rend(kSnapshotMethods); ++it)
-        snapshot->setOwn(it->first, Value(static_cast<Object *>(vm.newFunction(it->second))), avm1::kSwf6);
+    avm1::defineMembers(vm, snapshot, kMembers);
 }
 
 } // namespace swf::display
