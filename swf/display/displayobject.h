@@ -289,7 +289,7 @@ public:
         double x = 0, y = 0, cx = 0, cy = 0, width = 0;
         std::uint32_t rgb = 0;
         double alpha = 100;
-        std::shared_ptr<const format::FillStyle> gradient; // beginGradientFill: the fill as drawn
+        std::shared_ptr<const format::FillStyle> gradient = nullptr; // beginGradientFill: the fill as drawn
     };
     std::vector<DrawCommand> drawing;
     bool hasRunFrame = false;

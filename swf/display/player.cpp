@@ -65,6 +65,7 @@ void Player::unload() {
     m_loadedMovies.clear();
     m_textFormatClass = nullptr;
     m_focus = nullptr;
+    m_selection = nullptr;
     m_vm.reset();
     m_movie.reset();
     m_parsed.reset();
@@ -499,6 +500,7 @@ void Player::collect() {
         h.mark(static_cast<avm1::Object *>(m_root));
         h.mark(m_textFormatClass);
         h.mark(static_cast<avm1::Object *>(m_focus));
+        h.mark(m_selection);
         for (const auto &[level, clip] : m_levels)
             h.mark(static_cast<avm1::Object *>(clip));
         for (const PendingLoad &load : m_loads)

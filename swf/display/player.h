@@ -241,6 +241,7 @@ private:
     Fetch m_fetch;
     TextMeasure m_textMeasure;
     DisplayObject *m_focus = nullptr;
+    avm1::Object *m_selection = nullptr; // tells the focus listeners
     std::vector<std::shared_ptr<MovieDef>> m_loadedMovies;
     std::map<int, MovieClip *> m_levels; // levels above 0
     void runIntervals();

@@ -177,3 +177,50 @@ TEST(ClipMethods, FieldsMeasureTheirLinesWithTheHostsMeasure) {
     ASSERT_FALSE(faces.empty());
     EXPECT_EQ(faces.front(), "Times New Roman 12");
 }
+
+// The display classes' methods of later players are there in older movies, hidden by the flag of
+// their version: typeof gives undefined until ASSetPropFlags clears the flag, and then they work.
+TEST(ClipMethods, MethodsOfLaterVersionsAreHiddenByTheirVersionFlag) {
+    struct Case {
+        int version;
+        const char *klass, *method;
+        int flag; // the version flag to clear
+        const char *before, *after;
+    };
+    const Case cases[] = {
+        {5, "MovieClip", "createEmptyMovieClip", 0x80, "undefined", "function"},
+        {5, "MovieClip", "lineTo", 0x80, "undefined", "function"},
+        {6, "MovieClip", "createEmptyMovieClip", 0x80, "function", "function"},
+        {6, "MovieClip", "getNextHighestDepth", 0x400, "undefined", "function"},
+        {7, "MovieClip", "getNextHighestDepth", 0x400, "function", "function"},
+        {5, "Sound", "loadSound", 0x80, "undefined", "function"},
+        {6, "Sound", "areSoundsInaccessible", 0x2000, "undefined", "function"},
+        {6, "TextField", "replaceText", 0x400, "undefined", "function"},
+        {7, "TextField", "replaceText", 0x400, "function", "function"},
+        {6, "MovieClip", "play", 0x80, "function", "function"},
+    };
+    for (const Case &c : cases) {
+        const auto traces = scriptTraces(c.version, [&](Avm1Assembler &a) {
+            auto typeOfMethod = [&] {
+                a.push(c.klass).op(Code::GetVariable).push("prototype").op(Code::GetMember);
+                a.push(c.method).op(Code::GetMember).op(Code::TypeOf).op(Code::Trace);
+            };
+            typeOfMethod();
+            a.pushInt(c.flag).pushInt(0).push(c.method);
+            a.push(c.klass).op(Code::GetVariable).push("prototype").op(Code::GetMember);
+            a.pushInt(4).push("ASSetPropFlags").op(Code::CallFunction).op(Code::Pop);
+            typeOfMethod();
+        });
+        EXPECT_EQ(traces, (std::vector<std::string>{c.before, c.after}))
+            << c.klass << "." << c.method << " in SWF " << c.version;
+    }
+    // An SWF 5 movie that shows itself the method can use it.
+    const auto traces = scriptTraces(5, [](Avm1Assembler &a) {
+        a.pushInt(0x80).pushInt(0).push("createEmptyMovieClip");
+        a.push("MovieClip").op(Code::GetVariable).push("prototype").op(Code::GetMember);
+        a.pushInt(4).push("ASSetPropFlags").op(Code::CallFunction).op(Code::Pop);
+        emptyClip(a, "made", 1);
+        a.push("made").op(Code::GetVariable).op(Code::TypeOf).op(Code::Trace);
+    });
+    EXPECT_EQ(traces, std::vector<std::string>{"movieclip"});
+}

@@ -91,6 +91,62 @@ constexpr Member kLoadVars[] = {
     scripted("toString", toString, kHidden, 6),
 };
 
+constexpr avm1::Member kMovieClipLoader[] = {
+    displayMethod("loadClip",
+                  [](Interpreter &vm, const Value &t, Args a) {
+                      if (!t.object() || a.size() < 2)
+                          return Value(false);
+                      if (!playerOf(vm).loadClip(vm, t.object(), vm.toString(a[0]), a[1])) {
+                          vm.host().log("MovieClipLoader.loadClip request ignored");
+                          return Value(false);
+                      }
+                      return Value(true);
+                  }),
+    displayMethod("unloadClip",
+                  [](Interpreter &vm, const Value &, Args a) {
+                      const Value clip = arg(a, 0);
+                      if (!clip.isObject() || !clip.object()->asStage())
+                          return Value(false);
+                      vm.callMethod(clip, "unloadMovie", {});
+                      return Value(true);
+                  }),
+    displayMethod("getProgress",
+                  [](Interpreter &vm, const Value &, Args a) {
+                      Object *progress = vm.newObject();
+                      const Value clip = arg(a, 0);
+                      if (clip.isObject() && clip.object()->asStage()) {
+                          progress->setOwn("bytesLoaded", vm.callMethod(clip, "getBytesLoaded", {}));
+                          progress->setOwn("bytesTotal", vm.callMethod(clip, "getBytesTotal", {}));
+                      }
+                      return Value(progress);
+                  }),
+};
+
+// The classes that would talk to other programs or servers: every request is refused and logged.
+struct IdleLoader {
+    const char *name;
+    avm1::Member members[5];
+};
+
+template <std::size_t cls> Value idleRequest(Interpreter &vm, const Value &, Args);
+
+template <std::size_t cls> constexpr IdleLoader idleLoader(const char *name) {
+    return {name,
+            {displayMethod("load", idleRequest<cls>), displayMethod("send", idleRequest<cls>),
+             displayMethod("sendAndLoad", idleRequest<cls>), displayMethod("connect", idleRequest<cls>),
+             displayMethod("close", idleRequest<cls>)}};
+}
+
+constexpr IdleLoader kIdleLoaders[] = {
+    idleLoader<0>("LocalConnection"),
+    idleLoader<1>("NetConnection"),
+    idleLoader<2>("XMLSocket"),
+};
+
+template <std::size_t cls> Value idleRequest(Interpreter &vm, const Value &, Args) {
+    vm.host().log(std::string(kIdleLoaders[cls].name) + " request ignored");
+    return Value(false);
+}
 } // namespace
 
 void Player::installLoadingClasses() {
@@ -124,42 +180,12 @@ void Player::installLoadingClasses() {
     const Value asBroadcaster = vm.getMember(Value(vm.global()), "AsBroadcaster");
     for (const char *name : {"addListener", "removeListener", "broadcastMessage"})
         loader->setOwn(name, vm.getMember(asBroadcaster, name), kHidden);
-    Player *player = this;
-    vm.setMethod(loader, "loadClip", [player](Interpreter &vm, const Value &t, Args a) {
-        if (!t.object() || a.size() < 2)
-            return Value(false);
-        if (!player->loadClip(vm, t.object(), vm.toString(a[0]), a[1])) {
-            vm.host().log("MovieClipLoader.loadClip request ignored");
-            return Value(false);
-        }
-        return Value(true);
-    });
-    vm.setMethod(loader, "unloadClip", [](Interpreter &vm, const Value &, Args a) {
-        const Value clip = arg(a, 0);
-        if (!clip.isObject() || !clip.object()->asStage())
-            return Value(false);
-        vm.callMethod(clip, "unloadMovie", {});
-        return Value(true);
-    });
-    vm.setMethod(loader, "getProgress", [](Interpreter &vm, const Value &, Args a) {
-        Object *progress = vm.newObject();
-        const Value clip = arg(a, 0);
-        if (clip.isObject() && clip.object()->asStage()) {
-            progress->setOwn("bytesLoaded", vm.callMethod(clip, "getBytesLoaded", {}));
-            progress->setOwn("bytesTotal", vm.callMethod(clip, "getBytesTotal", {}));
-        }
-        return Value(progress);
-    });
+    avm1::defineMembers(vm, loader, kMovieClipLoader);
     // Other loading classes exist but load nothing (XML is a script class of its own).
-    for (const char *cls : {"LocalConnection", "NetConnection", "XMLSocket"}) {
+    for (std::size_t i = 0; i < std::size(kIdleLoaders); ++i) {
         Object *proto = vm.newObject();
-        std::string name = cls;
-        vm.defineClass(cls, proto, [](Interpreter &, const Value &t, Args) { return t; });
-        for (const char *m : {"load", "send", "sendAndLoad", "connect", "close"})
-            vm.setMethod(proto, m, [name](Interpreter &vm, const Value &, Args) {
-                vm.host().log(name + " request ignored");
-                return Value(false);
-            });
+        vm.defineClass(kIdleLoaders[i].name, proto, [](Interpreter &, const Value &t, Args) { return t; });
+        avm1::defineMembers(vm, proto, kIdleLoaders[i].members);
     }
 }
 

@@ -1,5 +1,6 @@
 // The `Sound` class: sounds of the movie (exported DefineSounds) started and controlled by
 // script through the sound sink, with the settings of the target clip.
+#include "swf/display/classes/support.h"
 #include "swf/display/player.h"
 
 #include "swf/avm1/names.h"
@@ -71,6 +72,156 @@ SoundMatrix audible(SoundMatrix m) {
     return m;
 }
 
+// The argument as a number, `fallback` when it is undefined; NaN and the infinities are 0.
+double numberOr(Interpreter &vm, const Value &v, double fallback) {
+    if (v.isUndefined())
+        return fallback;
+    const double n = vm.toNumber(v);
+    return std::isfinite(n) ? n : 0.0;
+}
+
+using SoundNative = Value (*)(Interpreter &, SoundObject &, SoundTimeline, Args);
+
+// A method on a Sound object, given the timeline its settings belong to; nothing when the
+// target clip is gone.
+template <SoundNative fn> Value soundMethod(Interpreter &vm, const Value &t, Args a) {
+    auto *s = dynamic_cast<SoundObject *>(t.object());
+    if (!s)
+        return Value();
+    std::optional<SoundTimeline> owner;
+    if (s->own)
+        owner = s->own;
+    else
+        owner = playerOf(vm).soundOwner(vm, s->target);
+    return owner ? fn(vm, *s, *owner, a) : Value();
+}
+
+Value soundAttach(Interpreter &vm, SoundObject &s, SoundTimeline, Args a) {
+    Player *player = &playerOf(vm);
+    s.soundId = 0;
+    s.sound = nullptr;
+    if (const Character *c = player->exportedCharacter(vm.toString(arg(a, 0))); c && c->sound) {
+        s.soundId = c->id;
+        s.sound = c->sound.get();
+    }
+    return Value();
+}
+
+Value soundStart(Interpreter &vm, SoundObject &s, SoundTimeline owner, Args a) {
+    Player *player = &playerOf(vm);
+    if (!s.sound)
+        return Value();
+    const double offset = numberOr(vm, arg(a, 0), 0);
+    const double loops = numberOr(vm, arg(a, 1), 1);
+    s.stoppedAtMs = 0;
+    if (SoundSink *sink = player->soundSink()) {
+        s.instance = sink->startSound(owner, s.soundId, *s.sound, offset, int(std::clamp(loops, 1.0, 1e6)));
+        player->watchSound(s.instance, &s);
+    }
+    return Value();
+}
+
+Value soundStop(Interpreter &vm, SoundObject &s, SoundTimeline owner, Args a) {
+    Player *player = &playerOf(vm);
+    std::optional<std::uint16_t> only;
+    if (!a.empty()) {
+        const Character *c = player->exportedCharacter(vm.toString(a[0]));
+        if (!c || !c->sound)
+            return Value();
+        only = c->id;
+    }
+    SoundSink *sink = player->soundSink();
+    if (!sink)
+        return Value();
+    if (s.instance)
+        if (const auto at = sink->positionMs(s.instance))
+            s.stoppedAtMs = *at;
+    sink->stopSounds(owner, only);
+    return Value();
+}
+
+// Volume, pan and the channel matrix are kept as the integers the player takes of any value
+// (undefined, NaN and the infinities as 0), unclamped.
+Value soundSetVolume(Interpreter &vm, SoundObject &, SoundTimeline owner, Args a) {
+    Player *player = &playerOf(vm);
+    Player::SoundSettings &settings = player->soundSettings(owner);
+    settings.volume = vm.toInt32(arg(a, 0));
+    if (SoundSink *sink = player->soundSink())
+        sink->setVolume(owner, settings.volume);
+    return Value();
+}
+
+Value soundGetVolume(Interpreter &vm, SoundObject &, SoundTimeline owner, Args) {
+    Player *player = &playerOf(vm);
+    return Value(player->soundSettings(owner).volume);
+}
+
+Value soundSetPan(Interpreter &vm, SoundObject &, SoundTimeline owner, Args a) {
+    Player *player = &playerOf(vm);
+    const double pan = vm.toInt32(arg(a, 0));
+    SoundMatrix &m = player->soundSettings(owner).transform;
+    m = SoundMatrix{};
+    if (pan > 0)
+        m.ll = 100 - pan;
+    else
+        m.rr = 100 + pan;
+    if (SoundSink *sink = player->soundSink())
+        sink->setTransform(owner, audible(m));
+    return Value();
+}
+
+Value soundGetPan(Interpreter &vm, SoundObject &, SoundTimeline owner, Args) {
+    Player *player = &playerOf(vm);
+    // The pan is read back from the weaker side's own channel.
+    const SoundMatrix &m = player->soundSettings(owner).transform;
+    return Value(m.ll > m.rr ? std::abs(m.rr) - 100 : 100 - std::abs(m.ll));
+}
+
+Value soundSetTransform(Interpreter &vm, SoundObject &, SoundTimeline owner, Args a) {
+    Player *player = &playerOf(vm);
+    const Value t = arg(a, 0);
+    if (!t.isObject())
+        return Value();
+    SoundMatrix &m = player->soundSettings(owner).transform;
+    for (auto [name, field] : {std::pair{"ll", &m.ll}, {"lr", &m.lr}, {"rr", &m.rr}, {"rl", &m.rl}})
+        *field = vm.toInt32(vm.getMember(t, name));
+    if (SoundSink *sink = player->soundSink())
+        sink->setTransform(owner, audible(m));
+    return Value();
+}
+
+Value soundGetTransform(Interpreter &vm, SoundObject &, SoundTimeline owner, Args) {
+    Player *player = &playerOf(vm);
+    const SoundMatrix &m = player->soundSettings(owner).transform;
+    Object *r = vm.newObject();
+    r->setOwn("ll", Value(m.ll));
+    r->setOwn("lr", Value(m.lr));
+    r->setOwn("rr", Value(m.rr));
+    r->setOwn("rl", Value(m.rl));
+    return Value(r);
+}
+
+Value soundGetDuration(Interpreter &vm, SoundObject &s, SoundTimeline, Args) {
+    return vm.getMember(Value(static_cast<Object *>(&s)), "duration");
+}
+
+Value soundGetPosition(Interpreter &vm, SoundObject &s, SoundTimeline, Args) {
+    return vm.getMember(Value(static_cast<Object *>(&s)), "position");
+}
+
+// A loaded sound plays with settings of its own, fresh at each load; nothing happens while the
+// target clip is gone. No sound file is loaded.
+Value soundLoad(Interpreter &vm, SoundObject &s, SoundTimeline, Args) {
+    Player *player = &playerOf(vm);
+    if (!s.own || s.own == player->unboundSoundTimeline())
+        s.own = player->newSoundTimeline();
+    player->soundSettings(s.own) = Player::SoundSettings{};
+    s.sound = nullptr;
+    s.soundId = 0;
+    vm.host().log("Sound.loadSound request ignored");
+    return Value();
+}
+
 } // namespace
 
 void Player::installSoundClass() {
@@ -102,157 +253,36 @@ void Player::installSoundClass() {
             return s;
         });
 
-    // A method on a Sound object and the timeline its settings belong to; nothing when the
-    // target clip is gone.
-    using Fn = std::function<Value(Interpreter &, SoundObject &, SoundTimeline, Args)>;
-    auto method = [&vm, proto, player](const char *name, Fn fn) {
-        vm.setMethod(proto, name, [player, fn](Interpreter &vm, const Value &t, Args a) {
-            auto *s = dynamic_cast<SoundObject *>(t.object());
-            if (!s)
-                return Value();
-            std::optional<SoundTimeline> owner;
-            if (s->own)
-                owner = s->own;
-            else
-                owner = player->soundOwner(vm, s->target);
-            return owner ? fn(vm, *s, *owner, a) : Value();
-        });
-    };
-    auto number = [](Interpreter &vm, const Value &v, double fallback) {
-        if (v.isUndefined())
-            return fallback;
-        const double n = vm.toNumber(v);
-        return std::isfinite(n) ? n : 0.0;
-    };
-
-    method("attachSound", [player](Interpreter &vm, SoundObject &s, SoundTimeline, Args a) {
-        s.soundId = 0;
-        s.sound = nullptr;
-        if (const Character *c = player->exportedCharacter(vm.toString(arg(a, 0))); c && c->sound) {
-            s.soundId = c->id;
-            s.sound = c->sound.get();
-        }
-        return Value();
-    });
-    method("start", [player, number](Interpreter &vm, SoundObject &s, SoundTimeline owner, Args a) {
-        if (!s.sound)
-            return Value();
-        const double offset = number(vm, arg(a, 0), 0);
-        const double loops = number(vm, arg(a, 1), 1);
-        s.stoppedAtMs = 0;
-        if (SoundSink *sink = player->soundSink()) {
-            s.instance =
-                sink->startSound(owner, s.soundId, *s.sound, offset, int(std::clamp(loops, 1.0, 1e6)));
-            player->watchSound(s.instance, &s);
-        }
-        return Value();
-    });
-    method("stop", [player](Interpreter &vm, SoundObject &s, SoundTimeline owner, Args a) {
-        std::optional<std::uint16_t> only;
-        if (!a.empty()) {
-            const Character *c = player->exportedCharacter(vm.toString(a[0]));
-            if (!c || !c->sound)
-                return Value();
-            only = c->id;
-        }
-        SoundSink *sink = player->soundSink();
-        if (!sink)
-            return Value();
-        if (s.instance)
-            if (const auto at = sink->positionMs(s.instance))
-                s.stoppedAtMs = *at;
-        sink->stopSounds(owner, only);
-        return Value();
-    });
-    // Volume, pan and the channel matrix are kept as the integers the player takes of any value
-    // (undefined, NaN and the infinities as 0), unclamped.
-    method("setVolume", [player](Interpreter &vm, SoundObject &, SoundTimeline owner, Args a) {
-        SoundSettings &settings = player->soundSettings(owner);
-        settings.volume = vm.toInt32(arg(a, 0));
-        if (SoundSink *sink = player->soundSink())
-            sink->setVolume(owner, settings.volume);
-        return Value();
-    });
-    method("getVolume", [player](Interpreter &, SoundObject &, SoundTimeline owner, Args) {
-        return Value(player->soundSettings(owner).volume);
-    });
-    method("setPan", [player](Interpreter &vm, SoundObject &, SoundTimeline owner, Args a) {
-        const double pan = vm.toInt32(arg(a, 0));
-        SoundMatrix &m = player->soundSettings(owner).transform;
-        m = SoundMatrix{};
-        if (pan > 0)
-            m.ll = 100 - pan;
-        else
-            m.rr = 100 + pan;
-        if (SoundSink *sink = player->soundSink())
-            sink->setTransform(owner, audible(m));
-        return Value();
-    });
-    method("getPan", [player](Interpreter &, SoundObject &, SoundTimeline owner, Args) {
-        // The pan is read back from the weaker side's own channel.
-        const SoundMatrix &m = player->soundSettings(owner).transform;
-        return Value(m.ll > m.rr ? std::abs(m.rr) - 100 : 100 - std::abs(m.ll));
-    });
-    method("setTransform", [player](Interpreter &vm, SoundObject &, SoundTimeline owner, Args a) {
-        const Value t = arg(a, 0);
-        if (!t.isObject())
-            return Value();
-        SoundMatrix &m = player->soundSettings(owner).transform;
-        for (auto [name, field] : {std::pair{"ll", &m.ll}, {"lr", &m.lr}, {"rr", &m.rr}, {"rl", &m.rl}})
-            *field = vm.toInt32(vm.getMember(t, name));
-        if (SoundSink *sink = player->soundSink())
-            sink->setTransform(owner, audible(m));
-        return Value();
-    });
-    method("getTransform", [player](Interpreter &vm, SoundObject &, SoundTimeline owner, Args) {
-        const SoundMatrix &m = player->soundSettings(owner).transform;
-        Object *r = vm.newObject();
-        r->setOwn("ll", Value(m.ll));
-        r->setOwn("lr", Value(m.lr));
-        r->setOwn("rr", Value(m.rr));
-        r->setOwn("rl", Value(m.rl));
-        return Value(r);
-    });
-    method("getDuration", [](Interpreter &vm, SoundObject &s, SoundTimeline, Args) {
-        return vm.getMember(Value(static_cast<Object *>(&s)), "duration");
-    });
-    method("getPosition", [](Interpreter &vm, SoundObject &s, SoundTimeline, Args) {
-        return vm.getMember(Value(static_cast<Object *>(&s)), "position");
-    });
-    for (const char *name : {"setDuration", "setPosition", "getBytesLoaded", "getBytesTotal"})
-        vm.setMethod(proto, name, [](Interpreter &, const Value &, Args) { return Value(); });
-    // A loaded sound plays with settings of its own, fresh at each load; nothing happens while the
-    // target clip is gone. No sound file is loaded.
-    method("loadSound", [player](Interpreter &vm, SoundObject &s, SoundTimeline, Args) {
-        if (!s.own || s.own == player->unboundSoundTimeline())
-            s.own = player->newSoundTimeline();
-        player->soundSettings(s.own) = SoundSettings{};
-        s.sound = nullptr;
-        s.soundId = 0;
-        vm.host().log("Sound.loadSound request ignored");
-        return Value();
-    });
-
-    // Nothing keeps a movie's sounds from it; the policy file setting reads as undefined and
-    // takes no value.
-    vm.setMethod(proto, "areSoundsInaccessible",
-                 [](Interpreter &, const Value &, Args) { return Value(false); });
-    avm1::Property &policy = proto->setOwn("checkPolicyFile", Value(), avm1::kDontEnum | avm1::kDontDelete);
-    policy.getter = vm.newFunction([](Interpreter &, const Value &, Args) { return Value(); });
-    policy.setter = vm.newFunction([](Interpreter &, const Value &, Args) { return Value(); });
-
     // The prototype's members can be neither listed, deleted nor replaced; the streaming and
-    // loading ones came with Flash Player 6 and the access check with 9.
-    for (const char *name : {"__proto__", "constructor", "attachSound", "start", "stop", "setVolume",
-                             "getVolume", "setPan", "getPan", "setTransform", "getTransform"})
+    // loading ones came with Flash Player 6 and the access check with 9. Nothing keeps a movie's
+    // sounds from it; the policy file setting reads as undefined and takes no value.
+    constexpr std::uint16_t kLocked = avm1::kDontEnum | avm1::kDontDelete | avm1::kReadOnly;
+    static constexpr avm1::Member kMembers[] = {
+        avm1::method("attachSound", soundMethod<soundAttach>, kLocked),
+        avm1::method("start", soundMethod<soundStart>, kLocked),
+        avm1::method("stop", soundMethod<soundStop>, kLocked),
+        avm1::method("setVolume", soundMethod<soundSetVolume>, kLocked),
+        avm1::method("getVolume", soundMethod<soundGetVolume>, kLocked),
+        avm1::method("setPan", soundMethod<soundSetPan>, kLocked),
+        avm1::method("getPan", soundMethod<soundGetPan>, kLocked),
+        avm1::method("setTransform", soundMethod<soundSetTransform>, kLocked),
+        avm1::method("getTransform", soundMethod<soundGetTransform>, kLocked),
+        avm1::method("getDuration", soundMethod<soundGetDuration>, kLocked, 6),
+        avm1::method("getPosition", soundMethod<soundGetPosition>, kLocked, 6),
+        avm1::method("setDuration", ignoreCall, kLocked, 6),
+        avm1::method("setPosition", ignoreCall, kLocked, 6),
+        avm1::method("getBytesLoaded", ignoreCall, kLocked, 6),
+        avm1::method("getBytesTotal", ignoreCall, kLocked, 6),
+        avm1::method("loadSound", soundMethod<soundLoad>, kLocked, 6),
+        avm1::method(
+            "areSoundsInaccessible", [](Interpreter &, const Value &, Args) { return Value(false); }, kLocked,
+            9),
+        avm1::accessor("checkPolicyFile", ignoreCall, ignoreCall, avm1::kDontEnum | avm1::kDontDelete),
+    };
+    avm1::defineMembers(vm, proto, kMembers);
+    for (const char *name : {"__proto__", "constructor"})
         if (avm1::Property *p = proto->findOwn(name))
-            p->flags = avm1::kDontEnum | avm1::kDontDelete | avm1::kReadOnly;
-    for (const char *name : {"getDuration", "getPosition", "setDuration", "setPosition", "getBytesLoaded",
-                             "getBytesTotal", "loadSound"})
-        if (avm1::Property *p = proto->findOwn(name))
-            p->flags = avm1::kDontEnum | avm1::kDontDelete | avm1::kReadOnly | avm1::kSwf6;
-    if (avm1::Property *p = proto->findOwn("areSoundsInaccessible"))
-        p->flags = avm1::kDontEnum | avm1::kDontDelete | avm1::kReadOnly | avm1::kSwf9;
+            p->flags = kLocked;
 }
 
 std::optional<SoundTimeline> Player::soundOwner(Interpreter &vm, const Value &target) {
