@@ -6,8 +6,10 @@
 #include "swf/display/classes/support.h"
 #include "swf/display/player.h"
 
+#include <array>
 #include <cmath>
 #include <memory>
+#include <utility>
 
 namespace swf::display {
 
@@ -164,6 +166,25 @@ void range(Interpreter &vm, EditText &field, Args a, std::size_t count, std::siz
     end = e < 0 ? 0 : std::min(static_cast<std::size_t>(e), len);
 }
 
+// The members of a TextFormat, each an accessor of the format the object keeps.
+template <std::size_t m> Value formatGet(Interpreter &vm, const Value &t, Args) {
+    TextFormatObject *f = asFormat(t);
+    return f ? loadMember(vm, f->format, m) : Value();
+}
+
+template <std::size_t m> Value formatSet(Interpreter &vm, const Value &t, Args a) {
+    if (TextFormatObject *f = asFormat(t))
+        store(vm, f->format, m, avm1::arg(a, 0));
+    return Value();
+}
+
+template <std::size_t... m>
+constexpr std::array<avm1::Member, sizeof...(m)> formatAccessors(std::index_sequence<m...>) {
+    return {avm1::accessor(kMemberNames[m], formatGet<m>, formatSet<m>, 0)...};
+}
+
+constexpr auto kFormatAccessors = formatAccessors(std::make_index_sequence<kFormatMembers>{});
+
 } // namespace
 
 std::string nativeString(Interpreter &vm, const Value &v) {
@@ -234,20 +255,8 @@ void Player::installTextFormatClass() {
         "TextFormat", proto,
         [ctor](Interpreter &vm, const Value &t, Args a) {
             // Each construction gives the class's prototype of the moment its accessors, once.
-            if (Object *p = vm.getMember(Value(*ctor), "prototype").object(); p && !p->findOwn("align")) {
-                for (std::size_t m = 0; m < kFormatMembers; ++m) {
-                    avm1::Property &prop = p->setOwn(kMemberNames[m], Value());
-                    prop.getter = vm.newFunction([m](Interpreter &vm, const Value &t, Args) {
-                        TextFormatObject *f = asFormat(t);
-                        return f ? loadMember(vm, f->format, m) : Value();
-                    });
-                    prop.setter = vm.newFunction([m](Interpreter &vm, const Value &t, Args a) {
-                        if (TextFormatObject *f = asFormat(t))
-                            store(vm, f->format, m, avm1::arg(a, 0));
-                        return Value();
-                    });
-                }
-            }
+            if (Object *p = vm.getMember(Value(*ctor), "prototype").object(); p && !p->findOwn("align"))
+                avm1::defineMembers(vm, p, kFormatAccessors);
             TextFormatObject *self = asFormat(t);
             if (!self)
                 return Value();
