@@ -1,11 +1,14 @@
 #include "swf/display/displayobject.h"
 
+#include "swf/avm1/classes/members.h"
 #include "swf/avm1/names.h"
 #include "swf/display/player.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 namespace swf::display {
 
@@ -937,35 +940,35 @@ int EditText::maxHScroll() {
 }
 
 namespace {
-const char *const kTextProps[] = {"text",
-                                  "htmlText",
-                                  "html",
-                                  "variable",
-                                  "border",
-                                  "background",
-                                  "borderColor",
-                                  "backgroundColor",
-                                  "textColor",
-                                  "multiline",
-                                  "wordWrap",
-                                  "password",
-                                  "selectable",
-                                  "type",
-                                  "maxChars",
-                                  "length",
-                                  "scroll",
-                                  "maxscroll",
-                                  "hscroll",
-                                  "maxhscroll",
-                                  "bottomScroll",
-                                  "autoSize",
-                                  "embedFonts",
-                                  "textWidth",
-                                  "textHeight",
-                                  "condenseWhite",
-                                  "mouseWheelEnabled",
-                                  "restrict",
-                                  "styleSheet"};
+constexpr const char *kTextProps[] = {"text",
+                                      "htmlText",
+                                      "html",
+                                      "variable",
+                                      "border",
+                                      "background",
+                                      "borderColor",
+                                      "backgroundColor",
+                                      "textColor",
+                                      "multiline",
+                                      "wordWrap",
+                                      "password",
+                                      "selectable",
+                                      "type",
+                                      "maxChars",
+                                      "length",
+                                      "scroll",
+                                      "maxscroll",
+                                      "hscroll",
+                                      "maxhscroll",
+                                      "bottomScroll",
+                                      "autoSize",
+                                      "embedFonts",
+                                      "textWidth",
+                                      "textHeight",
+                                      "condenseWhite",
+                                      "mouseWheelEnabled",
+                                      "restrict",
+                                      "styleSheet"};
 
 // Members that take text or objects ask an object for its value first, and drop the answer.
 void askValueOf(avm1::Interpreter &vm, const Value &v) {
@@ -981,30 +984,37 @@ bool fieldFlag(avm1::Interpreter &vm, const Value &v) {
     }
     return vm.toBoolean(v);
 }
+
+// The members of a text field as accessors of the class's prototype: each reads or writes the
+// field's own member of that name.
+template <std::size_t i> Value textGet(avm1::Interpreter &vm, const Value &t, avm1::Args) {
+    Value out;
+    avm1::Object *o = t.object();
+    if (auto *field = o ? dynamic_cast<EditText *>(o) : nullptr)
+        field->getSpecial(vm, kTextProps[i], out);
+    return out;
+}
+
+template <std::size_t i> Value textSet(avm1::Interpreter &vm, const Value &t, avm1::Args a) {
+    avm1::Object *o = t.object();
+    if (auto *field = o ? dynamic_cast<EditText *>(o) : nullptr)
+        field->setSpecial(vm, kTextProps[i], avm1::arg(a, 0));
+    return Value();
+}
+
+template <std::size_t... i>
+constexpr std::array<avm1::Member, sizeof...(i)> textAccessors(std::index_sequence<i...>) {
+    return {avm1::accessor(kTextProps[i], textGet<i>, textSet<i>, avm1::kDontEnum | avm1::kDontDelete)...};
+}
+
+constexpr auto kTextFieldAccessors = textAccessors(std::make_index_sequence<std::size(kTextProps)>{});
 } // namespace
 
 void EditText::defineNatives(avm1::Interpreter &vm, avm1::Object *proto) {
     // The class's members come into being with its first field, as accessors of the prototype.
     if (!proto || proto->findOwn("text"))
         return;
-    for (const char *name : kTextProps) {
-        std::string key = name;
-        avm1::Property &p = proto->setOwn(name, Value(), avm1::kDontEnum | avm1::kDontDelete);
-        p.getter = vm.newFunction([key](avm1::Interpreter &vm, const Value &t, avm1::Args) {
-            Value out;
-            avm1::Object *o = t.object();
-            auto *field = o ? dynamic_cast<EditText *>(o) : nullptr;
-            if (field)
-                field->getSpecial(vm, key, out);
-            return out;
-        });
-        p.setter = vm.newFunction([key](avm1::Interpreter &vm, const Value &t, avm1::Args a) {
-            avm1::Object *o = t.object();
-            if (auto *field = o ? dynamic_cast<EditText *>(o) : nullptr)
-                field->setSpecial(vm, key, avm1::arg(a, 0));
-            return Value();
-        });
-    }
+    avm1::defineMembers(vm, proto, kTextFieldAccessors);
 }
 
 bool EditText::hasSpecial(std::string_view name) const {
