@@ -106,21 +106,16 @@ constexpr Member kPrototype[] = {
     scripted("toString", toString),
 };
 
-struct Accessor {
-    std::string_view name;
-    Native get, set;
-};
-
-constexpr Accessor kAccessors[] = {
-    {kFields[0], getField<0>, setField<0>},
-    {kFields[1], getField<1>, setField<1>},
-    {kFields[2], getField<2>, setField<2>},
-    {kFields[3], getField<3>, setField<3>},
-    {kFields[4], getField<4>, setField<4>},
-    {kFields[5], getField<5>, setField<5>},
-    {kFields[6], getField<6>, setField<6>},
-    {kFields[7], getField<7>, setField<7>},
-    {"rgb", getRgb, setRgb},
+constexpr Member kAccessors[] = {
+    accessor(kFields[0], getField<0>, setField<0>, 0),
+    accessor(kFields[1], getField<1>, setField<1>, 0),
+    accessor(kFields[2], getField<2>, setField<2>, 0),
+    accessor(kFields[3], getField<3>, setField<3>, 0),
+    accessor(kFields[4], getField<4>, setField<4>, 0),
+    accessor(kFields[5], getField<5>, setField<5>, 0),
+    accessor(kFields[6], getField<6>, setField<6>, 0),
+    accessor(kFields[7], getField<7>, setField<7>, 0),
+    accessor("rgb", getRgb, setRgb, 0),
 };
 
 } // namespace
@@ -134,11 +129,7 @@ void installColorTransform(Interpreter &vm) {
                                                              : vm.heap().make<ColorTransformObject>(nullptr);
                                               });
     Object *proto = ctor->findOwn("prototype")->value.object();
-    for (const Accessor &acc : kAccessors) {
-        Property &p = proto->setOwn(acc.name, Value(), 0);
-        p.getter = vm.newFunction(acc.get);
-        p.setter = vm.newFunction(acc.set);
-    }
+    defineMembers(vm, proto, kAccessors);
 }
 
 } // namespace swf::avm1

@@ -230,16 +230,11 @@ constexpr Member kPrototype[] = {
     scripted("union", unionOf),
 };
 
-struct Accessor {
-    std::string_view name;
-    Native get, set;
-};
-
-constexpr Accessor kAccessors[] = {
-    {"left", getLeft, setLeft},       {"top", getTop, setTop},
-    {"right", getRight, nullptr},     {"bottom", getBottom, setBottom},
-    {"topLeft", getTopLeft, nullptr}, {"bottomRight", getBottomRight, nullptr},
-    {"size", getSize, nullptr},
+constexpr Member kAccessors[] = {
+    accessor("left", getLeft, setLeft, 0),       accessor("top", getTop, setTop, 0),
+    accessor("right", getRight, nullptr, 0),     accessor("bottom", getBottom, setBottom, 0),
+    accessor("topLeft", getTopLeft, nullptr, 0), accessor("bottomRight", getBottomRight, nullptr, 0),
+    accessor("size", getSize, nullptr, 0),
 };
 
 } // namespace
@@ -248,11 +243,7 @@ void installRectangle(Interpreter &vm) {
     NativeFunction *ctor =
         definePackageClass(vm, flashPackage(vm, "geom"), "Rectangle", construct, {}, kPrototype);
     Object *proto = vm.getMember(Value(static_cast<Object *>(ctor)), "prototype").object();
-    for (const Accessor &acc : kAccessors) {
-        Property &p = proto->setOwn(acc.name, Value(), 0);
-        p.getter = vm.newFunction(acc.get);
-        p.setter = acc.set ? vm.newFunction(acc.set) : nullptr;
-    }
+    defineMembers(vm, proto, kAccessors);
 }
 
 } // namespace swf::avm1

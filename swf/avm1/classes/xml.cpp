@@ -622,39 +622,25 @@ constexpr Member kNodePrototype[] = {
     method("getPrefixForNamespace", getPrefixForNamespace, 0),
 };
 
-struct Accessor {
-    std::string_view name;
-    Native get;
-    Native set;
-};
-
 Value ignoreSet(Interpreter &, const Value &, Args) {
     return Value();
 }
 
-constexpr Accessor kNodeAccessors[] = {
-    {"nodeType", getNodeType, ignoreSet},
-    {"nodeValue", getNodeValue, setNodeValue},
-    {"nodeName", getNodeName, setNodeName},
-    {"attributes", getAttributes, ignoreSet},
-    {"childNodes", getChildNodes, ignoreSet},
-    {"firstChild", getFirst, ignoreSet},
-    {"lastChild", getLast, ignoreSet},
-    {"parentNode", getParent, ignoreSet},
-    {"previousSibling", getPrevious, ignoreSet},
-    {"nextSibling", getNext, ignoreSet},
-    {"prefix", getPrefix, ignoreSet},
-    {"localName", getLocalName, ignoreSet},
-    {"namespaceURI", getNamespaceURI, ignoreSet},
+constexpr Member kNodeAccessors[] = {
+    accessor("nodeType", getNodeType, ignoreSet, 0),
+    accessor("nodeValue", getNodeValue, setNodeValue, 0),
+    accessor("nodeName", getNodeName, setNodeName, 0),
+    accessor("attributes", getAttributes, ignoreSet, 0),
+    accessor("childNodes", getChildNodes, ignoreSet, 0),
+    accessor("firstChild", getFirst, ignoreSet, 0),
+    accessor("lastChild", getLast, ignoreSet, 0),
+    accessor("parentNode", getParent, ignoreSet, 0),
+    accessor("previousSibling", getPrevious, ignoreSet, 0),
+    accessor("nextSibling", getNext, ignoreSet, 0),
+    accessor("prefix", getPrefix, ignoreSet, 0),
+    accessor("localName", getLocalName, ignoreSet, 0),
+    accessor("namespaceURI", getNamespaceURI, ignoreSet, 0),
 };
-
-void defineAccessors(Interpreter &vm, Object *target, std::span<const Accessor> list) {
-    for (const Accessor &a : list) {
-        Property &p = target->setOwn(a.name, Value(), 0);
-        p.getter = vm.newFunction(a.get);
-        p.setter = vm.newFunction(a.set);
-    }
-}
 
 // ---- XML
 
@@ -721,13 +707,13 @@ Value setContentType(Interpreter &vm, const Value &t, Args a) {
     return Value();
 }
 
-constexpr Accessor kDocAccessors[] = {
-    {"docTypeDecl", getDocTypeDecl, setDocTypeDecl},
-    {"ignoreWhite", getIgnoreWhite, setIgnoreWhite},
-    {"contentType", getContentType, setContentType},
-    {"loaded", getLoaded, setLoaded},
-    {"status", getStatus, setStatus},
-    {"xmlDecl", getXmlDecl, setXmlDecl},
+constexpr Member kDocAccessors[] = {
+    accessor("docTypeDecl", getDocTypeDecl, setDocTypeDecl, 0),
+    accessor("ignoreWhite", getIgnoreWhite, setIgnoreWhite, 0),
+    accessor("contentType", getContentType, setContentType, 0),
+    accessor("loaded", getLoaded, setLoaded, 0),
+    accessor("status", getStatus, setStatus, 0),
+    accessor("xmlDecl", getXmlDecl, setXmlDecl, 0),
 };
 
 Value xmlConstruct(Interpreter &vm, const Value &t, Args a) {
@@ -736,7 +722,7 @@ Value xmlConstruct(Interpreter &vm, const Value &t, Args a) {
         return Value();
     n->document = true;
     if (Object *p = n->proto(); p && !p->findOwn("ignoreWhite"))
-        defineAccessors(vm, p, kDocAccessors);
+        defineMembers(vm, p, kDocAccessors);
     if (!a.empty() && !a[0].isUndefined())
         parseInto(vm, n, vm.toString(a[0]));
     return Value();
@@ -821,7 +807,7 @@ void installXml(Interpreter &vm) {
     Object *nodeProto = vm.newObject();
     NativeFunction *node = vm.defineClass("XMLNode", nodeProto, nodeConstruct, nodeAllocate);
     defineMembers(vm, nodeProto, kNodePrototype);
-    defineAccessors(vm, nodeProto, kNodeAccessors);
+    defineMembers(vm, nodeProto, kNodeAccessors);
 
     // XML.prototype is an XMLNode-made object without a constructor of its own.
     Object *xmlProto = vm.heap().make<Object>(nodeProto);
