@@ -319,7 +319,8 @@ bool convert(DisplayObject &object, const swf::render::Library &library, Display
         return true;
     }
     case DisplayKind::Video:
-        return false;
+        item.kind = ItemKind::Video;
+        break;
     }
     if (!item.editText.definition && !library.kindOf(item.characterId))
         return false;

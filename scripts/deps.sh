@@ -5,7 +5,7 @@ pkgs=(
   build-essential cmake ninja-build pkg-config ccache git clang clang-format
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libqt6opengl6-dev libgl-dev
   qt6-qpa-plugins libqt6svg6
-  zlib1g-dev libmpg123-dev libfreetype-dev
+  zlib1g-dev libmpg123-dev libfreetype-dev libavcodec-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool imagemagick
   pulseaudio pulseaudio-utils

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "swf/render/scene.h"
+#include "swf/render/video.h"
 
 #include <QFont>
 #include <QGlyphRun>
@@ -160,6 +161,11 @@ struct Library::Impl {
     mutable std::size_t imageBytes = 0;
     mutable std::list<std::uint16_t> bitmapOrder;
     void makeRoom(std::size_t bytes, std::uint16_t keep) const;
+    // Embedded video streams with their frames; each keeps its decoder and last picture.
+    std::unordered_map<std::uint16_t, std::unique_ptr<detail::VideoStream>> videos;
+    // Frame data kept over all streams; frames past it are dropped.
+    static constexpr std::size_t kVideoDataBudget = std::size_t(256) << 20;
+    std::size_t videoBytes = 0;
 
     const format::Tag *find(std::uint16_t id) const {
         auto it = defs.find(id);
@@ -172,6 +178,13 @@ struct Library::Impl {
     const detail::CompiledText *text(std::uint16_t id) const;
     const detail::FieldLayout *field(std::uint16_t id, const EditTextState &state) const;
     const QImage *tintedBitmap(std::uint16_t id, const ColorTransform &cx) const;
+    // The picture a video stream shows at `frame`, in the codec's size; null when there is none.
+    const QImage *videoPicture(std::uint16_t id, std::uint16_t frame) const;
 };
+
+namespace detail {
+// A copy of the premultiplied image under the colour transform (which works on straight colour).
+QImage tint(const QImage &src, const ColorTransform &cx);
+} // namespace detail
 
 } // namespace swf::render

@@ -125,8 +125,29 @@ bool Library::add(const Tag &tag) {
         m_impl->fonts.erase(info->fontId);
         return true;
     }
+    if (const auto *v = std::get_if<DefineVideoStream>(&tag)) {
+        if (!m_impl->defs.contains(v->id))
+            m_impl->videos.try_emplace(v->id, std::make_unique<detail::VideoStream>(*v));
+        return true;
+    }
+    if (const auto *f = std::get_if<VideoFrame>(&tag)) {
+        auto it = m_impl->videos.find(f->streamId);
+        if (it == m_impl->videos.end() || m_impl->videoBytes + f->data.size() > Impl::kVideoDataBudget)
+            return true;
+        const std::size_t before = it->second->dataBytes();
+        it->second->addFrame(f->frameNum, f->data);
+        m_impl->videoBytes += it->second->dataBytes() - before;
+        return true;
+    }
+    if (const auto *sprite = std::get_if<DefineSprite>(&tag)) {
+        // A clip's timeline can carry the frames of a stream defined at the top.
+        for (const Tag &inner : sprite->tags)
+            if (std::holds_alternative<VideoFrame>(inner))
+                add(inner);
+        return false;
+    }
     auto id = definitionId(tag);
-    if (!id)
+    if (!id || m_impl->videos.contains(*id))
         return false;
     m_impl->defs.emplace(*id, tag);
     return true;
@@ -139,6 +160,8 @@ void Library::addMovie(const Movie &movie) {
 }
 
 std::optional<ItemKind> Library::kindOf(std::uint16_t id) const {
+    if (m_impl->videos.contains(id))
+        return ItemKind::Video;
     const Tag *t = m_impl->find(id);
     if (!t)
         return std::nullopt;
@@ -157,6 +180,10 @@ std::optional<ItemKind> Library::kindOf(std::uint16_t id) const {
 }
 
 QRectF Library::bounds(std::uint16_t id, std::uint16_t ratio) const {
+    if (auto v = m_impl->videos.find(id); v != m_impl->videos.end()) {
+        const DefineVideoStream &d = v->second->definition();
+        return QRectF(0, 0, d.width * 20.0, d.height * 20.0);
+    }
     const Tag *t = m_impl->find(id);
     if (!t)
         return {};
@@ -179,6 +206,8 @@ QRectF Library::bounds(std::uint16_t id, std::uint16_t ratio) const {
 }
 
 bool Library::hitTest(std::uint16_t id, QPointF p, std::uint16_t ratio, double onePixel) const {
+    if (m_impl->videos.contains(id))
+        return bounds(id, ratio).contains(p);
     const Tag *t = m_impl->find(id);
     if (!t)
         return false;
@@ -432,7 +461,24 @@ const QImage *Library::Impl::tintedBitmap(std::uint16_t id, const ColorTransform
     makeRoom(bytes, id);
     if (imageBytes + bytes > imageBudget)
         return src; // no room for a tinted copy: drawn untinted rather than not at all
-    QImage img = src->copy();
+    QImage img = detail::tint(*src, cx);
+    imageBytes += bytes;
+    auto [it, _] = tinted.emplace(key, std::move(img));
+    tintedOrder.push_back(key);
+    return &it->second;
+}
+
+const QImage *Library::Impl::videoPicture(std::uint16_t id, std::uint16_t frame) const {
+    auto it = videos.find(id);
+    return it == videos.end() ? nullptr : it->second->picture(frame);
+}
+
+} // namespace swf::render
+
+namespace swf::render::detail {
+
+QImage tint(const QImage &src, const ColorTransform &cx) {
+    QImage img = src.copy();
     for (int y = 0; y < img.height(); ++y) {
         auto *line = reinterpret_cast<QRgb *>(img.scanLine(y));
         for (int x = 0; x < img.width(); ++x) {
@@ -446,10 +492,7 @@ const QImage *Library::Impl::tintedBitmap(std::uint16_t id, const ColorTransform
             line[x] = qPremultiply(qRgba(c.r, c.g, c.b, c.a));
         }
     }
-    imageBytes += bytes;
-    auto [it, _] = tinted.emplace(key, std::move(img));
-    tintedOrder.push_back(key);
-    return &it->second;
+    return img;
 }
 
-} // namespace swf::render
+} // namespace swf::render::detail

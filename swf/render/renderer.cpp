@@ -347,6 +347,28 @@ void drawBitmap(Context &ctx, std::uint16_t id, const QTransform &world, const C
     ctx.p.drawImage(QPointF(0, 0), *img);
 }
 
+// A video's picture stretched over the stream's rectangle. Pictures are smoothed when the stream
+// asks for it, except at low quality (no anti-aliasing).
+void drawVideo(Context &ctx, const DisplayItem &item, const QTransform &world, const ColorTransform &cx) {
+    auto v = ctx.lib.videos.find(item.characterId);
+    if (v == ctx.lib.videos.end())
+        return;
+    const QImage *picture = ctx.lib.videoPicture(item.characterId, item.ratio);
+    if (!picture || picture->isNull())
+        return;
+    const format::DefineVideoStream &d = v->second->definition();
+    QImage tinted;
+    if (!cx.isIdentity()) {
+        tinted = detail::tint(*picture, cx);
+        picture = &tinted;
+    }
+    ctx.p.setTransform(
+        QTransform::fromScale(d.width * 20.0 / picture->width(), d.height * 20.0 / picture->height()) *
+        world * ctx.base);
+    ctx.p.setRenderHint(QPainter::SmoothPixmapTransform, d.smoothing && ctx.antialias);
+    ctx.p.drawImage(QPointF(0, 0), *picture);
+}
+
 // The filled area of an item in stage twips (masks).
 void addCoverage(const Context &ctx, const DisplayItem &item, const QTransform &parent, QPainterPath &out) {
     const QTransform world = item.matrix * parent;
@@ -386,6 +408,14 @@ void addCoverage(const Context &ctx, const DisplayItem &item, const QTransform &
             out.addPath(world.map(r));
         }
         break;
+    case ItemKind::Video:
+        if (auto v = ctx.lib.videos.find(item.characterId); v != ctx.lib.videos.end()) {
+            const format::DefineVideoStream &d = v->second->definition();
+            QPainterPath r;
+            r.addRect(QRectF(0, 0, d.width * 20.0, d.height * 20.0));
+            out.addPath(world.map(r));
+        }
+        break;
     }
 }
 
@@ -417,6 +447,9 @@ void drawContent(Context &ctx, const DisplayItem &item, const QTransform &world,
         break;
     case ItemKind::Bitmap:
         drawBitmap(ctx, item.characterId, world, cx);
+        break;
+    case ItemKind::Video:
+        drawVideo(ctx, item, world, cx);
         break;
     }
 }

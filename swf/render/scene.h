@@ -49,6 +49,7 @@ enum class ItemKind : std::uint8_t {
     StaticText, // DefineText 1-2
     EditText,   // DefineEditText with its current state
     Drawing,    // vector drawing made by script, carried in the item (`drawing`)
+    Video,      // DefineVideoStream, showing frame `ratio`
 };
 
 // Run-time state of a text field: starts from its DefineEditText (initial()), then the engine
@@ -81,7 +82,7 @@ struct DisplayItem {
     QTransform matrix;                 // local to the parent, twips
     ColorTransform colorTransform;     // local; concatenated down the tree
     bool visible = true;               // `_visible`
-    std::uint16_t ratio = 0;           // morph shapes: 0 = start, 65535 = end
+    std::uint16_t ratio = 0;           // morph shapes: 0 = start, 65535 = end; videos: the frame
     EditTextState editText;            // kind EditText
     format::ShapeWithStyle drawing;    // kind Drawing, twips
     std::vector<DisplayItem> children; // kind Container, in increasing depth

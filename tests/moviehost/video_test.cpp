@@ -1,0 +1,209 @@
+// Embedded video through the engine: a DefineVideoStream placed on the timeline shows the frame
+// its placement's ratio names, decoded in stream order. The frames are Sorenson H.263, encoded here
+// with libavcodec's encoder, in a movie from our writer.
+#include "fixtures/movie_builder.h"
+
+#include "moviehost/scenebuilder.h"
+#include "swf/display/player.h"
+#include "swf/render/renderer.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
+#include <QColor>
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace sf = swf::format;
+
+namespace {
+
+constexpr int kWidth = 64, kHeight = 48;
+
+struct Yuv {
+    std::uint8_t y, u, v;
+};
+constexpr Yuv kRedYuv{81, 90, 240}, kBlueYuv{41, 240, 110};
+constexpr QRgb kRed = 0xFFFF0000, kBlue = 0xFF0000FF, kWhite = 0xFFFFFFFF;
+
+// Solid frames as a Sorenson H.263 stream: the first a key frame, the others predicted from it.
+std::vector<std::vector<std::uint8_t>> encode(const std::vector<Yuv> &colours) {
+    std::vector<std::vector<std::uint8_t>> out;
+    const AVCodec *codec = avcodec_find_encoder(AV_CODEC_ID_FLV1);
+    if (!codec)
+        return out;
+    AVCodecContext *c = avcodec_alloc_context3(codec);
+    c->width = kWidth;
+    c->height = kHeight;
+    c->pix_fmt = AV_PIX_FMT_YUV420P;
+    c->time_base = {1, 12};
+    c->gop_size = 100;
+    c->max_b_frames = 0;
+    c->flags |= AV_CODEC_FLAG_QSCALE;
+    c->global_quality = FF_QP2LAMBDA * 2;
+    if (avcodec_open2(c, codec, nullptr) < 0) {
+        avcodec_free_context(&c);
+        return out;
+    }
+    AVFrame *f = av_frame_alloc();
+    f->format = c->pix_fmt;
+    f->width = kWidth;
+    f->height = kHeight;
+    av_frame_get_buffer(f, 0);
+    AVPacket *p = av_packet_alloc();
+    auto drain = [&] {
+        while (avcodec_receive_packet(c, p) == 0) {
+            out.emplace_back(p->data, p->data + p->size);
+            av_packet_unref(p);
+        }
+    };
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        av_frame_make_writable(f);
+        for (int y = 0; y < kHeight; ++y)
+            std::fill_n(f->data[0] + y * f->linesize[0], kWidth, colours[i].y);
+        for (int y = 0; y < kHeight / 2; ++y) {
+            std::fill_n(f->data[1] + y * f->linesize[1], kWidth / 2, colours[i].u);
+            std::fill_n(f->data[2] + y * f->linesize[2], kWidth / 2, colours[i].v);
+        }
+        f->pts = static_cast<std::int64_t>(i);
+        avcodec_send_frame(c, f);
+        drain();
+    }
+    avcodec_send_frame(c, nullptr);
+    drain();
+    av_packet_free(&p);
+    av_frame_free(&f);
+    avcodec_free_context(&c);
+    return out;
+}
+
+sf::PlaceObject2 placement(bool move, std::uint16_t ratio, std::uint16_t id) {
+    sf::PlaceObject2 p;
+    p.move = move;
+    p.depth = 1;
+    if (!move)
+        p.characterId = id;
+    p.ratio = ratio;
+    p.matrix = sf::Matrix{};
+    return p;
+}
+
+// A 200 x 150 movie with stream `id` (codec 2 unless told) scaled to the whole stage: frame i
+// places or moves it at ratio ratios[i] and carries video frame i when there is one.
+fixtures::MovieBuilder videoMovie(const std::vector<std::vector<std::uint8_t>> &frames,
+                                  const std::vector<std::uint16_t> &ratios, std::uint8_t codec = 2,
+                                  std::uint16_t width = 200, std::uint16_t height = 150) {
+    fixtures::MovieBuilder m(6, 200, 150, 12);
+    m.background(fixtures::rgb(0xFFFFFF));
+    sf::DefineVideoStream v;
+    v.id = m.nextId();
+    v.numFrames = static_cast<std::uint16_t>(frames.size());
+    v.width = width;
+    v.height = height;
+    v.codecId = codec;
+    m.define(v);
+    for (std::size_t i = 0; i < ratios.size(); ++i) {
+        m.add(placement(i > 0, ratios[i], v.id));
+        if (i < frames.size())
+            m.add(sf::VideoFrame{v.id, static_cast<std::uint16_t>(i), frames[i]});
+        m.showFrame();
+    }
+    return m;
+}
+
+QImage play(const fixtures::MovieBuilder &m, int frames) {
+    swf::display::Player player;
+    std::string error;
+    const auto bytes = m.bytes();
+    EXPECT_TRUE(player.load(bytes, error)) << error;
+    for (int f = 1; f < frames; ++f)
+        player.advance();
+    swf::render::Library library(player.version());
+    library.addMovie(*player.parsedMovie());
+    return swf::render::renderImage(moviehost::BuildScene(player, library), QSize(200, 150))
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// Decoded colours are within a few levels of what was encoded.
+::testing::AssertionResult near(const QImage &image, int x, int y, QRgb want) {
+    const QRgb got = image.pixel(x, y);
+    if (std::abs(qRed(got) - qRed(want)) <= 12 && std::abs(qGreen(got) - qGreen(want)) <= 12 &&
+        std::abs(qBlue(got) - qBlue(want)) <= 12)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "pixel (" << x << ", " << y << ") is " << QColor(got).name().toStdString() << ", expected "
+           << QColor(want).name().toStdString();
+}
+
+} // namespace
+
+TEST(VideoTest, PlacementRatioChoosesTheFrameDecodedInStreamOrder) {
+    const auto frames = encode({kRedYuv, kBlueYuv});
+    ASSERT_EQ(frames.size(), 2u);
+    const auto m = videoMovie(frames, {0, 1, 0});
+    EXPECT_TRUE(near(play(m, 1), 100, 75, kRed));
+    EXPECT_TRUE(near(play(m, 2), 100, 75, kBlue));
+    // Back to the first frame: the decoder starts over.
+    EXPECT_TRUE(near(play(m, 3), 100, 75, kRed));
+    // A ratio past the stream's last frame shows that last frame.
+    EXPECT_TRUE(near(play(videoMovie(frames, {5}), 1), 100, 75, kRed));
+    // The picture is stretched over the stream's rectangle, not drawn at the codec's size.
+    const QImage small = play(videoMovie(frames, {0, 1}, 2, 100, 75), 2);
+    EXPECT_TRUE(near(small, 90, 70, kBlue));
+    EXPECT_TRUE(near(small, 150, 100, kWhite));
+}
+
+TEST(VideoTest, OneLibraryDecodesForwardAndStartsOverWhenTheMovieGoesBack) {
+    const auto frames = encode({kRedYuv, kBlueYuv, kBlueYuv});
+    ASSERT_EQ(frames.size(), 3u);
+    const auto m = videoMovie(frames, {0, 0, 0});
+    swf::render::Library library(6);
+    library.addMovie(m.movie());
+    swf::render::Scene scene;
+    scene.library = &library;
+    scene.frameSize = {0, 4000, 0, 3000};
+    swf::render::DisplayItem item;
+    item.kind = swf::render::ItemKind::Video;
+    item.characterId = 1;
+    scene.items.push_back(item);
+    for (std::uint16_t ratio : {2, 1, 0, 2, 0}) {
+        scene.items[0].ratio = ratio;
+        const QImage img =
+            swf::render::renderImage(scene, QSize(200, 150)).convertToFormat(QImage::Format_RGB32);
+        EXPECT_TRUE(near(img, 100, 75, ratio == 0 ? kRed : kBlue)) << "ratio " << ratio;
+    }
+}
+
+TEST(VideoTest, BrokenFramesAndUnknownCodecsDrawNothing) {
+    const auto good = encode({kRedYuv});
+    ASSERT_EQ(good.size(), 1u);
+    std::vector<std::uint8_t> garbage(good[0].size(), 0xA5);
+    std::vector<std::uint8_t> cut(good[0].begin(),
+                                  good[0].begin() + static_cast<std::ptrdiff_t>(good[0].size() / 8));
+    struct Case {
+        const char *what;
+        std::vector<std::vector<std::uint8_t>> frames;
+        std::uint8_t codec;
+        std::uint16_t width, height;
+    };
+    const Case cases[] = {
+        {"garbage H.263", {garbage}, 2, 200, 150},
+        {"no frame data", {{}}, 2, 200, 150},
+        {"an unknown codec", good, 9, 200, 150},
+        {"garbage VP6", {garbage}, 4, 200, 150},
+        {"garbage VP6 with alpha", {garbage}, 5, 200, 150},
+        {"garbage screen video", {garbage}, 3, 200, 150},
+        {"a stream of no size", good, 2, 0, 0},
+        {"a stream of the largest size", {garbage}, 2, 65535, 65535},
+    };
+    for (const Case &c : cases) {
+        const QImage img = play(videoMovie(c.frames, {0}, c.codec, c.width, c.height), 1);
+        EXPECT_EQ(img.pixel(100, 75), kWhite) << c.what;
+    }
+    // A frame cut short shows what decodes of it, and nothing breaks.
+    play(videoMovie({cut}, {0}), 1);
+}
