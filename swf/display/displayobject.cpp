@@ -1204,7 +1204,7 @@ avm1::StageObject *MovieClip::childByName(std::string_view name) const {
     for (const auto &[depth, child] : m_children) {
         if (child->m_name.empty())
             continue;
-        if (!(child->isTimeline() || child->isTextField() || child->kind() == DisplayKind::Button))
+        if (!child->isScriptable())
             continue;
         if (cs ? child->m_name == name : avm1::namesEqual(child->m_name, name)) {
             found = child;
@@ -1216,8 +1216,7 @@ avm1::StageObject *MovieClip::childByName(std::string_view name) const {
 
 void MovieClip::specialKeys(std::vector<std::string> &out) const {
     for (const auto &[depth, child] : m_children)
-        if (!child->m_name.empty() &&
-            (child->isTimeline() || child->isTextField() || child->kind() == DisplayKind::Button))
+        if (!child->m_name.empty() && child->isScriptable())
             out.push_back(child->m_name);
 }
 
@@ -1420,7 +1419,7 @@ DisplayObject *MovieClip::applyPlace(const PlaceCommand &cmd, int frame, std::ve
     o->placement = Placement{frame, *cmd.characterId, cmd.ratio.value_or(0)};
     if (o->kind() == DisplayKind::MovieClip)
         o->events = cmd.events; // clip actions belong to sprites only
-    if (o->m_name.empty() && (o->isTimeline() || o->isTextField() || o->kind() == DisplayKind::Button))
+    if (o->m_name.empty() && o->isScriptable())
         o->m_name = m_player.nextInstanceName();
     if (join)
         joinChild(o, cmd.depth);

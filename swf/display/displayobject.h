@@ -72,6 +72,11 @@ public:
 
     // What scripts see of this object.
     avm1::StageObject *scriptView();
+    // Clips, buttons, text fields and videos are script objects their parent names; shapes,
+    // bitmaps and static text are not.
+    bool isScriptable() const {
+        return isTimeline() || isTextField() || m_kind == DisplayKind::Button || m_kind == DisplayKind::Video;
+    }
 
     // StageObject
     const std::string &placedName() const override { return m_placedName; }

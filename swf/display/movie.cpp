@@ -167,7 +167,9 @@ void addDefinitions(const std::vector<fmt::Tag> &tags, MovieDef &def) {
                     if (Character *c = add(t.id, CharacterKind::Sound))
                         c->sound = std::make_shared<fmt::DefineSound>(t);
                 } else if constexpr (std::is_same_v<T, fmt::DefineVideoStream>) {
-                    add(t.id, CharacterKind::Video);
+                    // A video covers its stream's rectangle.
+                    if (Character *c = add(t.id, CharacterKind::Video))
+                        c->bounds = {0, t.width * 20, 0, t.height * 20};
                 } else if constexpr (std::is_same_v<T, fmt::ExportAssets>) {
                     for (const auto &a : t.assets)
                         def.exports[lower(a.name)] = a.id;

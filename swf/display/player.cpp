@@ -634,7 +634,9 @@ DisplayObject *Player::instantiate(const Character *c, std::uint16_t) {
     case CharacterKind::StaticText:
         return heap.make<DisplayObject>(*this, DisplayKind::StaticText, c, nullptr);
     case CharacterKind::Video:
-        return heap.make<DisplayObject>(*this, DisplayKind::Video, c, nullptr);
+        // An instance of the Video class, which scripts reach by its name.
+        return heap.make<DisplayObject>(*this, DisplayKind::Video, c,
+                                        m_vm->globalClassPrototype("Video").object());
     case CharacterKind::Shape:
         return heap.make<DisplayObject>(*this, DisplayKind::Shape, c, nullptr);
     default:

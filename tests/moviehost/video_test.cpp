@@ -1,6 +1,7 @@
 // Embedded video through the engine: a DefineVideoStream placed on the timeline shows the frame
 // its placement's ratio names, decoded in stream order. The frames are Sorenson H.263, encoded here
 // with libavcodec's encoder, in a movie from our writer.
+#include "fixtures/avm1_assembler.h"
 #include "fixtures/movie_builder.h"
 
 #include "moviehost/scenebuilder.h"
@@ -206,4 +207,35 @@ TEST(VideoTest, BrokenFramesAndUnknownCodecsDrawNothing) {
     }
     // A frame cut short shows what decodes of it, and nothing breaks.
     play(videoMovie({cut}, {0}), 1);
+}
+
+TEST(VideoTest, AVideoCoversItsStreamsRectangle) {
+    fixtures::MovieBuilder m(6, 200, 150, 12);
+    sf::DefineVideoStream v;
+    v.id = m.nextId();
+    v.width = 100;
+    v.height = 75;
+    v.codecId = 2;
+    m.define(v);
+    sf::PlaceObject2 p = placement(false, 0, v.id);
+    p.name = "v";
+    m.add(p);
+    fixtures::Avm1Assembler a;
+    a.push("v")
+        .op(sf::ActionCode::GetVariable)
+        .push("_width")
+        .op(sf::ActionCode::GetMember)
+        .op(sf::ActionCode::Trace);
+    a.push("v")
+        .op(sf::ActionCode::GetVariable)
+        .push("_height")
+        .op(sf::ActionCode::GetMember)
+        .op(sf::ActionCode::Trace);
+    m.doAction(a.bytes()).showFrame();
+    swf::display::Player player;
+    std::vector<std::string> traces;
+    player.setTraceHandler([&](const std::string &s) { traces.push_back(s); });
+    std::string error;
+    ASSERT_TRUE(player.load(m.bytes(), error)) << error;
+    EXPECT_EQ(traces, (std::vector<std::string>{"100", "75"}));
 }
