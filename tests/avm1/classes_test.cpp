@@ -1170,7 +1170,33 @@ TEST(Classes, Xml) {
         callMethod(a, "r", "toString", 0, [](Avm1Assembler &) {});
         a.push("length").op(Code::GetMember).pushInt(1000).op(Code::Greater).op(Code::Trace);
     };
+    // Siblings stay right as nodes come and go before them.
+    auto siblings = [](Avm1Assembler &a) {
+        a.push("x")
+            .push("<r><a/><b/><c/></r>")
+            .pushInt(1)
+            .push("XML")
+            .op(Code::NewObject)
+            .op(Code::SetVariable);
+        a.push("b");
+        get(a, "x.firstChild.firstChild.nextSibling");
+        a.op(Code::SetVariable);
+        traceOf(a, "b.nodeName");
+        callMethod(a, "x.firstChild.firstChild", "removeNode", 0, [](Avm1Assembler &) {});
+        a.op(Code::Pop);
+        traceOf(a, "b.previousSibling");
+        traceOf(a, "b.nextSibling.nodeName");
+        callMethod(a, "x.firstChild", "insertBefore", 2, [](Avm1Assembler &b) {
+            get(b, "b");
+            b.push("z").pushInt(1).pushInt(2).push("XMLNode").op(Code::NewObject);
+        });
+        a.op(Code::Pop);
+        traceOf(a, "b.previousSibling.nodeName");
+        traceOf(a, "b.previousSibling.previousSibling");
+        traceOf(a, "b.nextSibling.nextSibling");
+    };
     check({
+        {"siblings follow removals and insertions", 6, siblings, {"b", "null", "c", "z", "null", "null"}},
         {"elements, text and entities round trip",
          6,
          parse("<a b='&amp;'>x&lt;y<c/></a>"),

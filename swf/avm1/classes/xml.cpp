@@ -45,6 +45,7 @@ public:
     Value value = Value::null(); // text
     XmlNode *parent = nullptr;
     std::vector<XmlNode *> children;
+    std::size_t indexHint = 0; // where the node last was among its parent's children
     Object *attributes = nullptr;
     ArrayObject *childArray = nullptr;
 
@@ -412,14 +413,20 @@ Value nodeOrNull(XmlNode *n) {
     return n ? Value(static_cast<Object *>(n)) : Value::null();
 }
 
+// Walking the siblings one by one finds each node where the last step left it.
 XmlNode *sibling(XmlNode *n, int dir) {
     if (!n->parent)
         return nullptr;
     auto &k = n->parent->children;
-    auto it = std::find(k.begin(), k.end(), n);
-    if (it == k.end())
-        return nullptr;
-    std::ptrdiff_t i = (it - k.begin()) + dir;
+    if (n->indexHint >= k.size() || k[n->indexHint] != n) {
+        auto it = std::find(k.begin(), k.end(), n);
+        if (it == k.end())
+            return nullptr;
+        n->indexHint = static_cast<std::size_t>(it - k.begin());
+    }
+    std::ptrdiff_t i = static_cast<std::ptrdiff_t>(n->indexHint) + dir;
+    if (i >= 0 && i < static_cast<std::ptrdiff_t>(k.size()))
+        k[static_cast<std::size_t>(i)]->indexHint = static_cast<std::size_t>(i);
     return i >= 0 && i < static_cast<std::ptrdiff_t>(k.size()) ? k[static_cast<std::size_t>(i)] : nullptr;
 }
 
