@@ -2,6 +2,7 @@
 
 #include "swf/avm1/names.h"
 #include "swf/avm1/program.h"
+#include "swf/format/strings.h"
 
 #include <algorithm>
 #include <type_traits>
@@ -13,13 +14,6 @@ namespace fmt = swf::format;
 namespace {
 
 using avm1::iequals;
-
-std::string lower(std::string s) {
-    for (char &c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c + 32);
-    return s;
-}
 
 avm1::Code makeCode(const std::vector<std::uint8_t> &bytes, int version) {
     avm1::Code c;
@@ -172,7 +166,7 @@ void addDefinitions(const std::vector<fmt::Tag> &tags, MovieDef &def) {
                         c->bounds = {0, t.width * 20, 0, t.height * 20};
                 } else if constexpr (std::is_same_v<T, fmt::ExportAssets>) {
                     for (const auto &a : t.assets)
-                        def.exports[lower(a.name)] = a.id;
+                        def.exports[fmt::asciiLower(a.name)] = a.id;
                 } else if constexpr (std::is_same_v<T, fmt::ScriptLimits>) {
                     if (t.maxRecursionDepth > 0)
                         def.maxRecursion = t.maxRecursionDepth;

@@ -250,4 +250,12 @@ std::vector<std::uint8_t> encodeString(std::string_view utf8, int swfVersion) {
     return encodeLatin1(utf8);
 }
 
+std::string asciiLower(std::string_view text) {
+    std::string out(text);
+    for (char &c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c + 32);
+    return out;
+}
+
 } // namespace swf::format

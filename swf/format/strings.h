@@ -33,4 +33,8 @@ std::string sanitizeUtf8(std::span<const std::uint8_t> bytes);
 std::string decodeGbk(std::span<const std::uint8_t> bytes);
 std::vector<std::uint8_t> encodeGbk(std::string_view utf8);
 
+// The text with ASCII capitals made small, other bytes kept (names the player compares without
+// case: export names, font names, markup tags).
+std::string asciiLower(std::string_view text);
+
 } // namespace swf::format

@@ -1,6 +1,7 @@
 // Fonts, static text and text fields: glyph outlines of embedded fonts, device fonts mapped to
 // Debian's faces, the player's HTML subset, and field layout (padding, margins, indent, leading,
 // alignment, word wrap).
+#include "swf/format/strings.h"
 #include "swf/render/detail.h"
 
 #include <QFontMetricsF>
@@ -20,13 +21,6 @@ bool contains(const std::string &s, const char *what) {
     return s.find(what) != std::string::npos;
 }
 
-std::string lower(std::string s) {
-    for (char &c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return s;
-}
-
 } // namespace
 
 QFont deviceFont(const std::string &name, bool bold, bool italic) {
@@ -35,7 +29,7 @@ QFont deviceFont(const std::string &name, bool bold, bool italic) {
     static const QStringList kSans{"DejaVu Sans", "WenQuanYi Micro Hei"};
     static const QStringList kSerif{"DejaVu Serif", "AR PL UMing CN"};
     static const QStringList kMono{"DejaVu Sans Mono", "WenQuanYi Micro Hei Mono"};
-    const std::string n = lower(name);
+    const std::string n = format::asciiLower(name);
     QStringList families = kSans;
     if (n == "_sans" || n == "_ゴシック")
         families = kSans;

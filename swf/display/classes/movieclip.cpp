@@ -439,14 +439,7 @@ void Player::installMovieClipClass() {
             MovieClip *c = thisClip(vm, t);
             if (!c || !player->movie())
                 return Value();
-            std::string linkage = vm.toString(arg(a, 0));
-            for (char &ch : linkage)
-                if (ch >= 'A' && ch <= 'Z')
-                    ch = static_cast<char>(ch + 32);
-            auto it = player->movie()->exports.find(linkage);
-            if (it == player->movie()->exports.end())
-                return Value();
-            const Character *ch = player->movie()->character(it->second);
+            const Character *ch = player->exportedCharacter(vm.toString(arg(a, 0)));
             if (!ch || ch->kind != CharacterKind::Sprite || !c->canHold(ch))
                 return Value();
             auto *clip = dynamic_cast<MovieClip *>(player->instantiate(ch, ch->id));

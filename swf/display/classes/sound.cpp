@@ -2,6 +2,7 @@
 // script through the sound sink, with the settings of the target clip.
 #include "swf/display/classes/support.h"
 #include "swf/display/player.h"
+#include "swf/format/strings.h"
 
 #include "swf/avm1/names.h"
 
@@ -309,11 +310,7 @@ std::optional<SoundTimeline> Player::soundOwner(Interpreter &vm, const Value &ta
 const Character *Player::exportedCharacter(std::string_view name) const {
     if (!m_movie)
         return nullptr;
-    std::string key(name);
-    for (char &c : key)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c + 32);
-    const auto it = m_movie->exports.find(key);
+    const auto it = m_movie->exports.find(format::asciiLower(name));
     return it == m_movie->exports.end() ? nullptr : m_movie->character(it->second);
 }
 

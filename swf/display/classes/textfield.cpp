@@ -1,6 +1,7 @@
 // The TextField class; its display properties live on the field itself.
 #include "swf/display/classes/support.h"
 #include "swf/display/player.h"
+#include "swf/format/strings.h"
 
 #include "swf/avm1/names.h"
 
@@ -387,9 +388,7 @@ void htmlToRuns(std::string_view html, const TextFormatValues &start, bool conde
         while (nameEnd < tag.size() && !std::isspace(static_cast<unsigned char>(tag[nameEnd])) &&
                tag[nameEnd] != '/')
             ++nameEnd;
-        std::string name(tag.substr(0, nameEnd));
-        for (char &ch : name)
-            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        const std::string name = format::asciiLower(tag.substr(0, nameEnd));
         const bool paragraph = name == "p" || name == "li";
         if (closing) {
             // A paragraph closes the outermost one open, with the text styles opened inside
