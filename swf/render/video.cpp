@@ -160,8 +160,8 @@ const QImage *VideoStream::picture(std::uint16_t number) {
         d.context->thread_count = 1;
         // The old player's H.263 decoder rounds as the floating-point AAN inverse DCT does.
         d.context->idct_algo = FF_IDCT_FAAN;
-        d.context->width = m_definition.width;
-        d.context->height = m_definition.height;
+        // Every codec's frames carry their own size; Screen video refuses frames of another size than
+        // the context's, so none is set.
         // VP6 in a SWF file has no crop byte before each frame, as it has in FLV files: the
         // decoder takes it from the extra data, zero here.
         if (m_definition.codecId == kVp6 || m_definition.codecId == kVp6Alpha) {

@@ -82,6 +82,49 @@ std::vector<std::vector<std::uint8_t>> encode(const std::vector<Yuv> &colours) {
     return out;
 }
 
+// Solid frames as Screen video (blocks of zlib-compressed BGR pixels).
+std::vector<std::vector<std::uint8_t>> encodeScreen(const std::vector<QRgb> &colours) {
+    std::vector<std::vector<std::uint8_t>> out;
+    const AVCodec *codec = avcodec_find_encoder(AV_CODEC_ID_FLASHSV);
+    if (!codec)
+        return out;
+    AVCodecContext *c = avcodec_alloc_context3(codec);
+    c->width = kWidth;
+    c->height = kHeight;
+    c->pix_fmt = AV_PIX_FMT_BGR24;
+    c->time_base = {1, 12};
+    if (avcodec_open2(c, codec, nullptr) < 0) {
+        avcodec_free_context(&c);
+        return out;
+    }
+    AVFrame *f = av_frame_alloc();
+    f->format = c->pix_fmt;
+    f->width = kWidth;
+    f->height = kHeight;
+    av_frame_get_buffer(f, 0);
+    AVPacket *p = av_packet_alloc();
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        av_frame_make_writable(f);
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                std::uint8_t *px = f->data[0] + y * f->linesize[0] + 3 * x;
+                px[0] = static_cast<std::uint8_t>(qBlue(colours[i]));
+                px[1] = static_cast<std::uint8_t>(qGreen(colours[i]));
+                px[2] = static_cast<std::uint8_t>(qRed(colours[i]));
+            }
+        f->pts = static_cast<std::int64_t>(i);
+        if (avcodec_send_frame(c, f) == 0)
+            while (avcodec_receive_packet(c, p) == 0) {
+                out.emplace_back(p->data, p->data + p->size);
+                av_packet_unref(p);
+            }
+    }
+    av_packet_free(&p);
+    av_frame_free(&f);
+    avcodec_free_context(&c);
+    return out;
+}
+
 sf::PlaceObject2 placement(bool move, std::uint16_t ratio, std::uint16_t id) {
     sf::PlaceObject2 p;
     p.move = move;
@@ -156,6 +199,14 @@ TEST(VideoTest, PlacementRatioChoosesTheFrameDecodedInStreamOrder) {
     const QImage small = play(videoMovie(frames, {0, 1}, 2, 100, 75), 2);
     EXPECT_TRUE(near(small, 90, 70, kBlue));
     EXPECT_TRUE(near(small, 150, 100, kWhite));
+}
+
+TEST(VideoTest, ScreenVideoFramesUpdateThePicture) {
+    const auto frames = encodeScreen({kRed, kBlue});
+    ASSERT_EQ(frames.size(), 2u);
+    const auto m = videoMovie(frames, {0, 1}, 3);
+    EXPECT_TRUE(near(play(m, 1), 100, 75, kRed));
+    EXPECT_TRUE(near(play(m, 2), 100, 75, kBlue));
 }
 
 TEST(VideoTest, OneLibraryDecodesForwardAndStartsOverWhenTheMovieGoesBack) {
