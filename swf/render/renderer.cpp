@@ -258,9 +258,18 @@ void drawStaticText(Context &ctx, const detail::CompiledText &text, const QTrans
     }
 }
 
+// How much an upright field is scaled on the stage, for its device text; (1, 1) for a turned or
+// sheared one, whose text turns with it.
+QSizeF fieldTextScale(const QTransform &world) {
+    if (world.type() > QTransform::TxScale)
+        return QSizeF(1, 1);
+    return QSizeF(std::abs(world.m11()), std::abs(world.m22()));
+}
+
 void drawEditText(Context &ctx, const DisplayItem &item, const QTransform &world,
                   const ColorTransform &given) {
-    const detail::FieldLayout *layout = ctx.lib.field(item.characterId, item.editText);
+    const QSizeF textScale = fieldTextScale(world);
+    const detail::FieldLayout *layout = ctx.lib.field(item.characterId, item.editText, textScale);
     if (!layout)
         return;
     // A field of system-font text takes the colours of its transforms but not their alpha: it is
@@ -300,16 +309,39 @@ void drawEditText(Context &ctx, const DisplayItem &item, const QTransform &world
     p.translate(-st.hscroll * 20.0, dy);
     for (const auto &[pieces, color] : layout->embeddedRuns)
         fillPieces(p, pieces, cx.apply(color));
+    // Device glyphs of an upright field are drawn at the size they were laid out for, unscaled, at
+    // their pen positions on the stage (a field scaled to nothing shows none).
+    const QTransform local = QTransform::fromTranslate(-st.hscroll * 20.0, dy) * world;
+    const bool upright = world.type() <= QTransform::TxScale;
+    const bool visible = textScale.width() > 1e-6 && textScale.height() > 1e-6;
     for (const detail::FieldLine &line : layout->lines)
         for (const detail::FieldLine::Piece &piece : line.pieces) {
             const QColor color = cx.apply(piece.color);
             p.setPen(color);
-            for (const QGlyphRun &run : piece.glyphRuns)
-                p.drawGlyphRun(QPointF(0, 0), run);
-            if (!piece.loose.empty()) {
-                p.setFont(piece.font);
-                for (const auto &[pos, text] : piece.loose)
-                    p.drawText(pos, text);
+            if (!upright) {
+                for (const QGlyphRun &run : piece.glyphRuns)
+                    p.drawGlyphRun(QPointF(0, 0), run);
+                if (!piece.loose.empty()) {
+                    p.setFont(piece.font);
+                    for (const auto &[pos, text] : piece.loose)
+                        p.drawText(pos, text);
+                }
+            } else if (visible) {
+                p.setTransform(ctx.base);
+                for (const QGlyphRun &run : piece.glyphRuns) {
+                    QGlyphRun placed = run;
+                    QList<QPointF> positions = run.positions();
+                    for (QPointF &pt : positions)
+                        pt = local.map(pt);
+                    placed.setPositions(positions);
+                    p.drawGlyphRun(QPointF(0, 0), placed);
+                }
+                if (!piece.loose.empty()) {
+                    p.setFont(piece.font);
+                    for (const auto &[pos, text] : piece.loose)
+                        p.drawText(local.map(pos), text);
+                }
+                p.setTransform(local * ctx.base);
             }
             if (!piece.underlineRect.isEmpty())
                 p.fillRect(piece.underlineRect, color);
@@ -396,7 +428,7 @@ void addCoverage(const Context &ctx, const DisplayItem &item, const QTransform &
         break;
     case ItemKind::EditText:
         // Only embedded glyphs mask; a field of device text masks everything out.
-        if (const auto *f = ctx.lib.field(item.characterId, item.editText))
+        if (const auto *f = ctx.lib.field(item.characterId, item.editText, fieldTextScale(world)))
             for (const auto &[pieces, color] : f->embeddedRuns)
                 for (const QPainterPath &piece : pieces)
                     out.addPath(world.map(piece));

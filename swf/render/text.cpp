@@ -424,9 +424,11 @@ double deviceAdvance(const Measure &m, const QString &ch) {
 }
 
 Measure deviceMeasure(const std::string &face, double sizeTwips, bool bold, bool italic) {
+    // Sizes past a few thousand pixels only cost the font engine time; they are drawn clipped anyway.
+    constexpr double kMaxSizeTwips = 4096 * 20;
     Measure m;
     m.font = deviceFont(face, bold, italic);
-    m.font.setPixelSize(std::max(1, int(std::lround(sizeTwips))));
+    m.font.setPixelSize(std::max(1, int(std::lround(std::min(sizeTwips, kMaxSizeTwips)))));
     for (const QString &family : m.font.families()) {
         QFont one = m.font;
         one.setFamilies({family});
@@ -446,8 +448,15 @@ bool isCjk(char32_t c) {
 
 } // namespace
 
-FieldLayout layoutField(const DefineEditText &field, const EditTextState &state, const Library::Impl &lib) {
+FieldLayout layoutField(const DefineEditText &field, const EditTextState &state, const Library::Impl &lib,
+                        QSizeF textScale) {
     FieldLayout out;
+    // Device text keeps its own size on the stage whatever the field's scale: the font is taken at
+    // its size times the field's vertical scale and never stretched, so a field scaled in width
+    // only shows the same glyphs in a wider box. It is measured in whole stage pixels at that size
+    // and laid out in the field's units, where the box, the gutter and the margins scale.
+    const double sx = textScale.width() > 0 ? textScale.width() : 1;
+    const double sy = textScale.height() > 0 ? textScale.height() : 1;
     const QRectF rect(field.bounds.xMin, field.bounds.yMin, field.bounds.xMax - field.bounds.xMin,
                       field.bounds.yMax - field.bounds.yMin);
     out.rect = rect;
@@ -503,11 +512,11 @@ FieldLayout layoutField(const DefineEditText &field, const EditTextState &state,
                 m.descent = 0.2 * s.size;
             }
         } else {
-            m = deviceMeasure(s.face, s.size, s.bold, s.italic);
+            m = deviceMeasure(s.face, s.size * sy, s.bold, s.italic);
             m.size = s.size;
             QFontMetricsF fm(m.font);
-            m.ascent = fm.ascent();
-            m.descent = fm.descent();
+            m.ascent = fm.ascent() / sy;
+            m.descent = fm.descent() / sy;
         }
         return m;
     };
@@ -523,7 +532,7 @@ FieldLayout layoutField(const DefineEditText &field, const EditTextState &state,
                 return (m.embedded->glyphs[it->second].boundingRect().right() + m.embedded->emSize * 0.1) * k;
             return 0;
         }
-        return deviceAdvance(m, ch);
+        return deviceAdvance(m, ch) / sx;
     };
 
     const double padding = 40;
@@ -678,8 +687,8 @@ FieldLayout layoutField(const DefineEditText &field, const EditTextState &state,
                 }
                 if (!m.embedded && st.underline) {
                     const QFontMetricsF fm(m.font);
-                    piece.underlineRect =
-                        QRectF(x, baseline + fm.underlinePos(), piece.width, std::max(20.0, fm.lineWidth()));
+                    piece.underlineRect = QRectF(x, baseline + fm.underlinePos() / sy, piece.width,
+                                                 std::max(20.0, fm.lineWidth()) / sy);
                 }
                 if (m.embedded && st.underline) {
                     if (runs.empty() || runs.back().second != st.color)

@@ -852,6 +852,44 @@ std::vector<std::uint8_t> editTextDevice() {
     return b.bytes();
 }
 
+// Device text in bordered fields under scaling placements: the boxes scale, the glyphs keep their
+// size (a field scaled in height takes a font that much bigger), and an embedded-font field beside
+// them scales with its box.
+std::vector<std::uint8_t> editTextDeviceScaled() {
+    MovieBuilder b;
+    DefineFont2 dev;
+    dev.id = 1;
+    dev.name = "_sans";
+    b.add(dev);
+    b.add(makeFont(2, kSansFile, "Embedded Sans", QStringLiteral("Scaled embedded text")));
+    struct Field {
+        double w, h, sizePx, sx, sy, x, y;
+        std::uint16_t font;
+        const char *text;
+    };
+    const Field fields[] = {
+        {200, 30, 16, 1, 1, 20, 20, 1, "Device text unscaled"},
+        {100, 30, 16, 2, 1, 20, 80, 1, "Twice as wide"},
+        {400, 30, 16, 0.5, 1, 20, 140, 1, "Half as wide"},
+        {200, 15, 8, 1, 2, 20, 200, 1, "Twice as tall"},
+        {200, 30, 16, 1.5, 1.5, 20, 270, 1, "Both one and a half"},
+        {200, 30, 16, 2, 1, 20, 360, 2, "Scaled embedded text"},
+    };
+    std::uint16_t id = 10;
+    for (const Field &f : fields) {
+        DefineEditText e = editText(id, 0, 0, f.w, f.h, f.text);
+        e.fontId = f.font;
+        e.fontHeight = std::uint16_t(f.sizePx * kPx);
+        e.useOutlines = f.font == 2;
+        e.border = true;
+        e.textColor = rgb(0, 0, 0);
+        b.add(e);
+        b.place(id, id, affine(f.sx, 0, 0, f.sy, f.x, f.y));
+        ++id;
+    }
+    return b.bytes();
+}
+
 std::vector<std::uint8_t> editTextChinese() {
     MovieBuilder b;
     DefineFont2 song;
@@ -1277,6 +1315,7 @@ const std::vector<MovieCase> &movieCases() {
         {"static_text", staticText, 1, RefFonts::None, kAaText},
         {"edittext_embedded", editTextEmbedded, 1, RefFonts::None, kAaFields},
         {"edittext_device", editTextDevice, 1, RefFonts::Sans, kAaDevice},
+        {"edittext_device_scaled", editTextDeviceScaled, 1, RefFonts::Sans, kAaDevice},
         {"edittext_chinese", editTextChinese, 1, RefFonts::Song, kAaChinese},
         {"edittext_html", editTextHtml, 1, RefFonts::Sans, kAaHtml},
         {"color_transforms", colorTransforms},
