@@ -5,8 +5,15 @@
 
 #include <QFontMetricsF>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_DRIVER_H
+#include FT_MODULE_H
+
 #include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <tuple>
 
 namespace swf::render::detail {
 
@@ -409,18 +416,151 @@ std::pair<int, quint32> deviceGlyph(const Measure &m, const QString &ch) {
     return {-1, 0};
 }
 
+// The system text of the player's time hinted TrueType glyphs with the fonts' own instructions in
+// both directions (the classic interpreter), so a glyph advances by its hinted width in whole
+// pixels, often a pixel more or less than its design width rounded. Qt's FreeType hints only
+// vertically; this keeps a FreeType instance of its own with that interpreter, on faces rebuilt
+// from the tables of the faces Qt draws with (so the glyph indexes are the same).
+class HintedAdvances {
+public:
+    static HintedAdvances &instance() {
+        static HintedAdvances one;
+        return one;
+    }
+    // The hinted advance in whole pixels of a glyph at a size in 1/64 pixel, or -1 when the face
+    // cannot be hinted.
+    int advance(const QRawFont &raw, quint32 glyph, long size64) {
+        std::lock_guard lock(m_mutex);
+        if (!m_library)
+            return -1;
+        const QString key = raw.familyName() + u'|' + raw.styleName() + u'|' + QString::number(raw.weight()) +
+                            u'|' + QString::number(int(raw.style()));
+        const auto cached = m_advances.find({key, size64, glyph});
+        if (cached != m_advances.end())
+            return cached->second;
+        int result = -1;
+        if (FT_Face face = faceOf(key, raw)) {
+            if (m_sizes[key] != size64 && FT_Set_Char_Size(face, 0, size64, 72, 72) == 0)
+                m_sizes[key] = size64;
+            if (m_sizes[key] == size64 && glyph < FT_UInt(face->num_glyphs) &&
+                FT_Load_Glyph(face, glyph, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP | FT_LOAD_NO_AUTOHINT) == 0)
+                result = int((face->glyph->advance.x + 32) >> 6);
+        }
+        if (m_advances.size() >= kMaxCached)
+            m_advances.clear();
+        m_advances[{key, size64, glyph}] = result;
+        return result;
+    }
+
+private:
+    static constexpr std::size_t kMaxCached = 1 << 16;
+
+    HintedAdvances() {
+        if (FT_Init_FreeType(&m_library) != 0) {
+            m_library = nullptr;
+            return;
+        }
+        FT_UInt classic = TT_INTERPRETER_VERSION_35;
+        FT_Property_Set(m_library, "truetype", "interpreter-version", &classic);
+    }
+    ~HintedAdvances() {
+        for (auto &[key, f] : m_faces)
+            if (f.face)
+                FT_Done_Face(f.face);
+        if (m_library)
+            FT_Done_FreeType(m_library);
+    }
+
+    // A TrueType file made of the face's tables (checksums are not checked by FreeType).
+    static QByteArray sfntOf(const QRawFont &raw) {
+        static const char *const kTags[] = {"OS/2", "cmap", "cvt ", "fpgm", "gasp", "glyf", "hdmx", "head",
+                                            "hhea", "hmtx", "kern", "loca", "maxp", "name", "post", "prep"};
+        std::vector<std::pair<QByteArray, QByteArray>> tables;
+        for (const char *tag : kTags) {
+            QByteArray data = raw.fontTable(tag);
+            if (!data.isEmpty())
+                tables.push_back({QByteArray(tag, 4), std::move(data)});
+        }
+        const bool usable =
+            std::any_of(tables.begin(), tables.end(), [](const auto &t) { return t.first == "glyf"; });
+        if (!usable)
+            return {};
+        QByteArray out;
+        auto u16 = [&out](unsigned v) {
+            out.append(char(v >> 8));
+            out.append(char(v & 255));
+        };
+        auto u32 = [&](quint32 v) {
+            u16(v >> 16);
+            u16(v & 0xffff);
+        };
+        const unsigned n = unsigned(tables.size());
+        unsigned power = 1, log2 = 0;
+        while (power * 2 <= n) {
+            power *= 2;
+            ++log2;
+        }
+        u32(0x00010000);
+        u16(n);
+        u16(power * 16);
+        u16(log2);
+        u16(n * 16 - power * 16);
+        quint32 offset = 12 + 16 * n;
+        for (const auto &[tag, data] : tables) {
+            out.append(tag);
+            u32(0);
+            u32(offset);
+            u32(quint32(data.size()));
+            offset += (quint32(data.size()) + 3) & ~3u;
+        }
+        for (const auto &[tag, data] : tables) {
+            out.append(data);
+            while (out.size() % 4)
+                out.append('\0');
+        }
+        return out;
+    }
+
+    FT_Face faceOf(const QString &key, const QRawFont &raw) {
+        auto it = m_faces.find(key);
+        if (it == m_faces.end()) {
+            Face f;
+            f.data = sfntOf(raw);
+            if (!f.data.isEmpty() &&
+                FT_New_Memory_Face(m_library, reinterpret_cast<const FT_Byte *>(f.data.constData()),
+                                   FT_Long(f.data.size()), 0, &f.face) != 0)
+                f.face = nullptr;
+            it = m_faces.emplace(key, std::move(f)).first;
+        }
+        return it->second.face;
+    }
+
+    struct Face {
+        QByteArray data; // kept while the face lives
+        FT_Face face = nullptr;
+    };
+    std::mutex m_mutex;
+    FT_Library m_library = nullptr;
+    std::map<QString, Face> m_faces;
+    std::map<QString, long> m_sizes; // the size each face is set to
+    std::map<std::tuple<QString, long, quint32>, int> m_advances;
+};
+
 // Device fonts advance by whole pixels, as hinted system text does (twips).
 double deviceAdvance(const Measure &m, const QString &ch) {
-    double advance = 0;
     const auto [face, glyph] = deviceGlyph(m, ch);
-    if (face >= 0)
-        advance = m.faces[std::size_t(face)]
-                      .advancesForGlyphIndexes(QList<quint32>{glyph}, QRawFont::UseDesignMetrics)
-                      .value(0)
-                      .x();
-    else
-        advance = QFontMetricsF(m.font).horizontalAdvance(ch);
-    return std::round(advance / 20) * 20;
+    if (face >= 0) {
+        const long size64 = std::lround(m.font.pixelSize() * 64.0 / 20);
+        const int hinted = HintedAdvances::instance().advance(m.faces[std::size_t(face)], glyph, size64);
+        if (hinted >= 0)
+            return hinted * 20.0;
+        const double design = m.faces[std::size_t(face)]
+                                  .advancesForGlyphIndexes(QList<quint32>{glyph}, QRawFont::UseDesignMetrics)
+                                  .value(0)
+                                  .x();
+        return std::round(design / 20) * 20;
+    }
+    return std::round(QFontMetricsF(m.font).horizontalAdvance(ch) / 20) * 20;
 }
 
 Measure deviceMeasure(const std::string &face, double sizeTwips, bool bold, bool italic) {

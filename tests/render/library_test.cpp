@@ -199,3 +199,23 @@ TEST(Library, DecodedBitmapsStayWithinTheImageBudget) {
 }
 
 } // namespace
+
+namespace {
+
+// Device text advances by the widths the fonts' own hinting gives at the pixel size, in whole
+// pixels, as the system text of the player's time did: in DejaVu Sans at 12 px "e" and "o" take
+// 8 px (7.4 and 7.3 by design) and "W" 11 (11.9).
+TEST(Library, DeviceTextAdvancesByHintedWidths) {
+    EXPECT_EQ(swf::render::deviceLineWidth("_sans", 12, false, false, u"e"), 8);
+    EXPECT_EQ(swf::render::deviceLineWidth("_sans", 12, false, false, u"o"), 8);
+    EXPECT_EQ(swf::render::deviceLineWidth("_sans", 12, false, false, u"W"), 11);
+    EXPECT_EQ(swf::render::deviceLineWidth("_sans", 12, false, false, u"Hello World"), 70);
+    // Whole pixels at every size.
+    for (double size : {9.0, 10.5, 14.0, 18.0, 30.0}) {
+        const double w = swf::render::deviceLineWidth("_sans", size, false, false, u"quick brown fox");
+        EXPECT_EQ(w, std::round(w)) << size;
+        EXPECT_GT(w, 0) << size;
+    }
+}
+
+} // namespace
