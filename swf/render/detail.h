@@ -130,6 +130,10 @@ struct FieldLayout {
     bool outlines = false; // drawn with the glyphs of an embedded font, not the system's
 };
 
+// The outline of a device glyph as the system's text engine hinted it at a size in pixels: in
+// pixels about the pen, y down. False when the face cannot be hinted.
+bool hintedGlyph(const QRawFont &face, quint32 glyph, double pixelSize, QPainterPath &outline);
+
 // textScale: the field's horizontal and vertical scale on the stage (device text keeps its size).
 FieldLayout layoutField(const format::DefineEditText &field, const EditTextState &state,
                         const Library::Impl &lib, QSizeF textScale);

@@ -327,14 +327,39 @@ void drawEditText(Context &ctx, const DisplayItem &item, const QTransform &world
                         p.drawText(pos, text);
                 }
             } else if (visible) {
+                // Hinted outlines at the size on the screen, pens on whole screen pixels, as the
+                // system drew them; glyphs of faces that cannot be hinted as Qt draws them.
+                const QTransform screen = local * ctx.base;
+                const double pixels = piece.font.pixelSize() * std::abs(ctx.base.m22());
+                QPainterPath hinted;
+                hinted.setFillRule(Qt::WindingFill);
                 p.setTransform(ctx.base);
                 for (const QGlyphRun &run : piece.glyphRuns) {
                     QGlyphRun placed = run;
                     QList<QPointF> positions = run.positions();
-                    for (QPointF &pt : positions)
-                        pt = local.map(pt);
-                    placed.setPositions(positions);
+                    const QList<quint32> indexes = run.glyphIndexes();
+                    QList<QPointF> unhinted;
+                    QList<quint32> unhintedIndexes;
+                    for (qsizetype k = 0; k < positions.size() && k < indexes.size(); ++k) {
+                        QPainterPath outline;
+                        if (detail::hintedGlyph(run.rawFont(), indexes[k], pixels, outline)) {
+                            const QPointF at = screen.map(positions[k]);
+                            hinted.addPath(outline.translated(std::round(at.x()), std::round(at.y())));
+                        } else {
+                            unhinted.push_back(local.map(positions[k]));
+                            unhintedIndexes.push_back(indexes[k]);
+                        }
+                    }
+                    if (unhinted.isEmpty())
+                        continue;
+                    placed.setGlyphIndexes(unhintedIndexes);
+                    placed.setPositions(unhinted);
                     p.drawGlyphRun(QPointF(0, 0), placed);
+                }
+                if (!hinted.isEmpty()) {
+                    p.resetTransform();
+                    p.fillPath(hinted, color);
+                    p.setTransform(ctx.base);
                 }
                 if (!piece.loose.empty()) {
                     p.setFont(piece.font);

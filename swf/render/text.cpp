@@ -9,6 +9,7 @@
 #include FT_FREETYPE_H
 #include FT_DRIVER_H
 #include FT_MODULE_H
+#include FT_OUTLINE_H
 
 #include <algorithm>
 #include <cmath>
@@ -417,45 +418,91 @@ std::pair<int, quint32> deviceGlyph(const Measure &m, const QString &ch) {
 }
 
 // The system text of the player's time hinted TrueType glyphs with the fonts' own instructions in
-// both directions (the classic interpreter), so a glyph advances by its hinted width in whole
-// pixels, often a pixel more or less than its design width rounded. Qt's FreeType hints only
-// vertically; this keeps a FreeType instance of its own with that interpreter, on faces rebuilt
-// from the tables of the faces Qt draws with (so the glyph indexes are the same).
-class HintedAdvances {
+// both directions (the classic interpreter): a glyph advances by its hinted width in whole pixels,
+// often a pixel more or less than its design width rounded, and its outline is fitted to the
+// pixel grid. Qt's FreeType hints only vertically; this keeps a FreeType instance of its own with
+// that interpreter, on faces rebuilt from the tables of the faces Qt draws with (so the glyph
+// indexes are the same).
+class HintedFaces {
 public:
-    static HintedAdvances &instance() {
-        static HintedAdvances one;
+    static HintedFaces &instance() {
+        static HintedFaces one;
         return one;
     }
-    // The hinted advance in whole pixels of a glyph at a size in 1/64 pixel, or -1 when the face
-    // cannot be hinted.
-    int advance(const QRawFont &raw, quint32 glyph, long size64) {
+    struct Glyph {
+        bool ok = false;
+        int advance = 0;      // whole pixels
+        QPainterPath outline; // pixels about the pen, y down
+    };
+    // A glyph at a size in 1/64 pixel; with outline false the outline is left empty.
+    Glyph glyph(const QRawFont &raw, quint32 index, long size64, bool outline) {
         std::lock_guard lock(m_mutex);
         if (!m_library)
-            return -1;
+            return {};
         const QString key = raw.familyName() + u'|' + raw.styleName() + u'|' + QString::number(raw.weight()) +
                             u'|' + QString::number(int(raw.style()));
-        const auto cached = m_advances.find({key, size64, glyph});
-        if (cached != m_advances.end())
+        auto &cache = outline ? m_outlines : m_advances;
+        const auto cached = cache.find({key, size64, index});
+        if (cached != cache.end())
             return cached->second;
-        int result = -1;
+        Glyph result;
         if (FT_Face face = faceOf(key, raw)) {
             if (m_sizes[key] != size64 && FT_Set_Char_Size(face, 0, size64, 72, 72) == 0)
                 m_sizes[key] = size64;
-            if (m_sizes[key] == size64 && glyph < FT_UInt(face->num_glyphs) &&
-                FT_Load_Glyph(face, glyph, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP | FT_LOAD_NO_AUTOHINT) == 0)
-                result = int((face->glyph->advance.x + 32) >> 6);
+            if (m_sizes[key] == size64 && index < FT_UInt(face->num_glyphs) &&
+                FT_Load_Glyph(face, index, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP | FT_LOAD_NO_AUTOHINT) == 0) {
+                result.ok = true;
+                result.advance = int((face->glyph->advance.x + 32) >> 6);
+                if (outline)
+                    result.ok = decompose(face->glyph, result.outline);
+            }
         }
-        if (m_advances.size() >= kMaxCached)
-            m_advances.clear();
-        m_advances[{key, size64, glyph}] = result;
+        if (cache.size() >= (outline ? kMaxOutlines : kMaxAdvances))
+            cache.clear();
+        cache[{key, size64, index}] = result;
         return result;
     }
 
 private:
-    static constexpr std::size_t kMaxCached = 1 << 16;
+    static constexpr std::size_t kMaxAdvances = 1 << 16;
+    static constexpr std::size_t kMaxOutlines = 1 << 13;
 
-    HintedAdvances() {
+    static bool decompose(FT_GlyphSlot slot, QPainterPath &out) {
+        if (slot->format != FT_GLYPH_FORMAT_OUTLINE)
+            return false;
+        struct Pen {
+            static QPointF at(const FT_Vector *v) { return QPointF(v->x / 64.0, -v->y / 64.0); }
+            static int move(const FT_Vector *to, void *user) {
+                static_cast<QPainterPath *>(user)->moveTo(at(to));
+                return 0;
+            }
+            static int line(const FT_Vector *to, void *user) {
+                static_cast<QPainterPath *>(user)->lineTo(at(to));
+                return 0;
+            }
+            static int conic(const FT_Vector *c, const FT_Vector *to, void *user) {
+                static_cast<QPainterPath *>(user)->quadTo(at(c), at(to));
+                return 0;
+            }
+            static int cubic(const FT_Vector *c1, const FT_Vector *c2, const FT_Vector *to, void *user) {
+                static_cast<QPainterPath *>(user)->cubicTo(at(c1), at(c2), at(to));
+                return 0;
+            }
+        };
+        FT_Outline_Funcs funcs{};
+        funcs.move_to = &Pen::move;
+        funcs.line_to = &Pen::line;
+        funcs.conic_to = &Pen::conic;
+        funcs.cubic_to = &Pen::cubic;
+        out = QPainterPath();
+        out.setFillRule(Qt::WindingFill);
+        if (FT_Outline_Decompose(&slot->outline, &funcs, &out) != 0)
+            return false;
+        out.closeSubpath();
+        return true;
+    }
+
+    HintedFaces() {
         if (FT_Init_FreeType(&m_library) != 0) {
             m_library = nullptr;
             return;
@@ -463,7 +510,7 @@ private:
         FT_UInt classic = TT_INTERPRETER_VERSION_35;
         FT_Property_Set(m_library, "truetype", "interpreter-version", &classic);
     }
-    ~HintedAdvances() {
+    ~HintedFaces() {
         for (auto &[key, f] : m_faces)
             if (f.face)
                 FT_Done_Face(f.face);
@@ -543,7 +590,7 @@ private:
     FT_Library m_library = nullptr;
     std::map<QString, Face> m_faces;
     std::map<QString, long> m_sizes; // the size each face is set to
-    std::map<std::tuple<QString, long, quint32>, int> m_advances;
+    std::map<std::tuple<QString, long, quint32>, Glyph> m_advances, m_outlines;
 };
 
 // Device fonts advance by whole pixels, as hinted system text does (twips).
@@ -551,9 +598,10 @@ double deviceAdvance(const Measure &m, const QString &ch) {
     const auto [face, glyph] = deviceGlyph(m, ch);
     if (face >= 0) {
         const long size64 = std::lround(m.font.pixelSize() * 64.0 / 20);
-        const int hinted = HintedAdvances::instance().advance(m.faces[std::size_t(face)], glyph, size64);
-        if (hinted >= 0)
-            return hinted * 20.0;
+        const HintedFaces::Glyph hinted =
+            HintedFaces::instance().glyph(m.faces[std::size_t(face)], glyph, size64, false);
+        if (hinted.ok)
+            return hinted.advance * 20.0;
         const double design = m.faces[std::size_t(face)]
                                   .advancesForGlyphIndexes(QList<quint32>{glyph}, QRawFont::UseDesignMetrics)
                                   .value(0)
@@ -587,6 +635,15 @@ bool isCjk(char32_t c) {
 }
 
 } // namespace
+
+bool hintedGlyph(const QRawFont &face, quint32 glyph, double pixelSize, QPainterPath &outline) {
+    if (!(pixelSize >= 1 && pixelSize <= 4096))
+        return false;
+    HintedFaces::Glyph g = HintedFaces::instance().glyph(face, glyph, std::lround(pixelSize * 64), true);
+    if (g.ok)
+        outline = std::move(g.outline);
+    return g.ok;
+}
 
 FieldLayout layoutField(const DefineEditText &field, const EditTextState &state, const Library::Impl &lib,
                         QSizeF textScale) {
@@ -777,10 +834,15 @@ FieldLayout layoutField(const DefineEditText &field, const EditTextState &state,
                                               (firstLine ? p.indent : 0));
             double x = x0;
             if (!autoWidth) {
+                // Device text is placed on whole pixels, and a right or centred line of it leaves one
+                // pixel more at its right than the room the line has.
+                double free = avail - lineWidth;
+                if (!outlines)
+                    free -= 20 / sx;
                 if (p.align == 1)
-                    x = x0 + avail - lineWidth;
+                    x = x0 + free;
                 else if (p.align == 2)
-                    x = x0 + (avail - lineWidth) / 2;
+                    x = x0 + (outlines ? free / 2 : std::floor(free / 2 * sx / 20 + 0.5) * 20 / sx);
             }
             FieldLine line;
             line.top = y;

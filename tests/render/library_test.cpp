@@ -219,3 +219,58 @@ TEST(Library, DeviceTextAdvancesByHintedWidths) {
 }
 
 } // namespace
+
+namespace {
+
+// Device text in fields of 100 px, left, right and centred: it is drawn on whole pixels in hinted
+// outlines (the upright stem of "H" is one dark column), and a right or centred line leaves one
+// pixel more at its right than the room between the 2 px gutters.
+TEST(Library, DeviceTextAlignsOnWholePixelsAndLeavesAPixelAtTheRight) {
+    fixtures::MovieBuilder b(6, 300, 100);
+    b.background(fixtures::rgb(0xFFFFFF));
+    DefineFont2 font;
+    font.id = b.nextId();
+    font.name = "_sans";
+    b.add(font);
+    for (std::uint8_t align = 0; align < 3; ++align) {
+        DefineEditText e;
+        e.id = b.nextId();
+        e.bounds = {0, 2000, 0, 400};
+        e.fontId = font.id;
+        e.fontHeight = 240;
+        e.textColor = Rgba{0, 0, 0, 255};
+        e.readOnly = e.noSelect = true;
+        e.layout = DefineEditText::Layout{align, 0, 0, 0, 0};
+        e.initialText = "Hello";
+        b.add(e);
+        b.place(std::uint16_t(1 + align), e.id, Matrix::translation(0, align * 600));
+    }
+    b.showFrame();
+    auto movie = parseMovie(b.bytes());
+    ASSERT_TRUE(movie.ok());
+    swf::render::Library lib;
+    lib.addMovie(*movie);
+    const QImage img = swf::render::renderImage(swf::render::sceneAtFrame(*movie, lib, 1), QSize(300, 100))
+                           .convertToFormat(QImage::Format_RGB32);
+    // The first inked column of each field and how dark the darkest pixel there is.
+    auto firstInk = [&](int top) {
+        for (int x = 0; x < 100; ++x) {
+            int darkest = 255;
+            for (int y = top; y < top + 20; ++y)
+                darkest = std::min(darkest, qGray(img.pixel(x, y)));
+            if (darkest < 160)
+                return std::pair{x, darkest};
+        }
+        return std::pair{-1, 255};
+    };
+    const double width = swf::render::deviceLineWidth("_sans", 12, false, false, u"Hello");
+    ASSERT_GT(width, 20);
+    const int free = 100 - 4 - int(width) - 1;
+    const auto [left, leftDark] = firstInk(0);
+    ASSERT_GE(left, 2);
+    EXPECT_LT(leftDark, 40); // a whole dark column, not two grey ones
+    EXPECT_EQ(firstInk(30).first, left + free);
+    EXPECT_EQ(firstInk(60).first, left + (free + 1) / 2);
+}
+
+} // namespace
