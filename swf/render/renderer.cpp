@@ -180,6 +180,12 @@ const std::vector<QPainterPath> &strokeOutline(const detail::StrokePath &stroke)
         stroker.setCurveThreshold(1.0); // twips
         QPainterPath outline = stroker.createStroke(stroke.path);
         outline.setFillRule(Qt::WindingFill);
+        // A path on one straight line (a rectangle of no width, a line drawn there and back) gets
+        // an outline for each way, on top of each other: their edge pixels' coverage would add up
+        // and widen the line by a pixel. One outline of their union covers what one way covers.
+        const QRectF bounds = stroke.path.boundingRect();
+        if (bounds.width() == 0 || bounds.height() == 0)
+            outline = outline.simplified();
         stroke.outline = detail::splitDisjoint(outline);
     }
     return *stroke.outline;

@@ -137,7 +137,8 @@ TEST(Scene, ViewIsShowAllCentredOnBlack) {
 
 // Lines lie half a pixel right of and below their path, as the player drew them: the 10 px side of
 // an outline on x = 100 covers columns 96 to 104 and half of 95 and 105; a hairline on y = 50 is
-// row 50.
+// row 50. The outline of a rectangle of no width on x = 190, there and back, is as wide as one
+// line.
 TEST(Library, LinesSitHalfAPixelRightAndBelowTheirPath) {
     fixtures::MovieBuilder b(6, 200, 100);
     b.background(fixtures::rgb(0xFFFFFF));
@@ -145,7 +146,9 @@ TEST(Library, LinesSitHalfAPixelRightAndBelowTheirPath) {
         b.rectangle({2000, 3400, 400, 1600}, std::nullopt, fixtures::line(200, fixtures::rgb(0x000000)));
     const std::uint16_t hair =
         b.rectangle({0, 4000, 1000, 1000}, std::nullopt, fixtures::line(0, fixtures::rgb(0x000000)));
-    b.place(1, wide).place(2, hair).showFrame();
+    const std::uint16_t flat =
+        b.rectangle({3800, 3800, 400, 1600}, std::nullopt, fixtures::line(200, fixtures::rgb(0x000000)));
+    b.place(1, wide).place(2, hair).place(3, flat).showFrame();
     auto movie = parseMovie(b.bytes());
     ASSERT_TRUE(movie.ok());
     swf::render::Library lib;
@@ -156,9 +159,11 @@ TEST(Library, LinesSitHalfAPixelRightAndBelowTheirPath) {
     struct Case {
         int x, y, lo, hi;
     };
-    for (const Case &c : {Case{94, 30, 250, 255}, Case{95, 30, 80, 180}, Case{96, 30, 0, 5},
-                          Case{104, 30, 0, 5}, Case{105, 30, 80, 180}, Case{106, 30, 250, 255},
-                          Case{20, 49, 250, 255}, Case{20, 50, 0, 5}, Case{20, 51, 250, 255}}) {
+    for (const Case &c :
+         {Case{94, 30, 250, 255}, Case{95, 30, 80, 180}, Case{96, 30, 0, 5}, Case{104, 30, 0, 5},
+          Case{105, 30, 80, 180}, Case{106, 30, 250, 255}, Case{20, 49, 250, 255}, Case{20, 50, 0, 5},
+          Case{20, 51, 250, 255}, Case{184, 40, 250, 255}, Case{185, 40, 80, 180}, Case{186, 40, 0, 5},
+          Case{194, 40, 0, 5}, Case{195, 40, 80, 180}, Case{196, 40, 250, 255}}) {
         EXPECT_GE(grey(c.x, c.y), c.lo) << c.x << "," << c.y;
         EXPECT_LE(grey(c.x, c.y), c.hi) << c.x << "," << c.y;
     }
