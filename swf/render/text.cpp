@@ -43,12 +43,23 @@ QFont deviceFont(const std::string &name, bool bold, bool italic) {
     static const QStringList kSans{"DejaVu Sans", "WenQuanYi Micro Hei"};
     static const QStringList kSerif{"DejaVu Serif", "AR PL UMing CN"};
     static const QStringList kMono{"DejaVu Sans Mono", "WenQuanYi Micro Hei Mono"};
+    // Times New Roman, Arial and Courier New, which movies name most, have faces of the same
+    // metrics in Liberation: text measures as the player measured it.
+    static const QStringList kTimes{"Liberation Serif", "DejaVu Serif", "AR PL UMing CN"};
+    static const QStringList kArial{"Liberation Sans", "DejaVu Sans", "WenQuanYi Micro Hei"};
+    static const QStringList kCourier{"Liberation Mono", "DejaVu Sans Mono", "WenQuanYi Micro Hei Mono"};
     const std::string n = lower(name);
     QStringList families = kSans;
     if (n == "_sans" || n == "_ゴシック")
         families = kSans;
     else if (n == "_serif" || n == "_明朝")
         families = kSerif;
+    else if (n == "times new roman" || n == "times")
+        families = kTimes;
+    else if (n == "arial" || n == "helvetica")
+        families = kArial;
+    else if (n == "courier new" || n == "courier")
+        families = kCourier;
     else if (n == "_typewriter" || n == "_等幅" || contains(n, "courier") || contains(n, "mono"))
         families = kMono;
     else if (contains(name, "黑") || contains(name, "雅黑") || contains(n, "simhei") ||
@@ -617,13 +628,21 @@ Measure deviceMeasure(const std::string &face, double sizeTwips, bool bold, bool
     Measure m;
     m.font = deviceFont(face, bold, italic);
     m.font.setPixelSize(std::max(1, int(std::lround(std::min(sizeTwips, kMaxSizeTwips)))));
+    // Faces of the families that are installed; the system's substitute only when none is.
+    QRawFont substitute;
     for (const QString &family : m.font.families()) {
         QFont one = m.font;
         one.setFamilies({family});
         QRawFont raw = QRawFont::fromFont(one);
-        if (raw.isValid())
+        if (!raw.isValid())
+            continue;
+        if (raw.familyName().compare(family, Qt::CaseInsensitive) == 0)
             m.faces.push_back(raw);
+        else if (!substitute.isValid())
+            substitute = raw;
     }
+    if (m.faces.empty() && substitute.isValid())
+        m.faces.push_back(substitute);
     return m;
 }
 

@@ -215,6 +215,8 @@ TEST(Library, DeviceTextAdvancesByHintedWidths) {
     EXPECT_EQ(swf::render::deviceLineWidth("_sans", 12, false, false, u"o"), 8);
     EXPECT_EQ(swf::render::deviceLineWidth("_sans", 12, false, false, u"W"), 11);
     EXPECT_EQ(swf::render::deviceLineWidth("_sans", 12, false, false, u"Hello World"), 70);
+    // Times New Roman is measured in a face of its metrics: its digits are half an em.
+    EXPECT_EQ(swf::render::deviceLineWidth("Times New Roman", 12, false, false, u"0123456789"), 60);
     // Whole pixels at every size.
     for (double size : {9.0, 10.5, 14.0, 18.0, 30.0}) {
         const double w = swf::render::deviceLineWidth("_sans", size, false, false, u"quick brown fox");
