@@ -130,9 +130,21 @@ struct FieldLayout {
     bool outlines = false; // drawn with the glyphs of an embedded font, not the system's
 };
 
-// The outline of a device glyph as the system's text engine hinted it at a size in pixels: in
-// pixels about the pen, y down. False when the face cannot be hinted.
-bool hintedGlyph(const QRawFont &face, quint32 glyph, double pixelSize, QPainterPath &outline);
+// Device glyphs as the system's text engine hinted them at a size in pixels, of the face the key
+// names (hintedFaceKey). The outline is in pixels about the pen, y down; the image is the glyph
+// filled in a colour for a pen on a whole pixel, its top left at the offset from the pen (null for
+// a glyph with no outline), made for sizes up to kMaxHintedImagePixels. False when the face
+// cannot be hinted.
+QString hintedFaceKey(const QRawFont &face);
+bool hintedGlyph(const QRawFont &face, const QString &key, quint32 glyph, double pixelSize,
+                 QPainterPath &outline);
+struct HintedGlyphImage {
+    QImage image;
+    QPoint offset;
+};
+constexpr double kMaxHintedImagePixels = 160;
+bool hintedGlyphImage(const QRawFont &face, const QString &key, quint32 glyph, double pixelSize, QRgb color,
+                      HintedGlyphImage &out);
 
 // textScale: the field's horizontal and vertical scale on the stage (device text keeps its size).
 FieldLayout layoutField(const format::DefineEditText &field, const EditTextState &state,

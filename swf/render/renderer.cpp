@@ -333,40 +333,51 @@ void drawEditText(Context &ctx, const DisplayItem &item, const QTransform &world
                         p.drawText(pos, text);
                 }
             } else if (visible) {
-                // Hinted outlines at the size on the screen, pens on whole screen pixels, as the
+                // Hinted glyphs at the size on the screen, pens on whole screen pixels, as the
                 // system drew them; glyphs of faces that cannot be hinted as Qt draws them.
                 const QTransform screen = local * ctx.base;
                 const double pixels = piece.font.pixelSize() * std::abs(ctx.base.m22());
+                const bool images = pixels <= detail::kMaxHintedImagePixels;
                 QPainterPath hinted;
                 hinted.setFillRule(Qt::WindingFill);
-                p.setTransform(ctx.base);
+                p.resetTransform();
                 for (const QGlyphRun &run : piece.glyphRuns) {
-                    QGlyphRun placed = run;
-                    QList<QPointF> positions = run.positions();
+                    const QRawFont face = run.rawFont();
+                    const QString key = detail::hintedFaceKey(face);
+                    const QList<QPointF> positions = run.positions();
                     const QList<quint32> indexes = run.glyphIndexes();
                     QList<QPointF> unhinted;
                     QList<quint32> unhintedIndexes;
                     for (qsizetype k = 0; k < positions.size() && k < indexes.size(); ++k) {
+                        const QPointF at = screen.map(positions[k]);
+                        const QPoint pen(int(std::lround(at.x())), int(std::lround(at.y())));
+                        detail::HintedGlyphImage image;
                         QPainterPath outline;
-                        if (detail::hintedGlyph(run.rawFont(), indexes[k], pixels, outline)) {
-                            const QPointF at = screen.map(positions[k]);
-                            hinted.addPath(outline.translated(std::round(at.x()), std::round(at.y())));
+                        if (images &&
+                            detail::hintedGlyphImage(face, key, indexes[k], pixels, color.rgba(), image)) {
+                            if (!image.image.isNull())
+                                p.drawImage(pen + image.offset, image.image);
+                        } else if (!images && detail::hintedGlyph(face, key, indexes[k], pixels, outline)) {
+                            hinted.addPath(outline.translated(pen));
                         } else {
                             unhinted.push_back(local.map(positions[k]));
                             unhintedIndexes.push_back(indexes[k]);
                         }
                     }
+                    if (!hinted.isEmpty()) {
+                        p.fillPath(hinted, color);
+                        hinted.clear();
+                    }
                     if (unhinted.isEmpty())
                         continue;
+                    QGlyphRun placed = run;
                     placed.setGlyphIndexes(unhintedIndexes);
                     placed.setPositions(unhinted);
-                    p.drawGlyphRun(QPointF(0, 0), placed);
-                }
-                if (!hinted.isEmpty()) {
-                    p.resetTransform();
-                    p.fillPath(hinted, color);
                     p.setTransform(ctx.base);
+                    p.drawGlyphRun(QPointF(0, 0), placed);
+                    p.resetTransform();
                 }
+                p.setTransform(ctx.base);
                 if (!piece.loose.empty()) {
                     p.setFont(piece.font);
                     for (const auto &[pos, text] : piece.loose)

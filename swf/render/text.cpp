@@ -4,6 +4,7 @@
 #include "swf/render/detail.h"
 
 #include <QFontMetricsF>
+#include <QPainter>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -445,13 +446,55 @@ public:
         int advance = 0;      // whole pixels
         QPainterPath outline; // pixels about the pen, y down
     };
+    static QString keyOf(const QRawFont &raw) {
+        return raw.familyName() + u'|' + raw.styleName() + u'|' + QString::number(raw.weight()) + u'|' +
+               QString::number(int(raw.style()));
+    }
     // A glyph at a size in 1/64 pixel; with outline false the outline is left empty.
-    Glyph glyph(const QRawFont &raw, quint32 index, long size64, bool outline) {
+    Glyph glyph(const QRawFont &raw, const QString &key, quint32 index, long size64, bool outline) {
         std::lock_guard lock(m_mutex);
+        return glyphLocked(raw, key, index, size64, outline);
+    }
+    // The hinted glyph filled in a colour, anti-aliased, for its pen on a whole pixel.
+    bool image(const QRawFont &raw, const QString &key, quint32 index, long size64, QRgb color,
+               HintedGlyphImage &out) {
+        std::lock_guard lock(m_mutex);
+        const auto cached = m_images.find({key, size64, index, color});
+        if (cached != m_images.end()) {
+            out = cached->second.second;
+            return cached->second.first;
+        }
+        const Glyph g = glyphLocked(raw, key, index, size64, true);
+        HintedGlyphImage made;
+        if (g.ok && !g.outline.isEmpty()) {
+            const QRectF bounds = g.outline.boundingRect();
+            const int x0 = int(std::floor(bounds.left())), y0 = int(std::floor(bounds.top()));
+            const int x1 = int(std::ceil(bounds.right())), y1 = int(std::ceil(bounds.bottom()));
+            if (x1 > x0 && y1 > y0) {
+                made.image = QImage(x1 - x0, y1 - y0, QImage::Format_ARGB32_Premultiplied);
+                made.image.fill(Qt::transparent);
+                QPainter q(&made.image);
+                q.setRenderHint(QPainter::Antialiasing);
+                q.translate(-x0, -y0);
+                q.fillPath(g.outline, QColor::fromRgba(color));
+                made.offset = QPoint(x0, y0);
+            }
+        }
+        if (m_images.size() >= kMaxImages)
+            m_images.clear();
+        m_images[{key, size64, index, color}] = {g.ok, made};
+        out = made;
+        return g.ok;
+    }
+
+private:
+    static constexpr std::size_t kMaxAdvances = 1 << 16;
+    static constexpr std::size_t kMaxOutlines = 1 << 13;
+    static constexpr std::size_t kMaxImages = 1 << 12;
+
+    Glyph glyphLocked(const QRawFont &raw, const QString &key, quint32 index, long size64, bool outline) {
         if (!m_library)
             return {};
-        const QString key = raw.familyName() + u'|' + raw.styleName() + u'|' + QString::number(raw.weight()) +
-                            u'|' + QString::number(int(raw.style()));
         auto &cache = outline ? m_outlines : m_advances;
         const auto cached = cache.find({key, size64, index});
         if (cached != cache.end())
@@ -473,10 +516,6 @@ public:
         cache[{key, size64, index}] = result;
         return result;
     }
-
-private:
-    static constexpr std::size_t kMaxAdvances = 1 << 16;
-    static constexpr std::size_t kMaxOutlines = 1 << 13;
 
     static bool decompose(FT_GlyphSlot slot, QPainterPath &out) {
         if (slot->format != FT_GLYPH_FORMAT_OUTLINE)
@@ -602,6 +641,7 @@ private:
     std::map<QString, Face> m_faces;
     std::map<QString, long> m_sizes; // the size each face is set to
     std::map<std::tuple<QString, long, quint32>, Glyph> m_advances, m_outlines;
+    std::map<std::tuple<QString, long, quint32, QRgb>, std::pair<bool, HintedGlyphImage>> m_images;
 };
 
 // Device fonts advance by whole pixels, as hinted system text does (twips).
@@ -609,8 +649,9 @@ double deviceAdvance(const Measure &m, const QString &ch) {
     const auto [face, glyph] = deviceGlyph(m, ch);
     if (face >= 0) {
         const long size64 = std::lround(m.font.pixelSize() * 64.0 / 20);
+        const QRawFont &raw = m.faces[std::size_t(face)];
         const HintedFaces::Glyph hinted =
-            HintedFaces::instance().glyph(m.faces[std::size_t(face)], glyph, size64, false);
+            HintedFaces::instance().glyph(raw, HintedFaces::keyOf(raw), glyph, size64, false);
         if (hinted.ok)
             return hinted.advance * 20.0;
         const double design = m.faces[std::size_t(face)]
@@ -655,13 +696,25 @@ bool isCjk(char32_t c) {
 
 } // namespace
 
-bool hintedGlyph(const QRawFont &face, quint32 glyph, double pixelSize, QPainterPath &outline) {
+QString hintedFaceKey(const QRawFont &face) {
+    return HintedFaces::keyOf(face);
+}
+
+bool hintedGlyph(const QRawFont &face, const QString &key, quint32 glyph, double pixelSize,
+                 QPainterPath &outline) {
     if (!(pixelSize >= 1 && pixelSize <= 4096))
         return false;
-    HintedFaces::Glyph g = HintedFaces::instance().glyph(face, glyph, std::lround(pixelSize * 64), true);
+    HintedFaces::Glyph g = HintedFaces::instance().glyph(face, key, glyph, std::lround(pixelSize * 64), true);
     if (g.ok)
         outline = std::move(g.outline);
     return g.ok;
+}
+
+bool hintedGlyphImage(const QRawFont &face, const QString &key, quint32 glyph, double pixelSize, QRgb color,
+                      HintedGlyphImage &out) {
+    if (!(pixelSize >= 1 && pixelSize <= kMaxHintedImagePixels))
+        return false;
+    return HintedFaces::instance().image(face, key, glyph, std::lround(pixelSize * 64), color, out);
 }
 
 FieldLayout layoutField(const DefineEditText &field, const EditTextState &state, const Library::Impl &lib,
