@@ -480,9 +480,13 @@ public:
                 made.offset = QPoint(x0, y0);
             }
         }
-        if (m_images.size() >= kMaxImages)
+        const std::size_t bytes = std::size_t(made.image.sizeInBytes());
+        if (m_images.size() >= kMaxImages || m_imageBytes + bytes > kMaxImageBytes) {
             m_images.clear();
+            m_imageBytes = 0;
+        }
         m_images[{key, size64, index, color}] = {g.ok, made};
+        m_imageBytes += bytes;
         out = made;
         return g.ok;
     }
@@ -491,6 +495,7 @@ private:
     static constexpr std::size_t kMaxAdvances = 1 << 16;
     static constexpr std::size_t kMaxOutlines = 1 << 13;
     static constexpr std::size_t kMaxImages = 1 << 12;
+    static constexpr std::size_t kMaxImageBytes = std::size_t(24) << 20;
 
     Glyph glyphLocked(const QRawFont &raw, const QString &key, quint32 index, long size64, bool outline) {
         if (!m_library)
@@ -642,6 +647,7 @@ private:
     std::map<QString, long> m_sizes; // the size each face is set to
     std::map<std::tuple<QString, long, quint32>, Glyph> m_advances, m_outlines;
     std::map<std::tuple<QString, long, quint32, QRgb>, std::pair<bool, HintedGlyphImage>> m_images;
+    std::size_t m_imageBytes = 0;
 };
 
 // Device fonts advance by whole pixels, as hinted system text does (twips).
