@@ -670,8 +670,10 @@ double deviceAdvance(const Measure &m, const QString &ch) {
 }
 
 Measure deviceMeasure(const std::string &face, double sizeTwips, bool bold, bool italic) {
-    // Sizes past a few thousand pixels only cost the font engine time; they are drawn clipped anyway.
-    constexpr double kMaxSizeTwips = 4096 * 20;
+    // Sizes past a few thousand pixels only cost the font engine time (they are drawn clipped
+    // anyway), and Qt gives no face past 65535 pixels: the font is taken at most as big as the
+    // largest size a field can name.
+    constexpr double kMaxSizeTwips = 65535;
     Measure m;
     m.font = deviceFont(face, bold, italic);
     m.font.setPixelSize(std::max(1, int(std::lround(std::min(sizeTwips, kMaxSizeTwips)))));
@@ -681,7 +683,8 @@ Measure deviceMeasure(const std::string &face, double sizeTwips, bool bold, bool
         QFont one = m.font;
         one.setFamilies({family});
         QRawFont raw = QRawFont::fromFont(one);
-        if (!raw.isValid())
+        // A face of no font file (Qt's stand-in that draws boxes) has no tables and no name.
+        if (!raw.isValid() || raw.fontTable("head").isEmpty())
             continue;
         if (raw.familyName().compare(family, Qt::CaseInsensitive) == 0)
             m.faces.push_back(raw);

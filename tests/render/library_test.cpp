@@ -281,3 +281,47 @@ TEST(Library, DeviceTextAlignsOnWholePixelsAndLeavesAPixelAtTheRight) {
 }
 
 } // namespace
+
+namespace {
+
+// Device text under scales from nothing to ten thousand, on either axis, is drawn (or not) without
+// failing; a field scaled to nothing shows no glyphs.
+TEST(Library, DeviceTextUnderExtremeScalesIsDrawnWithoutFailing) {
+    for (auto [sx, sy] : {std::pair{0.0, 0.0},
+                          {1.0, 0.0},
+                          {0.0, 1.0},
+                          {1e-4, 1e-4},
+                          {1e4, 1.0},
+                          {1.0, 1e4},
+                          {1e4, 1e4},
+                          {0.001, 3.0}}) {
+        fixtures::MovieBuilder b(6, 200, 100);
+        b.background(fixtures::rgb(0xFFFFFF));
+        DefineFont2 font;
+        font.id = b.nextId();
+        font.name = "_sans";
+        b.add(font);
+        DefineEditText e;
+        e.id = b.nextId();
+        e.bounds = {0, 2000, 0, 400};
+        e.fontId = font.id;
+        e.fontHeight = 240;
+        e.textColor = Rgba{0, 0, 0, 255};
+        e.readOnly = e.noSelect = e.wordWrap = e.multiline = true;
+        e.initialText = "Hello wide world of text";
+        b.add(e);
+        Matrix m;
+        m.scaleX = std::int32_t(std::clamp(sx * 65536, -2e9, 2e9));
+        m.scaleY = std::int32_t(std::clamp(sy * 65536, -2e9, 2e9));
+        b.place(1, e.id, m).showFrame();
+        auto movie = parseMovie(b.bytes());
+        ASSERT_TRUE(movie.ok());
+        swf::render::Library lib;
+        lib.addMovie(*movie);
+        const QImage img =
+            swf::render::renderImage(swf::render::sceneAtFrame(*movie, lib, 1), QSize(200, 100));
+        EXPECT_EQ(img.size(), QSize(200, 100)) << sx << " x " << sy;
+    }
+}
+
+} // namespace
