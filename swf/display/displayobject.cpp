@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <unordered_map>
 #include <utility>
 
 namespace swf::display {
@@ -879,6 +880,7 @@ EditText::Lines EditText::measureLines() {
         return w;
     };
     const double room = width / 20.0 - 2 * kGutterPx;
+    std::unordered_map<char16_t, double> charWidths; // of the characters of broken words
     Lines out;
     out.count = 0;
     std::size_t start = 0;
@@ -888,8 +890,9 @@ EditText::Lines EditText::measureLines() {
             ++end;
         ++out.count;
         if (wordWrap) {
-            // Greedy: words go on a line while they fit; a word wider than the line stands alone.
-            // Each word is measured once, with the space before it.
+            // Greedy: words go on a line while they fit, each measured once with the space before
+            // it; a word wider than a whole line is broken after its last character that fits,
+            // and the next word may follow its last piece.
             const std::u16string_view all(u);
             std::size_t pos = start;
             double lineWidth = -1; // no word on the line yet
@@ -898,16 +901,30 @@ EditText::Lines EditText::measureLines() {
                 while (wordEnd < end && u[wordEnd] != u' ')
                     ++wordEnd;
                 const double word = widthOf(all.substr(pos, wordEnd - pos));
-                if (lineWidth < 0) {
-                    lineWidth = word;
-                } else {
+                if (lineWidth >= 0) {
                     const double joined = lineWidth + widthOf(all.substr(pos - 1, 1)) + word;
-                    if (joined > room) {
-                        ++out.count;
-                        lineWidth = word;
-                    } else {
+                    if (joined <= room) {
                         lineWidth = joined;
+                        pos = std::min(end, wordEnd + 1);
+                        continue;
                     }
+                    ++out.count;
+                }
+                lineWidth = word;
+                if (word > room) {
+                    double piece = 0;
+                    for (std::size_t k = pos; k < wordEnd && out.count < 100000; ++k) {
+                        auto [it, fresh] = charWidths.try_emplace(u[k], 0.0);
+                        if (fresh)
+                            it->second = widthOf(all.substr(k, 1));
+                        const double a = it->second;
+                        if (piece > 0 && piece + a > room) {
+                            ++out.count;
+                            piece = 0;
+                        }
+                        piece += a;
+                    }
+                    lineWidth = piece;
                 }
                 pos = std::min(end, wordEnd + 1);
             }

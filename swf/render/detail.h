@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPainterPath>
 #include <QRawFont>
+#include <QSizeF>
 
 #include <list>
 #include <map>
@@ -129,8 +130,25 @@ struct FieldLayout {
     bool outlines = false; // drawn with the glyphs of an embedded font, not the system's
 };
 
+// Device glyphs as the system's text engine hinted them at a size in pixels, of the face the key
+// names (hintedFaceKey). The outline is in pixels about the pen, y down; the image is the glyph
+// filled in a colour for a pen on a whole pixel, its top left at the offset from the pen (null for
+// a glyph with no outline), made for sizes up to kMaxHintedImagePixels. False when the face
+// cannot be hinted.
+QString hintedFaceKey(const QRawFont &face);
+bool hintedGlyph(const QRawFont &face, const QString &key, quint32 glyph, double pixelSize,
+                 QPainterPath &outline);
+struct HintedGlyphImage {
+    QImage image;
+    QPoint offset;
+};
+constexpr double kMaxHintedImagePixels = 160;
+bool hintedGlyphImage(const QRawFont &face, const QString &key, quint32 glyph, double pixelSize, QRgb color,
+                      HintedGlyphImage &out);
+
+// textScale: the field's horizontal and vertical scale on the stage (device text keeps its size).
 FieldLayout layoutField(const format::DefineEditText &field, const EditTextState &state,
-                        const Library::Impl &lib);
+                        const Library::Impl &lib, QSizeF textScale);
 
 } // namespace swf::render::detail
 
@@ -176,7 +194,8 @@ struct Library::Impl {
     const QImage *bitmap(std::uint16_t id) const;
     const detail::Font *font(std::uint16_t id) const;
     const detail::CompiledText *text(std::uint16_t id) const;
-    const detail::FieldLayout *field(std::uint16_t id, const EditTextState &state) const;
+    const detail::FieldLayout *field(std::uint16_t id, const EditTextState &state,
+                                     QSizeF textScale = QSizeF(1, 1)) const;
     const QImage *tintedBitmap(std::uint16_t id, const ColorTransform &cx) const;
     // The picture a video stream shows at `frame`, in the codec's size; null when there is none.
     const QImage *videoPicture(std::uint16_t id, std::uint16_t frame) const;

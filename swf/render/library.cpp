@@ -409,7 +409,8 @@ const detail::CompiledText *Library::Impl::text(std::uint16_t id) const {
     return &it->second;
 }
 
-const detail::FieldLayout *Library::Impl::field(std::uint16_t id, const EditTextState &state) const {
+const detail::FieldLayout *Library::Impl::field(std::uint16_t id, const EditTextState &state,
+                                                QSizeF textScale) const {
     const auto *d = state.definition ? &*state.definition : std::get_if<DefineEditText>(find(id));
     if (!d)
         return nullptr;
@@ -428,7 +429,9 @@ const detail::FieldLayout *Library::Impl::field(std::uint16_t id, const EditText
     if (state.textColor)
         key += std::to_string(state.textColor->r) + "," + std::to_string(state.textColor->g) + "," +
                std::to_string(state.textColor->b) + "," + std::to_string(state.textColor->a);
-    key += '|';
+    char scale[64];
+    std::snprintf(scale, sizeof scale, "|%.4g,%.4g|", textScale.width(), textScale.height());
+    key += scale;
     key += state.text;
     if (auto it = fields.find(key); it != fields.end())
         return &it->second;
@@ -436,7 +439,7 @@ const detail::FieldLayout *Library::Impl::field(std::uint16_t id, const EditText
         fields.erase(fieldOrder.front());
         fieldOrder.pop_front();
     }
-    auto [it, _] = fields.emplace(key, detail::layoutField(*d, state, *this));
+    auto [it, _] = fields.emplace(key, detail::layoutField(*d, state, *this, textScale));
     fieldOrder.push_back(key);
     return &it->second;
 }

@@ -180,6 +180,12 @@ const std::vector<QPainterPath> &strokeOutline(const detail::StrokePath &stroke)
         stroker.setCurveThreshold(1.0); // twips
         QPainterPath outline = stroker.createStroke(stroke.path);
         outline.setFillRule(Qt::WindingFill);
+        // A path on one straight line (a rectangle of no width, a line drawn there and back) gets
+        // an outline for each way, on top of each other: their edge pixels' coverage would add up
+        // and widen the line by a pixel. One outline of their union covers what one way covers.
+        const QRectF bounds = stroke.path.boundingRect();
+        if (bounds.width() == 0 || bounds.height() == 0)
+            outline = outline.simplified();
         stroke.outline = detail::splitDisjoint(outline);
     }
     return *stroke.outline;
@@ -258,9 +264,18 @@ void drawStaticText(Context &ctx, const detail::CompiledText &text, const QTrans
     }
 }
 
+// How much an upright field is scaled on the stage, for its device text; (1, 1) for a turned or
+// sheared one, whose text turns with it.
+QSizeF fieldTextScale(const QTransform &world) {
+    if (world.type() > QTransform::TxScale)
+        return QSizeF(1, 1);
+    return QSizeF(std::abs(world.m11()), std::abs(world.m22()));
+}
+
 void drawEditText(Context &ctx, const DisplayItem &item, const QTransform &world,
                   const ColorTransform &given) {
-    const detail::FieldLayout *layout = ctx.lib.field(item.characterId, item.editText);
+    const QSizeF textScale = fieldTextScale(world);
+    const detail::FieldLayout *layout = ctx.lib.field(item.characterId, item.editText, textScale);
     if (!layout)
         return;
     // A field of system-font text takes the colours of its transforms but not their alpha: it is
@@ -300,16 +315,75 @@ void drawEditText(Context &ctx, const DisplayItem &item, const QTransform &world
     p.translate(-st.hscroll * 20.0, dy);
     for (const auto &[pieces, color] : layout->embeddedRuns)
         fillPieces(p, pieces, cx.apply(color));
+    // Device glyphs of an upright field are drawn at the size they were laid out for, unscaled, at
+    // their pen positions on the stage (a field scaled to nothing shows none).
+    const QTransform local = QTransform::fromTranslate(-st.hscroll * 20.0, dy) * world;
+    const bool upright = world.type() <= QTransform::TxScale;
+    const bool visible = textScale.width() > 1e-6 && textScale.height() > 1e-6;
     for (const detail::FieldLine &line : layout->lines)
         for (const detail::FieldLine::Piece &piece : line.pieces) {
             const QColor color = cx.apply(piece.color);
             p.setPen(color);
-            for (const QGlyphRun &run : piece.glyphRuns)
-                p.drawGlyphRun(QPointF(0, 0), run);
-            if (!piece.loose.empty()) {
-                p.setFont(piece.font);
-                for (const auto &[pos, text] : piece.loose)
-                    p.drawText(pos, text);
+            if (!upright) {
+                for (const QGlyphRun &run : piece.glyphRuns)
+                    p.drawGlyphRun(QPointF(0, 0), run);
+                if (!piece.loose.empty()) {
+                    p.setFont(piece.font);
+                    for (const auto &[pos, text] : piece.loose)
+                        p.drawText(pos, text);
+                }
+            } else if (visible) {
+                // Hinted glyphs at the size on the screen, pens on whole screen pixels, as the
+                // system drew them; glyphs of faces that cannot be hinted as Qt draws them.
+                const QTransform screen = local * ctx.base;
+                const double pixels = piece.font.pixelSize() * std::abs(ctx.base.m22());
+                const bool images = pixels <= detail::kMaxHintedImagePixels;
+                QPainterPath hinted;
+                hinted.setFillRule(Qt::WindingFill);
+                p.resetTransform();
+                for (const QGlyphRun &run : piece.glyphRuns) {
+                    const QRawFont face = run.rawFont();
+                    const QString key = detail::hintedFaceKey(face);
+                    const QList<QPointF> positions = run.positions();
+                    const QList<quint32> indexes = run.glyphIndexes();
+                    QList<QPointF> unhinted;
+                    QList<quint32> unhintedIndexes;
+                    for (qsizetype k = 0; k < positions.size() && k < indexes.size(); ++k) {
+                        const QPointF at = screen.map(positions[k]);
+                        const QPoint pen(int(std::lround(at.x())), int(std::lround(at.y())));
+                        detail::HintedGlyphImage image;
+                        QPainterPath outline;
+                        if (images &&
+                            detail::hintedGlyphImage(face, key, indexes[k], pixels, color.rgba(), image)) {
+                            if (!image.image.isNull())
+                                p.drawImage(pen + image.offset, image.image);
+                        } else if (!images && detail::hintedGlyph(face, key, indexes[k], pixels, outline)) {
+                            hinted.addPath(outline.translated(pen));
+                        } else {
+                            unhinted.push_back(local.map(positions[k]));
+                            unhintedIndexes.push_back(indexes[k]);
+                        }
+                    }
+                    if (!hinted.isEmpty()) {
+                        p.fillPath(hinted, color);
+                        hinted.clear();
+                    }
+                    if (unhinted.isEmpty())
+                        continue;
+                    QGlyphRun placed = run;
+                    placed.setGlyphIndexes(unhintedIndexes);
+                    placed.setPositions(unhinted);
+                    p.setTransform(ctx.base);
+                    p.drawGlyphRun(QPointF(0, 0), placed);
+                    p.resetTransform();
+                }
+                p.setTransform(ctx.base);
+                if (!piece.loose.empty()) {
+                    p.setFont(piece.font);
+                    for (const auto &[pos, text] : piece.loose)
+                        p.drawText(local.map(pos), text);
+                }
+                p.setTransform(local * ctx.base);
             }
             if (!piece.underlineRect.isEmpty())
                 p.fillRect(piece.underlineRect, color);
@@ -396,7 +470,7 @@ void addCoverage(const Context &ctx, const DisplayItem &item, const QTransform &
         break;
     case ItemKind::EditText:
         // Only embedded glyphs mask; a field of device text masks everything out.
-        if (const auto *f = ctx.lib.field(item.characterId, item.editText))
+        if (const auto *f = ctx.lib.field(item.characterId, item.editText, fieldTextScale(world)))
             for (const auto &[pieces, color] : f->embeddedRuns)
                 for (const QPainterPath &piece : pieces)
                     out.addPath(world.map(piece));

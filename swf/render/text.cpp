@@ -5,9 +5,18 @@
 #include "swf/render/detail.h"
 
 #include <QFontMetricsF>
+#include <QPainter>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_DRIVER_H
+#include FT_MODULE_H
+#include FT_OUTLINE_H
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <tuple>
 
 namespace swf::render::detail {
 
@@ -29,12 +38,23 @@ QFont deviceFont(const std::string &name, bool bold, bool italic) {
     static const QStringList kSans{"DejaVu Sans", "WenQuanYi Micro Hei"};
     static const QStringList kSerif{"DejaVu Serif", "AR PL UMing CN"};
     static const QStringList kMono{"DejaVu Sans Mono", "WenQuanYi Micro Hei Mono"};
+    // Times New Roman, Arial and Courier New, which movies name most, have faces of the same
+    // metrics in Liberation: text measures as the player measured it.
+    static const QStringList kTimes{"Liberation Serif", "DejaVu Serif", "AR PL UMing CN"};
+    static const QStringList kArial{"Liberation Sans", "DejaVu Sans", "WenQuanYi Micro Hei"};
+    static const QStringList kCourier{"Liberation Mono", "DejaVu Sans Mono", "WenQuanYi Micro Hei Mono"};
     const std::string n = format::asciiLower(name);
     QStringList families = kSans;
     if (n == "_sans" || n == "_ゴシック")
         families = kSans;
     else if (n == "_serif" || n == "_明朝")
         families = kSerif;
+    else if (n == "times new roman" || n == "times")
+        families = kTimes;
+    else if (n == "arial" || n == "helvetica")
+        families = kArial;
+    else if (n == "courier new" || n == "courier")
+        families = kCourier;
     else if (n == "_typewriter" || n == "_等幅" || contains(n, "courier") || contains(n, "mono"))
         families = kMono;
     else if (contains(name, "黑") || contains(name, "雅黑") || contains(n, "simhei") ||
@@ -403,31 +423,270 @@ std::pair<int, quint32> deviceGlyph(const Measure &m, const QString &ch) {
     return {-1, 0};
 }
 
+// The system text of the player's time hinted TrueType glyphs with the fonts' own instructions in
+// both directions (the classic interpreter): a glyph advances by its hinted width in whole pixels,
+// often a pixel more or less than its design width rounded, and its outline is fitted to the
+// pixel grid. Qt's FreeType hints only vertically; this keeps a FreeType instance of its own with
+// that interpreter, on faces rebuilt from the tables of the faces Qt draws with (so the glyph
+// indexes are the same).
+class HintedFaces {
+public:
+    static HintedFaces &instance() {
+        static HintedFaces one;
+        return one;
+    }
+    struct Glyph {
+        bool ok = false;
+        int advance = 0;      // whole pixels
+        QPainterPath outline; // pixels about the pen, y down
+    };
+    static QString keyOf(const QRawFont &raw) {
+        return raw.familyName() + u'|' + raw.styleName() + u'|' + QString::number(raw.weight()) + u'|' +
+               QString::number(int(raw.style()));
+    }
+    // A glyph at a size in 1/64 pixel; with outline false the outline is left empty.
+    Glyph glyph(const QRawFont &raw, const QString &key, quint32 index, long size64, bool outline) {
+        std::lock_guard lock(m_mutex);
+        return glyphLocked(raw, key, index, size64, outline);
+    }
+    // The hinted glyph filled in a colour, anti-aliased, for its pen on a whole pixel.
+    bool image(const QRawFont &raw, const QString &key, quint32 index, long size64, QRgb color,
+               HintedGlyphImage &out) {
+        std::lock_guard lock(m_mutex);
+        const auto cached = m_images.find({key, size64, index, color});
+        if (cached != m_images.end()) {
+            out = cached->second.second;
+            return cached->second.first;
+        }
+        const Glyph g = glyphLocked(raw, key, index, size64, true);
+        HintedGlyphImage made;
+        if (g.ok && !g.outline.isEmpty()) {
+            const QRectF bounds = g.outline.boundingRect();
+            const int x0 = int(std::floor(bounds.left())), y0 = int(std::floor(bounds.top()));
+            const int x1 = int(std::ceil(bounds.right())), y1 = int(std::ceil(bounds.bottom()));
+            if (x1 > x0 && y1 > y0) {
+                made.image = QImage(x1 - x0, y1 - y0, QImage::Format_ARGB32_Premultiplied);
+                made.image.fill(Qt::transparent);
+                QPainter q(&made.image);
+                q.setRenderHint(QPainter::Antialiasing);
+                q.translate(-x0, -y0);
+                q.fillPath(g.outline, QColor::fromRgba(color));
+                made.offset = QPoint(x0, y0);
+            }
+        }
+        const std::size_t bytes = std::size_t(made.image.sizeInBytes());
+        if (m_images.size() >= kMaxImages || m_imageBytes + bytes > kMaxImageBytes) {
+            m_images.clear();
+            m_imageBytes = 0;
+        }
+        m_images[{key, size64, index, color}] = {g.ok, made};
+        m_imageBytes += bytes;
+        out = made;
+        return g.ok;
+    }
+
+private:
+    static constexpr std::size_t kMaxAdvances = 1 << 16;
+    static constexpr std::size_t kMaxOutlines = 1 << 13;
+    static constexpr std::size_t kMaxImages = 1 << 12;
+    static constexpr std::size_t kMaxImageBytes = std::size_t(24) << 20;
+
+    Glyph glyphLocked(const QRawFont &raw, const QString &key, quint32 index, long size64, bool outline) {
+        if (!m_library)
+            return {};
+        auto &cache = outline ? m_outlines : m_advances;
+        const auto cached = cache.find({key, size64, index});
+        if (cached != cache.end())
+            return cached->second;
+        Glyph result;
+        if (FT_Face face = faceOf(key, raw)) {
+            if (m_sizes[key] != size64 && FT_Set_Char_Size(face, 0, size64, 72, 72) == 0)
+                m_sizes[key] = size64;
+            if (m_sizes[key] == size64 && index < FT_UInt(face->num_glyphs) &&
+                FT_Load_Glyph(face, index, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP | FT_LOAD_NO_AUTOHINT) == 0) {
+                result.ok = true;
+                result.advance = int((face->glyph->advance.x + 32) >> 6);
+                if (outline)
+                    result.ok = decompose(face->glyph, result.outline);
+            }
+        }
+        if (cache.size() >= (outline ? kMaxOutlines : kMaxAdvances))
+            cache.clear();
+        cache[{key, size64, index}] = result;
+        return result;
+    }
+
+    static bool decompose(FT_GlyphSlot slot, QPainterPath &out) {
+        if (slot->format != FT_GLYPH_FORMAT_OUTLINE)
+            return false;
+        struct Pen {
+            static QPointF at(const FT_Vector *v) { return QPointF(v->x / 64.0, -v->y / 64.0); }
+            static int move(const FT_Vector *to, void *user) {
+                static_cast<QPainterPath *>(user)->moveTo(at(to));
+                return 0;
+            }
+            static int line(const FT_Vector *to, void *user) {
+                static_cast<QPainterPath *>(user)->lineTo(at(to));
+                return 0;
+            }
+            static int conic(const FT_Vector *c, const FT_Vector *to, void *user) {
+                static_cast<QPainterPath *>(user)->quadTo(at(c), at(to));
+                return 0;
+            }
+            static int cubic(const FT_Vector *c1, const FT_Vector *c2, const FT_Vector *to, void *user) {
+                static_cast<QPainterPath *>(user)->cubicTo(at(c1), at(c2), at(to));
+                return 0;
+            }
+        };
+        FT_Outline_Funcs funcs{};
+        funcs.move_to = &Pen::move;
+        funcs.line_to = &Pen::line;
+        funcs.conic_to = &Pen::conic;
+        funcs.cubic_to = &Pen::cubic;
+        out = QPainterPath();
+        out.setFillRule(Qt::WindingFill);
+        if (FT_Outline_Decompose(&slot->outline, &funcs, &out) != 0)
+            return false;
+        out.closeSubpath();
+        return true;
+    }
+
+    HintedFaces() {
+        if (FT_Init_FreeType(&m_library) != 0) {
+            m_library = nullptr;
+            return;
+        }
+        FT_UInt classic = TT_INTERPRETER_VERSION_35;
+        FT_Property_Set(m_library, "truetype", "interpreter-version", &classic);
+    }
+    ~HintedFaces() {
+        for (auto &[key, f] : m_faces)
+            if (f.face)
+                FT_Done_Face(f.face);
+        if (m_library)
+            FT_Done_FreeType(m_library);
+    }
+
+    // A TrueType file made of the face's tables (checksums are not checked by FreeType).
+    static QByteArray sfntOf(const QRawFont &raw) {
+        static const char *const kTags[] = {"OS/2", "cmap", "cvt ", "fpgm", "gasp", "glyf", "hdmx", "head",
+                                            "hhea", "hmtx", "kern", "loca", "maxp", "name", "post", "prep"};
+        std::vector<std::pair<QByteArray, QByteArray>> tables;
+        for (const char *tag : kTags) {
+            QByteArray data = raw.fontTable(tag);
+            if (!data.isEmpty())
+                tables.push_back({QByteArray(tag, 4), std::move(data)});
+        }
+        const bool usable =
+            std::any_of(tables.begin(), tables.end(), [](const auto &t) { return t.first == "glyf"; });
+        if (!usable)
+            return {};
+        QByteArray out;
+        auto u16 = [&out](unsigned v) {
+            out.append(char(v >> 8));
+            out.append(char(v & 255));
+        };
+        auto u32 = [&](quint32 v) {
+            u16(v >> 16);
+            u16(v & 0xffff);
+        };
+        const unsigned n = unsigned(tables.size());
+        unsigned power = 1, log2 = 0;
+        while (power * 2 <= n) {
+            power *= 2;
+            ++log2;
+        }
+        u32(0x00010000);
+        u16(n);
+        u16(power * 16);
+        u16(log2);
+        u16(n * 16 - power * 16);
+        quint32 offset = 12 + 16 * n;
+        for (const auto &[tag, data] : tables) {
+            out.append(tag);
+            u32(0);
+            u32(offset);
+            u32(quint32(data.size()));
+            offset += (quint32(data.size()) + 3) & ~3u;
+        }
+        for (const auto &[tag, data] : tables) {
+            out.append(data);
+            while (out.size() % 4)
+                out.append('\0');
+        }
+        return out;
+    }
+
+    FT_Face faceOf(const QString &key, const QRawFont &raw) {
+        auto it = m_faces.find(key);
+        if (it == m_faces.end()) {
+            Face f;
+            f.data = sfntOf(raw);
+            if (!f.data.isEmpty() &&
+                FT_New_Memory_Face(m_library, reinterpret_cast<const FT_Byte *>(f.data.constData()),
+                                   FT_Long(f.data.size()), 0, &f.face) != 0)
+                f.face = nullptr;
+            it = m_faces.emplace(key, std::move(f)).first;
+        }
+        return it->second.face;
+    }
+
+    struct Face {
+        QByteArray data; // kept while the face lives
+        FT_Face face = nullptr;
+    };
+    std::mutex m_mutex;
+    FT_Library m_library = nullptr;
+    std::map<QString, Face> m_faces;
+    std::map<QString, long> m_sizes; // the size each face is set to
+    std::map<std::tuple<QString, long, quint32>, Glyph> m_advances, m_outlines;
+    std::map<std::tuple<QString, long, quint32, QRgb>, std::pair<bool, HintedGlyphImage>> m_images;
+    std::size_t m_imageBytes = 0;
+};
+
 // Device fonts advance by whole pixels, as hinted system text does (twips).
 double deviceAdvance(const Measure &m, const QString &ch) {
-    double advance = 0;
     const auto [face, glyph] = deviceGlyph(m, ch);
-    if (face >= 0)
-        advance = m.faces[std::size_t(face)]
-                      .advancesForGlyphIndexes(QList<quint32>{glyph}, QRawFont::UseDesignMetrics)
-                      .value(0)
-                      .x();
-    else
-        advance = QFontMetricsF(m.font).horizontalAdvance(ch);
-    return std::round(advance / 20) * 20;
+    if (face >= 0) {
+        const long size64 = std::lround(m.font.pixelSize() * 64.0 / 20);
+        const QRawFont &raw = m.faces[std::size_t(face)];
+        const HintedFaces::Glyph hinted =
+            HintedFaces::instance().glyph(raw, HintedFaces::keyOf(raw), glyph, size64, false);
+        if (hinted.ok)
+            return hinted.advance * 20.0;
+        const double design = m.faces[std::size_t(face)]
+                                  .advancesForGlyphIndexes(QList<quint32>{glyph}, QRawFont::UseDesignMetrics)
+                                  .value(0)
+                                  .x();
+        return std::round(design / 20) * 20;
+    }
+    return std::round(QFontMetricsF(m.font).horizontalAdvance(ch) / 20) * 20;
 }
 
 Measure deviceMeasure(const std::string &face, double sizeTwips, bool bold, bool italic) {
+    // Sizes past a few thousand pixels only cost the font engine time (they are drawn clipped
+    // anyway), and Qt gives no face past 65535 pixels: the font is taken at most as big as the
+    // largest size a field can name.
+    constexpr double kMaxSizeTwips = 65535;
     Measure m;
     m.font = deviceFont(face, bold, italic);
-    m.font.setPixelSize(std::max(1, int(std::lround(sizeTwips))));
+    m.font.setPixelSize(std::max(1, int(std::lround(std::min(sizeTwips, kMaxSizeTwips)))));
+    // Faces of the families that are installed; the system's substitute only when none is.
+    QRawFont substitute;
     for (const QString &family : m.font.families()) {
         QFont one = m.font;
         one.setFamilies({family});
         QRawFont raw = QRawFont::fromFont(one);
-        if (raw.isValid())
+        // A face of no font file (Qt's stand-in that draws boxes) has no tables and no name.
+        if (!raw.isValid() || raw.fontTable("head").isEmpty())
+            continue;
+        if (raw.familyName().compare(family, Qt::CaseInsensitive) == 0)
             m.faces.push_back(raw);
+        else if (!substitute.isValid())
+            substitute = raw;
     }
+    if (m.faces.empty() && substitute.isValid())
+        m.faces.push_back(substitute);
     return m;
 }
 
@@ -440,8 +699,36 @@ bool isCjk(char32_t c) {
 
 } // namespace
 
-FieldLayout layoutField(const DefineEditText &field, const EditTextState &state, const Library::Impl &lib) {
+QString hintedFaceKey(const QRawFont &face) {
+    return HintedFaces::keyOf(face);
+}
+
+bool hintedGlyph(const QRawFont &face, const QString &key, quint32 glyph, double pixelSize,
+                 QPainterPath &outline) {
+    if (!(pixelSize >= 1 && pixelSize <= 4096))
+        return false;
+    HintedFaces::Glyph g = HintedFaces::instance().glyph(face, key, glyph, std::lround(pixelSize * 64), true);
+    if (g.ok)
+        outline = std::move(g.outline);
+    return g.ok;
+}
+
+bool hintedGlyphImage(const QRawFont &face, const QString &key, quint32 glyph, double pixelSize, QRgb color,
+                      HintedGlyphImage &out) {
+    if (!(pixelSize >= 1 && pixelSize <= kMaxHintedImagePixels))
+        return false;
+    return HintedFaces::instance().image(face, key, glyph, std::lround(pixelSize * 64), color, out);
+}
+
+FieldLayout layoutField(const DefineEditText &field, const EditTextState &state, const Library::Impl &lib,
+                        QSizeF textScale) {
     FieldLayout out;
+    // Device text keeps its own size on the stage whatever the field's scale: the font is taken at
+    // its size times the field's vertical scale and never stretched, so a field scaled in width
+    // only shows the same glyphs in a wider box. It is measured in whole stage pixels at that size
+    // and laid out in the field's units, where the box, the gutter and the margins scale.
+    const double sx = textScale.width() > 0 ? textScale.width() : 1;
+    const double sy = textScale.height() > 0 ? textScale.height() : 1;
     const QRectF rect(field.bounds.xMin, field.bounds.yMin, field.bounds.xMax - field.bounds.xMin,
                       field.bounds.yMax - field.bounds.yMin);
     out.rect = rect;
@@ -497,11 +784,11 @@ FieldLayout layoutField(const DefineEditText &field, const EditTextState &state,
                 m.descent = 0.2 * s.size;
             }
         } else {
-            m = deviceMeasure(s.face, s.size, s.bold, s.italic);
+            m = deviceMeasure(s.face, s.size * sy, s.bold, s.italic);
             m.size = s.size;
             QFontMetricsF fm(m.font);
-            m.ascent = fm.ascent();
-            m.descent = fm.descent();
+            m.ascent = fm.ascent() / sy;
+            m.descent = fm.descent() / sy;
         }
         return m;
     };
@@ -517,7 +804,7 @@ FieldLayout layoutField(const DefineEditText &field, const EditTextState &state,
                 return (m.embedded->glyphs[it->second].boundingRect().right() + m.embedded->emSize * 0.1) * k;
             return 0;
         }
-        return deviceAdvance(m, ch);
+        return deviceAdvance(m, ch) / sx;
     };
 
     const double padding = 40;
@@ -622,10 +909,15 @@ FieldLayout layoutField(const DefineEditText &field, const EditTextState &state,
                                               (firstLine ? p.indent : 0));
             double x = x0;
             if (!autoWidth) {
+                // Device text is placed on whole pixels, and a right or centred line of it leaves one
+                // pixel more at its right than the room the line has.
+                double free = avail - lineWidth;
+                if (!outlines)
+                    free -= 20 / sx;
                 if (p.align == 1)
-                    x = x0 + avail - lineWidth;
+                    x = x0 + free;
                 else if (p.align == 2)
-                    x = x0 + (avail - lineWidth) / 2;
+                    x = x0 + (outlines ? free / 2 : std::floor(free / 2 * sx / 20 + 0.5) * 20 / sx);
             }
             FieldLine line;
             line.top = y;
@@ -672,8 +964,8 @@ FieldLayout layoutField(const DefineEditText &field, const EditTextState &state,
                 }
                 if (!m.embedded && st.underline) {
                     const QFontMetricsF fm(m.font);
-                    piece.underlineRect =
-                        QRectF(x, baseline + fm.underlinePos(), piece.width, std::max(20.0, fm.lineWidth()));
+                    piece.underlineRect = QRectF(x, baseline + fm.underlinePos() / sy, piece.width,
+                                                 std::max(20.0, fm.lineWidth()) / sy);
                 }
                 if (m.embedded && st.underline) {
                     if (runs.empty() || runs.back().second != st.color)

@@ -224,3 +224,29 @@ TEST(ClipMethods, MethodsOfLaterVersionsAreHiddenByTheirVersionFlag) {
     });
     EXPECT_EQ(traces, std::vector<std::string>{"movieclip"});
 }
+
+TEST(ClipMethods, WrappedFieldsBreakAWordWiderThanALineWhereItOverflows) {
+    MovieBuilder mb(6);
+    Avm1Assembler a;
+    a.push(20.0).push(30.0).pushInt(0).pushInt(0).pushInt(1).push("t").pushInt(6).push("this");
+    a.op(Code::GetVariable).push("createTextField").op(Code::CallMethod).op(Code::Pop);
+    a.push("t").op(Code::GetVariable).push("wordWrap").pushBool(true).op(Code::SetMember);
+    mb.doAction(a.bytes()).showFrame();
+    LoadedMovie m(mb.bytes());
+    // 7 px a character: three of them fit in the 26 px between the gutters; one line is shown.
+    m.player.setTextMeasure(
+        [](const std::string &, double, std::u16string_view line) { return 7.0 * double(line.size()); });
+    const struct {
+        const char *text;
+        const char *maxscroll;
+    } cases[] = {
+        {"abc de", "2"},      // words that fit
+        {"abcdefgh ij", "4"}, // abc|def|gh|ij: the next word does not fit after the last piece
+        {"abcdefg h", "3"},   // abc|def|g h: it does
+        {"ab cdefgh", "3"},   // ab|cde|fgh: the long word starts a line of its own
+    };
+    for (const auto &c : cases) {
+        m.player.setVariable("t.text", c.text);
+        EXPECT_EQ(m.player.getVariable("t.maxscroll"), c.maxscroll) << c.text;
+    }
+}

@@ -206,6 +206,123 @@ TEST(SceneTest, BeginGradientFillDrawsTheGradientItsMatrixPlaces) {
     }
 }
 
+// The player reads each stop's colour, alpha and ratio in turn into one value, so an element an
+// array does not have leaves the value before it; colours count only as numbers, an alpha that is
+// no number is 0, a ratio outside 0..255 begins no fill, a ratio below the one before stands at it,
+// and no stops at all fill solid black. A linear box gradient over 20..120 px, left to right.
+TEST(SceneTest, BeginGradientFillReadsEachStopsValuesInTurn) {
+    using El = std::variant<std::monostate, double, std::string>; // monostate: undefined
+    struct List {
+        std::vector<El> elements;
+        int lengthOnly = -1; // >= 0: an object {length: n} without elements
+    };
+    auto push = [](Avm1Assembler &a, const List &l) {
+        if (l.lengthOnly >= 0) {
+            a.push("length").push(double(l.lengthOnly)).push(1.0).op(Code::InitObject);
+            return;
+        }
+        for (auto it = l.elements.rbegin(); it != l.elements.rend(); ++it) {
+            if (std::holds_alternative<double>(*it))
+                a.push(std::get<double>(*it));
+            else if (std::holds_alternative<std::string>(*it))
+                a.push(std::get<std::string>(*it));
+            else
+                a.pushUndefined();
+        }
+        a.push(double(l.elements.size())).op(Code::InitArray);
+    };
+    const double blue = 0x0000FF, red = 0xFF0000, green = 0x00FF00;
+    const QRgb kBlack = 0xFF000000, kFaintNavy = qRgb(92, 92, 133);
+    struct Case {
+        const char *what;
+        List colors, alphas, ratios;
+        QRgb left, middle, right; // at x 20, 50 and 119
+    } cases[] = {
+        {"plain arrays", {{blue, green}}, {{100.0, 100.0}}, {{0.0, 255.0}}, kBlue, 0, kGreen},
+        {"absent alphas take the colours' values: 0x40 is 64 %",
+         {{64.0, red}},
+         {{}, 2},
+         {{0.0, 255.0}},
+         kFaintNavy,
+         0,
+         kRed},
+        {"absent ratios take the alphas' values",
+         {{blue, green}},
+         {{100.0, 100.0}},
+         {{}, 2},
+         kBlue,
+         kBlue,
+         kGreen},
+        {"a colour that is no number is black",
+         {{std::string("255"), green}},
+         {{100.0, 100.0}},
+         {{0.0, 255.0}},
+         kBlack,
+         0,
+         kGreen},
+        {"an undefined alpha is transparent",
+         {{blue, green}},
+         {{std::monostate{}, 100.0}},
+         {{0.0, 255.0}},
+         kWhite,
+         0,
+         kGreen},
+        {"a ratio past 255 begins no fill",
+         {{blue, green}},
+         {{100.0, 100.0}},
+         {{0.0, 256.0}},
+         kWhite,
+         kWhite,
+         kWhite},
+        {"a ratio below 0 begins no fill",
+         {{blue, green}},
+         {{100.0, 100.0}},
+         {{-1.0, 255.0}},
+         kWhite,
+         kWhite,
+         kWhite},
+        {"a fraction of a ratio is dropped",
+         {{blue, green}},
+         {{100.0, 100.0}},
+         {{0.0, 255.8}},
+         kBlue,
+         0,
+         kGreen},
+        {"a ratio below the one before stands at it",
+         {{blue, green}},
+         {{100.0, 100.0}},
+         {{200.0, 100.0}},
+         kBlue,
+         kBlue,
+         kGreen},
+        {"no stops: solid black", {{}}, {{}}, {{}}, kBlack, kBlack, kBlack},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fixtures::MovieBuilder m(6, 200, 150, 12);
+        m.background(fixtures::rgb(0xFFFFFF));
+        Avm1Assembler a;
+        a.push("matrixType").push("box").push("x").push(20.0).push("y").push(20.0);
+        a.push("w").push(100.0).push("h").push(100.0).push("r").push(0.0).push(6.0).op(Code::InitObject);
+        push(a, c.ratios);
+        push(a, c.alphas);
+        push(a, c.colors);
+        a.push("linear").push(5.0).push("this").op(Code::GetVariable).push("beginGradientFill");
+        a.op(Code::CallMethod).op(Code::Pop);
+        call(a, "this", "moveTo", {20.0, 20.0});
+        call(a, "this", "lineTo", {120.0, 20.0});
+        call(a, "this", "lineTo", {120.0, 120.0});
+        call(a, "this", "lineTo", {20.0, 120.0});
+        call(a, "this", "endFill");
+        m.doAction(a.bytes()).showFrame();
+        const QImage image = play(m);
+        EXPECT_TRUE(near(image, 20, 70, c.left));
+        if (c.middle)
+            EXPECT_TRUE(near(image, 50, 70, c.middle));
+        EXPECT_TRUE(near(image, 119, 70, c.right));
+    }
+}
+
 TEST(SceneTest, Swf5MoviesHaveNoDrawingMethods) {
     fixtures::MovieBuilder m(5, 200, 150, 12);
     m.background(fixtures::rgb(0xFFFFFF));

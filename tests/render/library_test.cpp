@@ -137,7 +137,8 @@ TEST(Scene, ViewIsShowAllCentredOnBlack) {
 
 // Lines lie half a pixel right of and below their path, as the player drew them: the 10 px side of
 // an outline on x = 100 covers columns 96 to 104 and half of 95 and 105; a hairline on y = 50 is
-// row 50.
+// row 50. The outline of a rectangle of no width on x = 190, there and back, is as wide as one
+// line.
 TEST(Library, LinesSitHalfAPixelRightAndBelowTheirPath) {
     fixtures::MovieBuilder b(6, 200, 100);
     b.background(fixtures::rgb(0xFFFFFF));
@@ -145,7 +146,9 @@ TEST(Library, LinesSitHalfAPixelRightAndBelowTheirPath) {
         b.rectangle({2000, 3400, 400, 1600}, std::nullopt, fixtures::line(200, fixtures::rgb(0x000000)));
     const std::uint16_t hair =
         b.rectangle({0, 4000, 1000, 1000}, std::nullopt, fixtures::line(0, fixtures::rgb(0x000000)));
-    b.place(1, wide).place(2, hair).showFrame();
+    const std::uint16_t flat =
+        b.rectangle({3800, 3800, 400, 1600}, std::nullopt, fixtures::line(200, fixtures::rgb(0x000000)));
+    b.place(1, wide).place(2, hair).place(3, flat).showFrame();
     auto movie = parseMovie(b.bytes());
     ASSERT_TRUE(movie.ok());
     swf::render::Library lib;
@@ -156,9 +159,11 @@ TEST(Library, LinesSitHalfAPixelRightAndBelowTheirPath) {
     struct Case {
         int x, y, lo, hi;
     };
-    for (const Case &c : {Case{94, 30, 250, 255}, Case{95, 30, 80, 180}, Case{96, 30, 0, 5},
-                          Case{104, 30, 0, 5}, Case{105, 30, 80, 180}, Case{106, 30, 250, 255},
-                          Case{20, 49, 250, 255}, Case{20, 50, 0, 5}, Case{20, 51, 250, 255}}) {
+    for (const Case &c :
+         {Case{94, 30, 250, 255}, Case{95, 30, 80, 180}, Case{96, 30, 0, 5}, Case{104, 30, 0, 5},
+          Case{105, 30, 80, 180}, Case{106, 30, 250, 255}, Case{20, 49, 250, 255}, Case{20, 50, 0, 5},
+          Case{20, 51, 250, 255}, Case{184, 40, 250, 255}, Case{185, 40, 80, 180}, Case{186, 40, 0, 5},
+          Case{194, 40, 0, 5}, Case{195, 40, 80, 180}, Case{196, 40, 250, 255}}) {
         EXPECT_GE(grey(c.x, c.y), c.lo) << c.x << "," << c.y;
         EXPECT_LE(grey(c.x, c.y), c.hi) << c.x << "," << c.y;
     }
@@ -196,6 +201,127 @@ TEST(Library, DecodedBitmapsStayWithinTheImageBudget) {
     EXPECT_EQ(draw(1, false), qRgb(0, 0, 0));
     EXPECT_EQ(draw(2, true), qRgb(40, 255, 0));
     EXPECT_LE(lib.impl().imageBytes, lib.impl().imageBudget);
+}
+
+} // namespace
+
+namespace {
+
+// Device text advances by the widths the fonts' own hinting gives at the pixel size, in whole
+// pixels, as the system text of the player's time did: in DejaVu Sans at 12 px "e" and "o" take
+// 8 px (7.4 and 7.3 by design) and "W" 11 (11.9).
+TEST(Library, DeviceTextAdvancesByHintedWidths) {
+    EXPECT_EQ(swf::render::deviceLineWidth("_sans", 12, false, false, u"e"), 8);
+    EXPECT_EQ(swf::render::deviceLineWidth("_sans", 12, false, false, u"o"), 8);
+    EXPECT_EQ(swf::render::deviceLineWidth("_sans", 12, false, false, u"W"), 11);
+    EXPECT_EQ(swf::render::deviceLineWidth("_sans", 12, false, false, u"Hello World"), 70);
+    // Times New Roman is measured in a face of its metrics: its digits are half an em.
+    EXPECT_EQ(swf::render::deviceLineWidth("Times New Roman", 12, false, false, u"0123456789"), 60);
+    // Whole pixels at every size.
+    for (double size : {9.0, 10.5, 14.0, 18.0, 30.0}) {
+        const double w = swf::render::deviceLineWidth("_sans", size, false, false, u"quick brown fox");
+        EXPECT_EQ(w, std::round(w)) << size;
+        EXPECT_GT(w, 0) << size;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Device text in fields of 100 px, left, right and centred: it is drawn on whole pixels in hinted
+// outlines (the upright stem of "H" is one dark column), and a right or centred line leaves one
+// pixel more at its right than the room between the 2 px gutters.
+TEST(Library, DeviceTextAlignsOnWholePixelsAndLeavesAPixelAtTheRight) {
+    fixtures::MovieBuilder b(6, 300, 100);
+    b.background(fixtures::rgb(0xFFFFFF));
+    DefineFont2 font;
+    font.id = b.nextId();
+    font.name = "_sans";
+    b.add(font);
+    for (std::uint8_t align = 0; align < 3; ++align) {
+        DefineEditText e;
+        e.id = b.nextId();
+        e.bounds = {0, 2000, 0, 400};
+        e.fontId = font.id;
+        e.fontHeight = 240;
+        e.textColor = Rgba{0, 0, 0, 255};
+        e.readOnly = e.noSelect = true;
+        e.layout = DefineEditText::Layout{align, 0, 0, 0, 0};
+        e.initialText = "Hello";
+        b.add(e);
+        b.place(std::uint16_t(1 + align), e.id, Matrix::translation(0, align * 600));
+    }
+    b.showFrame();
+    auto movie = parseMovie(b.bytes());
+    ASSERT_TRUE(movie.ok());
+    swf::render::Library lib;
+    lib.addMovie(*movie);
+    const QImage img = swf::render::renderImage(swf::render::sceneAtFrame(*movie, lib, 1), QSize(300, 100))
+                           .convertToFormat(QImage::Format_RGB32);
+    // The first inked column of each field and how dark the darkest pixel there is.
+    auto firstInk = [&](int top) {
+        for (int x = 0; x < 100; ++x) {
+            int darkest = 255;
+            for (int y = top; y < top + 20; ++y)
+                darkest = std::min(darkest, qGray(img.pixel(x, y)));
+            if (darkest < 160)
+                return std::pair{x, darkest};
+        }
+        return std::pair{-1, 255};
+    };
+    const double width = swf::render::deviceLineWidth("_sans", 12, false, false, u"Hello");
+    ASSERT_GT(width, 20);
+    const int free = 100 - 4 - int(width) - 1;
+    const auto [left, leftDark] = firstInk(0);
+    ASSERT_GE(left, 2);
+    EXPECT_LT(leftDark, 40); // a whole dark column, not two grey ones
+    EXPECT_EQ(firstInk(30).first, left + free);
+    EXPECT_EQ(firstInk(60).first, left + (free + 1) / 2);
+}
+
+} // namespace
+
+namespace {
+
+// Device text under scales from nothing to ten thousand, on either axis, is drawn (or not) without
+// failing; a field scaled to nothing shows no glyphs.
+TEST(Library, DeviceTextUnderExtremeScalesIsDrawnWithoutFailing) {
+    for (auto [sx, sy] : {std::pair{0.0, 0.0},
+                          {1.0, 0.0},
+                          {0.0, 1.0},
+                          {1e-4, 1e-4},
+                          {1e4, 1.0},
+                          {1.0, 1e4},
+                          {1e4, 1e4},
+                          {0.001, 3.0}}) {
+        fixtures::MovieBuilder b(6, 200, 100);
+        b.background(fixtures::rgb(0xFFFFFF));
+        DefineFont2 font;
+        font.id = b.nextId();
+        font.name = "_sans";
+        b.add(font);
+        DefineEditText e;
+        e.id = b.nextId();
+        e.bounds = {0, 2000, 0, 400};
+        e.fontId = font.id;
+        e.fontHeight = 240;
+        e.textColor = Rgba{0, 0, 0, 255};
+        e.readOnly = e.noSelect = e.wordWrap = e.multiline = true;
+        e.initialText = "Hello wide world of text";
+        b.add(e);
+        Matrix m;
+        m.scaleX = std::int32_t(std::clamp(sx * 65536, -2e9, 2e9));
+        m.scaleY = std::int32_t(std::clamp(sy * 65536, -2e9, 2e9));
+        b.place(1, e.id, m).showFrame();
+        auto movie = parseMovie(b.bytes());
+        ASSERT_TRUE(movie.ok());
+        swf::render::Library lib;
+        lib.addMovie(*movie);
+        const QImage img =
+            swf::render::renderImage(swf::render::sceneAtFrame(*movie, lib, 1), QSize(200, 100));
+        EXPECT_EQ(img.size(), QSize(200, 100)) << sx << " x " << sy;
+    }
 }
 
 } // namespace

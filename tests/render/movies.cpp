@@ -852,6 +852,44 @@ std::vector<std::uint8_t> editTextDevice() {
     return b.bytes();
 }
 
+// Device text in bordered fields under scaling placements: the boxes scale, the glyphs keep their
+// size (a field scaled in height takes a font that much bigger), and an embedded-font field beside
+// them scales with its box.
+std::vector<std::uint8_t> editTextDeviceScaled() {
+    MovieBuilder b;
+    DefineFont2 dev;
+    dev.id = 1;
+    dev.name = "_sans";
+    b.add(dev);
+    b.add(makeFont(2, kSansFile, "Embedded Sans", QStringLiteral("Scaled embedded text")));
+    struct Field {
+        double w, h, sizePx, sx, sy, x, y;
+        std::uint16_t font;
+        const char *text;
+    };
+    const Field fields[] = {
+        {200, 30, 16, 1, 1, 20, 20, 1, "Device text unscaled"},
+        {100, 30, 16, 2, 1, 20, 80, 1, "Twice as wide"},
+        {400, 30, 16, 0.5, 1, 20, 140, 1, "Half as wide"},
+        {200, 15, 8, 1, 2, 20, 200, 1, "Twice as tall"},
+        {200, 30, 16, 1.5, 1.5, 20, 270, 1, "Both one and a half"},
+        {200, 30, 16, 2, 1, 20, 360, 2, "Scaled embedded text"},
+    };
+    std::uint16_t id = 10;
+    for (const Field &f : fields) {
+        DefineEditText e = editText(id, 0, 0, f.w, f.h, f.text);
+        e.fontId = f.font;
+        e.fontHeight = std::uint16_t(f.sizePx * kPx);
+        e.useOutlines = f.font == 2;
+        e.border = true;
+        e.textColor = rgb(0, 0, 0);
+        b.add(e);
+        b.place(id, id, affine(f.sx, 0, 0, f.sy, f.x, f.y));
+        ++id;
+    }
+    return b.bytes();
+}
+
 std::vector<std::uint8_t> editTextChinese() {
     MovieBuilder b;
     DefineFont2 song;
@@ -1182,9 +1220,12 @@ std::vector<std::uint8_t> lessonPage() {
 // (thin strokes, text) more than 0.5% of its pixels are edge pixels. The bad pixels of these
 // movies lie on glyph and stroke edges only (difference maps); glyph positions match to the pixel.
 // Measured share of bad pixels in brackets.
-constexpr double kAaText = 0.008;    // [0.64%] DefineText glyph edges, 12-48 px
-constexpr double kAaFields = 0.019;  // [1.58%] seven fields of 16-24 px embedded-font text
-constexpr double kAaDevice = 0.011;  // [0.89%] device text in DejaVu Sans, 14-24 px
+constexpr double kAaText = 0.008;   // [0.64%] DefineText glyph edges, 12-48 px
+constexpr double kAaFields = 0.019; // [1.58%] seven fields of 16-24 px embedded-font text
+// [1.59%] Device text in DejaVu Sans, 14-24 px: edges, and the reference spaces glyphs by their
+// design advances where the player (and ours) takes the hinted whole-pixel widths, so glyphs drift
+// apart by up to a few pixels along a line.
+constexpr double kAaDevice = 0.019;
 constexpr double kAaChinese = 0.013; // [1.07%] Chinese device text: dense strokes, 12-22 px
 // [1.57%] Device text edges; the reference spaces every line after the 24 px paragraph by that
 // size (the player by each line's own text, as ours does), so its lines sit 7-20 px lower; and it
@@ -1277,6 +1318,7 @@ const std::vector<MovieCase> &movieCases() {
         {"static_text", staticText, 1, RefFonts::None, kAaText},
         {"edittext_embedded", editTextEmbedded, 1, RefFonts::None, kAaFields},
         {"edittext_device", editTextDevice, 1, RefFonts::Sans, kAaDevice},
+        {"edittext_device_scaled", editTextDeviceScaled, 1, RefFonts::Sans, kAaDevice},
         {"edittext_chinese", editTextChinese, 1, RefFonts::Song, kAaChinese},
         {"edittext_html", editTextHtml, 1, RefFonts::Sans, kAaHtml},
         {"color_transforms", colorTransforms},

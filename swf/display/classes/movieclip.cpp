@@ -105,10 +105,15 @@ bool drawingHit(const MovieClip &clip, double x, double y) {
 }
 
 // The fill beginGradientFill(type, colors, alphas, ratios, matrix) describes, or none when the
-// type is neither "linear" nor "radial", an array is missing or empty, or the matrix is no object.
-// Stops are as many as the shortest array has (at most 8, 15 from SWF 8); colours are RGB numbers,
-// alphas percentages (opaque when not a number), ratios 0 to 255. The matrix is a box {matrixType: "box", x,
-// y, w, h, r} or the 3x3 form {a, b, d, e, g, h} that maps the gradient's square (-0.5 to 0.5) to pixels.
+// type is neither "linear" nor "radial", an array is missing, a ratio is outside 0 to 255 or the
+// matrix is no object. Stops are as many as the shortest array has (at most 8, 15 from SWF 8); with
+// none the fill is solid black. The player reads a stop's colour, alpha and ratio in turn into one
+// value: an element the array does not have (past its length, read again for each stop, or absent)
+// leaves the value read before it for that stop, undefined for the colour. Colours count only as
+// numbers (RGB, else black); alphas are percentages (not a number: 0), ratios 0 to 255, whole (not
+// a number: 0), and a ratio below the one before it stands at that one. The matrix is a box
+// {matrixType: "box", x, y, w, h, r} or the 3x3 form {a, b, d, e, g, h} that maps the gradient's
+// square (-0.5 to 0.5) to pixels.
 std::optional<format::FillStyle> gradientFill(Interpreter &vm, Args a) {
     const std::string type = vm.toString(arg(a, 0));
     Object *colors = arg(a, 1).object(), *alphas = arg(a, 2).object(), *ratios = arg(a, 3).object();
@@ -118,17 +123,32 @@ std::optional<format::FillStyle> gradientFill(Interpreter &vm, Args a) {
     auto length = [&](Object *o) { return vm.toInt32(vm.getMember(Value(o), "length")); };
     const int maxStops = vm.version() >= 8 ? 15 : 8;
     const int n = std::min({length(colors), length(alphas), length(ratios), maxStops});
-    if (n <= 0)
-        return std::nullopt;
     format::FillStyle fill;
+    if (n <= 0) {
+        fill.color = {0, 0, 0, 255};
+        return fill;
+    }
     fill.type = type == "linear" ? format::FillStyle::LinearGradient : format::FillStyle::RadialGradient;
-    auto clamped = [](double v, double hi) { return std::isnan(v) ? 0.0 : std::clamp(v, 0.0, hi); };
+    double lastRatio = 0;
     for (int i = 0; i < n; ++i) {
         const std::string key = std::to_string(i);
-        const std::uint32_t rgb = avm1::toUint32(vm.toNumber(vm.getMember(Value(colors), key)));
-        const double givenAlpha = vm.toNumber(vm.getMember(Value(alphas), key));
-        const double alpha = std::isnan(givenAlpha) ? 100 : clamped(givenAlpha, 100);
-        const double ratio = clamped(vm.toNumber(vm.getMember(Value(ratios), key)), 255);
+        Value v;
+        auto read = [&](Object *array) {
+            if (i < length(array) && vm.hasProperty(array, key))
+                v = vm.getMember(Value(array), key);
+        };
+        read(colors);
+        const std::uint32_t rgb = v.isNumber() ? avm1::toUint32(v.number()) : 0;
+        read(alphas);
+        const double givenAlpha = vm.toNumber(v);
+        const double alpha = std::isnan(givenAlpha) ? 0 : std::clamp(givenAlpha, 0.0, 100.0);
+        read(ratios);
+        double ratio = vm.toNumber(v);
+        ratio = std::isnan(ratio) ? 0 : std::trunc(ratio);
+        if (ratio < 0 || ratio > 255)
+            return std::nullopt;
+        ratio = std::max(ratio, lastRatio);
+        lastRatio = ratio;
         fill.gradient.records.push_back(
             {static_cast<std::uint8_t>(ratio),
              {static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8),
