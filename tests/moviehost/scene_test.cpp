@@ -317,8 +317,9 @@ TEST(SceneTest, BeginGradientFillReadsEachStopsValuesInTurn) {
         m.doAction(a.bytes()).showFrame();
         const QImage image = play(m);
         EXPECT_TRUE(near(image, 20, 70, c.left));
-        if (c.middle)
+        if (c.middle) {
             EXPECT_TRUE(near(image, 50, 70, c.middle));
+        }
         EXPECT_TRUE(near(image, 119, 70, c.right));
     }
 }
