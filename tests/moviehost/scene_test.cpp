@@ -4,9 +4,7 @@
 #include "fixtures/avm1_assembler.h"
 #include "fixtures/movie_builder.h"
 
-#include "moviehost/scenebuilder.h"
-#include "swf/display/player.h"
-#include "swf/render/renderer.h"
+#include "scene_play.h"
 
 #include <QColor>
 #include <QImage>
@@ -53,30 +51,6 @@ Avm1Assembler &square(Avm1Assembler &a, const std::string &obj, double x, double
     call(a, obj, "lineTo", {x + size, y + size});
     call(a, obj, "lineTo", {x, y + size});
     return call(a, obj, "endFill");
-}
-
-QImage play(const fixtures::MovieBuilder &m, int frames = 2) {
-    swf::display::Player player;
-    std::string error;
-    const auto bytes = m.bytes();
-    EXPECT_TRUE(player.load(bytes, error)) << error;
-    for (int f = 1; f < frames; ++f)
-        player.advance();
-    swf::render::Library library(player.version());
-    library.addMovie(*player.parsedMovie());
-    return swf::render::renderImage(moviehost::BuildScene(player, library), QSize(200, 150))
-        .convertToFormat(QImage::Format_RGB32);
-}
-
-// Whether the pixel is within a few levels of the colour (edges are anti-aliased; we sample inside).
-::testing::AssertionResult near(const QImage &image, int x, int y, QRgb want) {
-    const QRgb got = image.pixel(x, y);
-    if (std::abs(qRed(got) - qRed(want)) <= 4 && std::abs(qGreen(got) - qGreen(want)) <= 4 &&
-        std::abs(qBlue(got) - qBlue(want)) <= 4)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << "pixel (" << x << ", " << y << ") is " << QColor(got).name().toStdString() << ", expected "
-           << QColor(want).name().toStdString();
 }
 
 constexpr QRgb kWhite = 0xFFFFFFFF, kRed = 0xFFFF0000, kBlue = 0xFF0000FF, kGreen = 0xFF00FF00;

@@ -4,9 +4,7 @@
 #include "fixtures/avm1_assembler.h"
 #include "fixtures/movie_builder.h"
 
-#include "moviehost/scenebuilder.h"
-#include "swf/display/player.h"
-#include "swf/render/renderer.h"
+#include "scene_play.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -30,99 +28,84 @@ struct Yuv {
 };
 constexpr Yuv kRedYuv{81, 90, 240}, kBlueYuv{41, 240, 110};
 constexpr QRgb kRed = 0xFFFF0000, kBlue = 0xFF0000FF, kWhite = 0xFFFFFFFF;
+// Decoded colours are within a few levels of what was encoded.
+constexpr int kLevels = 12;
 
-// Solid frames as a Sorenson H.263 stream: the first a key frame, the others predicted from it.
-std::vector<std::vector<std::uint8_t>> encode(const std::vector<Yuv> &colours) {
+// Frames of kWidth x kHeight encoded with libavcodec: `fill` paints frame i, `setup` sets the
+// encoder's options. The first frame is a key frame; the others may be predicted from it.
+template <class Fill>
+std::vector<std::vector<std::uint8_t>> encodeFrames(AVCodecID id, AVPixelFormat format, std::size_t count,
+                                                    void (*setup)(AVCodecContext *), Fill fill) {
     std::vector<std::vector<std::uint8_t>> out;
-    const AVCodec *codec = avcodec_find_encoder(AV_CODEC_ID_FLV1);
+    const AVCodec *codec = avcodec_find_encoder(id);
     if (!codec)
         return out;
     AVCodecContext *c = avcodec_alloc_context3(codec);
     c->width = kWidth;
     c->height = kHeight;
-    c->pix_fmt = AV_PIX_FMT_YUV420P;
+    c->pix_fmt = format;
     c->time_base = {1, 12};
-    c->gop_size = 100;
-    c->max_b_frames = 0;
-    c->flags |= AV_CODEC_FLAG_QSCALE;
-    c->global_quality = FF_QP2LAMBDA * 2;
-    if (avcodec_open2(c, codec, nullptr) < 0) {
-        avcodec_free_context(&c);
-        return out;
-    }
+    setup(c);
     AVFrame *f = av_frame_alloc();
-    f->format = c->pix_fmt;
+    AVPacket *p = av_packet_alloc();
+    f->format = format;
     f->width = kWidth;
     f->height = kHeight;
-    av_frame_get_buffer(f, 0);
-    AVPacket *p = av_packet_alloc();
-    auto drain = [&] {
-        while (avcodec_receive_packet(c, p) == 0) {
-            out.emplace_back(p->data, p->data + p->size);
-            av_packet_unref(p);
+    if (avcodec_open2(c, codec, nullptr) == 0 && av_frame_get_buffer(f, 0) == 0) {
+        auto drain = [&] {
+            while (avcodec_receive_packet(c, p) == 0) {
+                out.emplace_back(p->data, p->data + p->size);
+                av_packet_unref(p);
+            }
+        };
+        for (std::size_t i = 0; i < count; ++i) {
+            av_frame_make_writable(f);
+            fill(*f, i);
+            f->pts = static_cast<std::int64_t>(i);
+            if (avcodec_send_frame(c, f) == 0)
+                drain();
         }
-    };
-    for (std::size_t i = 0; i < colours.size(); ++i) {
-        av_frame_make_writable(f);
-        for (int y = 0; y < kHeight; ++y)
-            std::fill_n(f->data[0] + y * f->linesize[0], kWidth, colours[i].y);
-        for (int y = 0; y < kHeight / 2; ++y) {
-            std::fill_n(f->data[1] + y * f->linesize[1], kWidth / 2, colours[i].u);
-            std::fill_n(f->data[2] + y * f->linesize[2], kWidth / 2, colours[i].v);
-        }
-        f->pts = static_cast<std::int64_t>(i);
-        avcodec_send_frame(c, f);
+        avcodec_send_frame(c, nullptr);
         drain();
     }
-    avcodec_send_frame(c, nullptr);
-    drain();
     av_packet_free(&p);
     av_frame_free(&f);
     avcodec_free_context(&c);
     return out;
 }
 
+// Solid frames as a Sorenson H.263 stream.
+std::vector<std::vector<std::uint8_t>> encode(const std::vector<Yuv> &colours) {
+    auto setup = [](AVCodecContext *c) {
+        c->gop_size = 100;
+        c->max_b_frames = 0;
+        c->flags |= AV_CODEC_FLAG_QSCALE;
+        c->global_quality = FF_QP2LAMBDA * 2;
+    };
+    return encodeFrames(AV_CODEC_ID_FLV1, AV_PIX_FMT_YUV420P, colours.size(), setup,
+                        [&](AVFrame &f, std::size_t i) {
+                            for (int y = 0; y < kHeight; ++y)
+                                std::fill_n(f.data[0] + y * f.linesize[0], kWidth, colours[i].y);
+                            for (int y = 0; y < kHeight / 2; ++y) {
+                                std::fill_n(f.data[1] + y * f.linesize[1], kWidth / 2, colours[i].u);
+                                std::fill_n(f.data[2] + y * f.linesize[2], kWidth / 2, colours[i].v);
+                            }
+                        });
+}
+
 // Solid frames as Screen video (blocks of zlib-compressed BGR pixels).
 std::vector<std::vector<std::uint8_t>> encodeScreen(const std::vector<QRgb> &colours) {
-    std::vector<std::vector<std::uint8_t>> out;
-    const AVCodec *codec = avcodec_find_encoder(AV_CODEC_ID_FLASHSV);
-    if (!codec)
-        return out;
-    AVCodecContext *c = avcodec_alloc_context3(codec);
-    c->width = kWidth;
-    c->height = kHeight;
-    c->pix_fmt = AV_PIX_FMT_BGR24;
-    c->time_base = {1, 12};
-    if (avcodec_open2(c, codec, nullptr) < 0) {
-        avcodec_free_context(&c);
-        return out;
-    }
-    AVFrame *f = av_frame_alloc();
-    f->format = c->pix_fmt;
-    f->width = kWidth;
-    f->height = kHeight;
-    av_frame_get_buffer(f, 0);
-    AVPacket *p = av_packet_alloc();
-    for (std::size_t i = 0; i < colours.size(); ++i) {
-        av_frame_make_writable(f);
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x) {
-                std::uint8_t *px = f->data[0] + y * f->linesize[0] + 3 * x;
-                px[0] = static_cast<std::uint8_t>(qBlue(colours[i]));
-                px[1] = static_cast<std::uint8_t>(qGreen(colours[i]));
-                px[2] = static_cast<std::uint8_t>(qRed(colours[i]));
-            }
-        f->pts = static_cast<std::int64_t>(i);
-        if (avcodec_send_frame(c, f) == 0)
-            while (avcodec_receive_packet(c, p) == 0) {
-                out.emplace_back(p->data, p->data + p->size);
-                av_packet_unref(p);
-            }
-    }
-    av_packet_free(&p);
-    av_frame_free(&f);
-    avcodec_free_context(&c);
-    return out;
+    return encodeFrames(
+        AV_CODEC_ID_FLASHSV, AV_PIX_FMT_BGR24, colours.size(), [](AVCodecContext *) {},
+        [&](AVFrame &f, std::size_t i) {
+            for (int y = 0; y < kHeight; ++y)
+                for (int x = 0; x < kWidth; ++x) {
+                    std::uint8_t *px = f.data[0] + y * f.linesize[0] + 3 * x;
+                    px[0] = static_cast<std::uint8_t>(qBlue(colours[i]));
+                    px[1] = static_cast<std::uint8_t>(qGreen(colours[i]));
+                    px[2] = static_cast<std::uint8_t>(qRed(colours[i]));
+                }
+        });
 }
 
 sf::PlaceObject2 placement(bool move, std::uint16_t ratio, std::uint16_t id) {
@@ -159,54 +142,30 @@ fixtures::MovieBuilder videoMovie(const std::vector<std::vector<std::uint8_t>> &
     return m;
 }
 
-QImage play(const fixtures::MovieBuilder &m, int frames) {
-    swf::display::Player player;
-    std::string error;
-    const auto bytes = m.bytes();
-    EXPECT_TRUE(player.load(bytes, error)) << error;
-    for (int f = 1; f < frames; ++f)
-        player.advance();
-    swf::render::Library library(player.version());
-    library.addMovie(*player.parsedMovie());
-    return swf::render::renderImage(moviehost::BuildScene(player, library), QSize(200, 150))
-        .convertToFormat(QImage::Format_RGB32);
-}
-
-// Decoded colours are within a few levels of what was encoded.
-::testing::AssertionResult near(const QImage &image, int x, int y, QRgb want) {
-    const QRgb got = image.pixel(x, y);
-    if (std::abs(qRed(got) - qRed(want)) <= 12 && std::abs(qGreen(got) - qGreen(want)) <= 12 &&
-        std::abs(qBlue(got) - qBlue(want)) <= 12)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << "pixel (" << x << ", " << y << ") is " << QColor(got).name().toStdString() << ", expected "
-           << QColor(want).name().toStdString();
-}
-
 } // namespace
 
 TEST(VideoTest, PlacementRatioChoosesTheFrameDecodedInStreamOrder) {
     const auto frames = encode({kRedYuv, kBlueYuv});
     ASSERT_EQ(frames.size(), 2u);
     const auto m = videoMovie(frames, {0, 1, 0});
-    EXPECT_TRUE(near(play(m, 1), 100, 75, kRed));
-    EXPECT_TRUE(near(play(m, 2), 100, 75, kBlue));
+    EXPECT_TRUE(near(play(m, 1), 100, 75, kRed, kLevels));
+    EXPECT_TRUE(near(play(m, 2), 100, 75, kBlue, kLevels));
     // Back to the first frame: the decoder starts over.
-    EXPECT_TRUE(near(play(m, 3), 100, 75, kRed));
+    EXPECT_TRUE(near(play(m, 3), 100, 75, kRed, kLevels));
     // A ratio past the stream's last frame shows that last frame.
-    EXPECT_TRUE(near(play(videoMovie(frames, {5}), 1), 100, 75, kRed));
+    EXPECT_TRUE(near(play(videoMovie(frames, {5}), 1), 100, 75, kRed, kLevels));
     // The picture is stretched over the stream's rectangle, not drawn at the codec's size.
     const QImage small = play(videoMovie(frames, {0, 1}, 2, 100, 75), 2);
-    EXPECT_TRUE(near(small, 90, 70, kBlue));
-    EXPECT_TRUE(near(small, 150, 100, kWhite));
+    EXPECT_TRUE(near(small, 90, 70, kBlue, kLevels));
+    EXPECT_TRUE(near(small, 150, 100, kWhite, kLevels));
 }
 
 TEST(VideoTest, ScreenVideoFramesUpdateThePicture) {
     const auto frames = encodeScreen({kRed, kBlue});
     ASSERT_EQ(frames.size(), 2u);
     const auto m = videoMovie(frames, {0, 1}, 3);
-    EXPECT_TRUE(near(play(m, 1), 100, 75, kRed));
-    EXPECT_TRUE(near(play(m, 2), 100, 75, kBlue));
+    EXPECT_TRUE(near(play(m, 1), 100, 75, kRed, kLevels));
+    EXPECT_TRUE(near(play(m, 2), 100, 75, kBlue, kLevels));
 }
 
 TEST(VideoTest, OneLibraryDecodesForwardAndStartsOverWhenTheMovieGoesBack) {
@@ -226,7 +185,7 @@ TEST(VideoTest, OneLibraryDecodesForwardAndStartsOverWhenTheMovieGoesBack) {
         scene.items[0].ratio = ratio;
         const QImage img =
             swf::render::renderImage(scene, QSize(200, 150)).convertToFormat(QImage::Format_RGB32);
-        EXPECT_TRUE(near(img, 100, 75, ratio == 0 ? kRed : kBlue)) << "ratio " << ratio;
+        EXPECT_TRUE(near(img, 100, 75, ratio == 0 ? kRed : kBlue, kLevels)) << "ratio " << ratio;
     }
 }
 
