@@ -98,7 +98,7 @@ std::string Interpreter::toString(const Value &v) {
     return std::string(r.string());
 }
 
-bool Interpreter::callIfFunction(const Value &obj, std::string_view name, Value &out) {
+bool Interpreter::callIfFunction(const Value &obj, PropName name, Value &out) {
     Value fn = getMember(obj, name);
     if (!fn.isObject() || !fn.object()->isFunction())
         return false;
@@ -178,7 +178,7 @@ StageObject *Interpreter::liveClip(StageObject *clip) {
     return o ? o->asStage() : nullptr;
 }
 
-Value Interpreter::getMember(const Value &objv, std::string_view name) {
+Value Interpreter::getMember(const Value &objv, PropName name) {
     Object *o = nullptr;
     switch (objv.type()) {
     case Type::Undefined:
@@ -194,7 +194,7 @@ Value Interpreter::getMember(const Value &objv, std::string_view name) {
             Object *box = toObject(objv);
             return box ? getMember(Value(box), name) : Value();
         }
-        if (name.size() == 6 && iequals(name, "length"))
+        if (name.text.size() == 6 && iequals(name, "length"))
             return Value(static_cast<double>(stringLength(objv.string(), m_version)));
         o = m_protos.string;
         break;
@@ -256,7 +256,7 @@ Value Interpreter::getMember(const Value &objv, std::string_view name) {
 
 // The value of a name found nowhere on `o`, from its __resolve function: the value stored in the
 // property (an accessor is not called for it). False when it has none.
-bool Interpreter::resolveMissing(Object *o, std::string_view name, const Value &thisv, Value &out) {
+bool Interpreter::resolveMissing(Object *o, PropName name, const Value &thisv, Value &out) {
     if (iequals(name, "__resolve"))
         return false;
     const Property *r = o->findVisible("__resolve", m_version);
@@ -267,7 +267,7 @@ bool Interpreter::resolveMissing(Object *o, std::string_view name, const Value &
     return true;
 }
 
-void Interpreter::setMember(const Value &objv, std::string_view name, const Value &v, bool script) {
+void Interpreter::setMember(const Value &objv, PropName name, const Value &v, bool script) {
     Object *o = objv.object();
     if (!o)
         return;
@@ -308,7 +308,7 @@ void Interpreter::setMember(const Value &objv, std::string_view name, const Valu
     setMemberUnwatched(o, name, v, script);
 }
 
-void Interpreter::setMemberUnwatched(Object *o, std::string_view name, const Value &v, bool script) {
+void Interpreter::setMemberUnwatched(Object *o, PropName name, const Value &v, bool script) {
     if (o->setSpecial(*this, name, v))
         return;
     if (o->isProtoName(name)) {
@@ -358,7 +358,7 @@ void Interpreter::setMemberUnwatched(Object *o, std::string_view name, const Val
     o->setOwn(name, v);
 }
 
-bool Interpreter::hasProperty(Object *o, std::string_view name) {
+bool Interpreter::hasProperty(Object *o, PropName name) {
     if (!o)
         return false;
     if (o->hasSpecial(name))
@@ -585,7 +585,7 @@ bool variablePathValid(std::string_view p) {
     return hasName || rooted;
 }
 
-Value Interpreter::getVarPath(Activation &act, std::string_view name) {
+Value Interpreter::getVarPath(Activation &act, PropName name) {
     std::string_view path, var;
     if (splitVariablePath(name, path, var)) {
         Object *o = resolvePathIn(&act, path, act.target ? act.target : act.baseClip,
@@ -594,7 +594,7 @@ Value Interpreter::getVarPath(Activation &act, std::string_view name) {
             return Value();
         return getMember(Value(o), var);
     }
-    if (name.find('/') != std::string_view::npos) {
+    if (name.text.find('/') != std::string_view::npos) {
         // A slash path is a clip; one that names none is a variable of that literal name.
         Object *o = resolvePathIn(&act, name, act.target ? act.target : act.baseClip,
                                   kPathOfVariable | kPathClipsOnly);
@@ -603,7 +603,7 @@ Value Interpreter::getVarPath(Activation &act, std::string_view name) {
     return lookupVariable(act, name);
 }
 
-void Interpreter::setVarPath(Activation &act, std::string_view name, const Value &v) {
+void Interpreter::setVarPath(Activation &act, PropName name, const Value &v) {
     std::string_view path, var;
     if (splitVariablePath(name, path, var)) {
         Object *o = resolvePathIn(&act, path, act.target ? act.target : act.baseClip,
@@ -645,8 +645,8 @@ Object *Interpreter::scopeObject(Activation &act, std::size_t index) {
     return o;
 }
 
-Value Interpreter::lookupVariable(Activation &act, std::string_view name, Object **holder) {
-    if (!name.empty() && (name[0] == '_' || name[0] == 't' || name[0] == 'T')) {
+Value Interpreter::lookupVariable(Activation &act, PropName name, Object **holder) {
+    if (!name.text.empty() && (name.text[0] == '_' || name.text[0] == 't' || name.text[0] == 'T')) {
         int lvl;
         if (iequals(name, "this"))
             return thisVariable(act);
@@ -680,8 +680,7 @@ Value Interpreter::lookupVariable(Activation &act, std::string_view name, Object
     return Value();
 }
 
-bool Interpreter::findInScopes(Activation &act, std::string_view name, Value &out, Object **holder,
-                               bool global) {
+bool Interpreter::findInScopes(Activation &act, PropName name, Value &out, Object **holder, bool global) {
     for (std::size_t i = act.scope.size(); i-- > 0;) {
         Object *o = scopeObject(act, i);
         if (!o || (!global && o == m_global))
@@ -697,7 +696,7 @@ bool Interpreter::findInScopes(Activation &act, std::string_view name, Value &ou
     return false;
 }
 
-void Interpreter::assignVariable(Activation &act, std::string_view name, const Value &v) {
+void Interpreter::assignVariable(Activation &act, PropName name, const Value &v) {
     for (std::size_t i = act.scope.size(); i-- > 0;) {
         StageObject *s = act.scope[i] ? act.scope[i]->asStage() : nullptr;
         Object *o = scopeObject(act, i);
@@ -729,8 +728,8 @@ void Interpreter::assignVariable(Activation &act, std::string_view name, const V
 
 // `var name = v`: in a function a local of that literal name; in timeline code a path names the
 // variable of another clip.
-void Interpreter::defineLocal(Activation &act, const std::string &name, const Value &v) {
-    if (act.locals == act.baseClip && name.find_first_of(":./") != std::string::npos)
+void Interpreter::defineLocal(Activation &act, PropName name, const Value &v) {
+    if (act.locals == act.baseClip && name.text.find_first_of(":./") != std::string::npos)
         setVarPath(act, name, v);
     else if (act.locals)
         setMember(Value(act.locals), name, v);
@@ -1041,7 +1040,7 @@ Value Interpreter::call(const Value &fn, const Value &thisv, Args args) {
     return r;
 }
 
-Value Interpreter::callMethod(const Value &obj, std::string_view name, Args args) {
+Value Interpreter::callMethod(const Value &obj, PropName name, Args args) {
     if (obj.isNullish())
         return Value();
     Value fn = getMember(obj, name);
