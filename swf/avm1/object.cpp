@@ -52,6 +52,7 @@ Name *NameTable::add(std::string_view text) {
     n->interned = true;
     n->text = std::string(text);
     n->hash = hashOf(text);
+    n->plain = text.find_first_of("/:.") == std::string_view::npos;
     n->table = this;
     n->folded = n;
     m_names.insert(n);
@@ -74,7 +75,7 @@ NameRef NameTable::intern(std::string_view text) {
 }
 
 // ASCII names are folded on the stack; others take the full case rule.
-const Name *Object::keyOf(PropName name) const {
+const Name *Object::keyOf(const PropName &name) const {
     if (name.name && name.name->table == m_names)
         return keyOf(name.name);
     if (m_caseSensitive)
@@ -95,7 +96,7 @@ const Name *Object::keyOf(PropName name) const {
     return m_names->find(foldCase(t));
 }
 
-std::int64_t Object::slotOf(PropName name) const {
+std::int64_t Object::slotOf(const PropName &name) const {
     if (!m_names) {
         // Not yet in a heap: the names are compared as text.
         for (std::size_t i = 0; i < m_slots.size(); ++i)
@@ -118,21 +119,21 @@ std::int64_t Object::slotOf(PropName name) const {
     return it == m_index.end() ? -1 : static_cast<std::int64_t>(it->second);
 }
 
-Property *Object::findOwn(PropName name) {
+Property *Object::findOwn(const PropName &name) {
     if (isProtoName(name))
         return m_hasProtoSlot ? &m_protoSlot : nullptr;
     std::int64_t i = slotOf(name);
     return i < 0 ? nullptr : &m_slots[static_cast<std::size_t>(i)].prop;
 }
 
-const Property *Object::findOwn(PropName name) const {
+const Property *Object::findOwn(const PropName &name) const {
     if (isProtoName(name))
         return m_hasProtoSlot ? &m_protoSlot : nullptr;
     std::int64_t i = slotOf(name);
     return i < 0 ? nullptr : &m_slots[static_cast<std::size_t>(i)].prop;
 }
 
-Property &Object::setOwn(PropName name, Value v, std::uint16_t flags) {
+Property &Object::setOwn(const PropName &name, Value v, std::uint16_t flags) {
     if (isProtoName(name)) {
         if (!m_hasProtoSlot)
             m_protoSlot.flags = flags;
@@ -169,7 +170,7 @@ Property &Object::setOwn(PropName name, Value v, std::uint16_t flags) {
     return m_slots.back().prop;
 }
 
-bool Object::removeOwn(PropName name) {
+bool Object::removeOwn(const PropName &name) {
     if (isProtoName(name)) {
         if (!m_hasProtoSlot || (m_protoSlot.flags & kDontDelete))
             return false;
@@ -227,7 +228,7 @@ void Object::ownKeys(std::vector<std::string> &out, bool enumerableOnly) const {
             out.push_back(std::string(s.name.text()));
 }
 
-Property *Object::findProperty(PropName name, Object **holder) {
+Property *Object::findProperty(const PropName &name, Object **holder) {
     Object *o = this;
     for (int depth = 0; o && depth < 256; ++depth, o = o->m_proto) {
         if (Property *p = o->findOwn(name)) {
@@ -239,7 +240,7 @@ Property *Object::findProperty(PropName name, Object **holder) {
     return nullptr;
 }
 
-Property *Object::findVisible(PropName name, int version, Object **holder, int *depthOut, int limit) {
+Property *Object::findVisible(const PropName &name, int version, Object **holder, int *depthOut, int limit) {
     Object *o = this;
     int depth = 0;
     for (; o && depth < limit; ++depth, o = o->visibleProto(version)) {

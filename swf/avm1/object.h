@@ -173,24 +173,24 @@ public:
     void setProto(Object *p);
 
     // Own properties; names are compared without regard to ASCII case unless the heap is case-sensitive.
-    Property *findOwn(PropName name);
-    const Property *findOwn(PropName name) const;
+    Property *findOwn(const PropName &name);
+    const Property *findOwn(const PropName &name) const;
     // Creates or overwrites (flags are set only when the property is created).
-    Property &setOwn(PropName name, Value v, std::uint16_t flags = 0);
-    bool removeOwn(PropName name);
+    Property &setOwn(const PropName &name, Value v, std::uint16_t flags = 0);
+    bool removeOwn(const PropName &name);
     // Own property names in creation order.
     void ownKeys(std::vector<std::string> &out, bool enumerableOnly) const;
     std::size_t ownCount() const { return m_slots.size(); }
     // Finds a property on this object or its prototypes (guards against cycles).
-    Property *findProperty(PropName name, Object **holder = nullptr);
+    Property *findProperty(const PropName &name, Object **holder = nullptr);
     // Forgets every own property (the storage is kept for reuse).
     void clearOwn();
     void reserveOwn(std::size_t n) { m_slots.reserve(n); }
     // The same as code of `version` sees it: hidden names are passed over, and a hidden
     // __proto__ ends the chain. `depthOut` receives how many links were followed.
     // `limit` objects are visited at most; past them `depthOut` is not negative.
-    Property *findVisible(PropName name, int version, Object **holder = nullptr, int *depthOut = nullptr,
-                          int limit = kMaxProtoDepth);
+    Property *findVisible(const PropName &name, int version, Object **holder = nullptr,
+                          int *depthOut = nullptr, int limit = kMaxProtoDepth);
     // The prototype code of `version` reaches from here (nullptr when __proto__ is hidden).
     Object *visibleProto(int version) const {
         return m_hasProtoSlot && linkVisibleIn(m_protoSlot.flags, version) ? m_proto : nullptr;
@@ -242,9 +242,9 @@ private:
     std::string key(std::string_view name) const;
     // The record this object's slots would have as key for `name`; nullptr when no name of the
     // table is one (then no slot has it). Only for objects of a heap.
-    const Name *keyOf(PropName name) const;
+    const Name *keyOf(const PropName &name) const;
     const Name *keyOf(const Name *n) const { return m_caseSensitive ? n : n->folded; }
-    std::int64_t slotOf(PropName name) const;
+    std::int64_t slotOf(const PropName &name) const;
     void rebuildIndex();
     // Slot names of the heap's table (before an object is adopted it has none).
     void internNames(NameTable &table);

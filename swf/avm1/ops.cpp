@@ -14,11 +14,17 @@ using fmt::ActionCode;
 
 // The name an operand value gives: a string as it is, with its interned record when it has one;
 // anything else as its text in `buf`.
-PropName Interpreter::nameOperand(const Value &v, std::string &buf) {
-    if (v.isString())
+PropName Interpreter::nameOperand(const Value &v, std::string &buf, NameRef &hold) {
+    if (v.name())
         return PropName::of(v);
-    buf = toString(v);
-    return PropName(buf);
+    PropName p = v.isString() ? PropName(v.string()) : PropName(buf = toString(v));
+    // A name made by the script: found in the table once, so that the lookups along the chains
+    // compare records. A name no slot has is looked up as text.
+    if (Name *n = m_heap.names().find(p.text)) {
+        hold = NameRef(n);
+        p.name = n;
+    }
+    return p;
 }
 
 const Interpreter::Dispatch &Interpreter::dispatch() {
@@ -189,8 +195,9 @@ std::optional<Interpreter::Flow> Interpreter::opCallFunction(Step &st) {
         fn = nameV;
     } else {
         std::string buf;
-        PropName name = nameOperand(nameV, buf);
-        if (name.text.find_first_of(":./") == std::string::npos)
+        NameRef hold;
+        PropName name = nameOperand(nameV, buf, hold);
+        if ((name.name && name.name->plain) || name.text.find_first_of(":./") == std::string::npos)
             fn = lookupVariable(act, name, &holder);
         else
             fn = getVarPath(act, name);
@@ -226,7 +233,8 @@ std::optional<Interpreter::Flow> Interpreter::opCallMethod(Step &st) {
     Value obj = pop();
     PooledArgs args = popArgs(pop());
     std::string buf;
-    PropName name = nameV.isUndefined() ? PropName(buf) : nameOperand(nameV, buf);
+    NameRef hold;
+    PropName name = nameV.isUndefined() ? PropName(buf) : nameOperand(nameV, buf, hold);
     if (a.code == 0x53) {
         Value ctor = name.text.empty() ? obj : getMember(obj, name);
         push(construct(ctor, args));
@@ -403,7 +411,8 @@ std::optional<Interpreter::Flow> Interpreter::opGetVariable(Step &st) {
     Activation &act = st.act;
     Value nameV = pop();
     std::string buf;
-    push(getVarPath(act, nameOperand(nameV, buf)));
+    NameRef hold;
+    push(getVarPath(act, nameOperand(nameV, buf, hold)));
     return std::nullopt;
 }
 
@@ -412,7 +421,8 @@ std::optional<Interpreter::Flow> Interpreter::opSetVariable(Step &st) {
     Value v = pop();
     Value nameV = pop();
     std::string buf;
-    setVarPath(act, nameOperand(nameV, buf), v);
+    NameRef hold;
+    setVarPath(act, nameOperand(nameV, buf, hold), v);
     return std::nullopt;
 }
 
@@ -602,7 +612,8 @@ std::optional<Interpreter::Flow> Interpreter::opDefineLocal(Step &st) {
     Value v = pop();
     Value nameV = pop();
     std::string buf;
-    PropName name = nameOperand(nameV, buf);
+    NameRef hold;
+    PropName name = nameOperand(nameV, buf, hold);
     // Timeline code has no locals: `var` sets the variable as an assignment does, on a with
     // object that has it or else the current target.
     if (!act.fn) {
@@ -847,7 +858,8 @@ std::optional<Interpreter::Flow> Interpreter::opGetMember(Step &) {
     Value name = pop();
     Value obj = pop();
     std::string buf;
-    push(getMember(obj, nameOperand(name, buf)));
+    NameRef hold;
+    push(getMember(obj, nameOperand(name, buf, hold)));
     return std::nullopt;
 }
 
@@ -856,7 +868,8 @@ std::optional<Interpreter::Flow> Interpreter::opSetMember(Step &) {
     Value name = pop();
     Value obj = pop();
     std::string buf;
-    setMember(obj, nameOperand(name, buf), v, true);
+    NameRef hold;
+    setMember(obj, nameOperand(name, buf, hold), v, true);
     return std::nullopt;
 }
 

@@ -28,6 +28,7 @@ struct Name : TextBlock {
     NameTable *table = nullptr; // nullptr when the name is in no table (or the table is gone)
     Name *folded = nullptr;     // counted by this name unless it is this name
     std::uint32_t hash = 0;     // of the text
+    bool plain = false;         // no path separator ('/', ':', '.') in the text: no variable path
 };
 // Frees a name whose last reference went (and takes it out of its table).
 void destroyName(Name *n) noexcept;
@@ -131,8 +132,9 @@ public:
     static Value concat(const Value &left, std::string_view right);
     // The interned name whose block this string value shares, if any.
     const Name *name() const {
-        return m_type == Type::String && m_text && m_text->interned ? static_cast<const Name *>(m_text)
-                                                                    : nullptr;
+        return m_type == Type::String && m_text && m_text->interned && m_length == m_text->text.size()
+                   ? static_cast<const Name *>(m_text)
+                   : nullptr;
     }
     Object *object() const { return m_type == Type::Object ? m_object : nullptr; }
 
