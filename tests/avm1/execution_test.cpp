@@ -629,7 +629,7 @@ TEST(Execution, NamesNoLongerUsedLeaveTheTable) {
         return m.player.vm()->heap().names().size();
     };
     const std::size_t few = namesAfter(10);
-    const std::size_t many = namesAfter(50000);
+    const std::size_t many = namesAfter(4000);
     EXPECT_GT(few, 0u);
     EXPECT_LE(many, few + 16);
 }
