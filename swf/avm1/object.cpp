@@ -29,7 +29,7 @@ void Object::setProto(Object *p) {
 
 void destroyName(Name *n) noexcept {
     if (n->table)
-        n->table->m_names.erase(n);
+        n->table->erase(n);
     Name *folded = n->folded != n ? n->folded : nullptr;
     delete n;
     if (folded && --folded->refs == 0)
@@ -37,37 +37,120 @@ void destroyName(Name *n) noexcept {
 }
 
 NameTable::~NameTable() {
-    for (Name *n : m_names)
-        n->table = nullptr;
+    for (Name *n : m_slots)
+        if (n)
+            n->table = nullptr;
+}
+
+Name *NameTable::find(std::string_view text, std::uint32_t hash) const {
+    if (m_slots.empty())
+        return nullptr;
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t i = home(hash);; i = (i + 1) & mask) {
+        Name *n = m_slots[i];
+        if (!n)
+            return nullptr;
+        if (n->hash == hash && n->text == text)
+            return n;
+    }
 }
 
 Name *NameTable::find(std::string_view text) const {
-    auto it = m_names.find(text);
-    return it == m_names.end() ? nullptr : *it;
+    return find(text, hashOf(text));
 }
 
-Name *NameTable::add(std::string_view text) {
+void NameTable::resize(int bits) {
+    std::vector<Name *> old = std::move(m_slots);
+    m_slots.assign(std::size_t(1) << bits, nullptr);
+    m_bits = bits;
+    const std::size_t mask = m_slots.size() - 1;
+    for (Name *n : old)
+        if (n) {
+            std::size_t i = home(n->hash);
+            while (m_slots[i])
+                i = (i + 1) & mask;
+            m_slots[i] = n;
+        }
+}
+
+void NameTable::insert(Name *n) {
+    if ((m_count + 1) * 4 > m_slots.size() * 3)
+        resize(m_bits ? m_bits + 1 : 6);
+    const std::size_t mask = m_slots.size() - 1;
+    std::size_t i = home(n->hash);
+    while (m_slots[i])
+        i = (i + 1) & mask;
+    m_slots[i] = n;
+    ++m_count;
+}
+
+void NameTable::erase(Name *n) {
+    const std::size_t mask = m_slots.size() - 1;
+    std::size_t i = home(n->hash);
+    while (m_slots[i] != n) {
+        if (!m_slots[i])
+            return;
+        i = (i + 1) & mask;
+    }
+    // Records after the hole that could live in it move back into it.
+    for (std::size_t j = (i + 1) & mask; m_slots[j]; j = (j + 1) & mask) {
+        const std::size_t k = home(m_slots[j]->hash);
+        // k outside the cyclic range (i, j]: the record at j may move to i.
+        const bool between = i <= j ? (i < k && k <= j) : (i < k || k <= j);
+        if (!between) {
+            m_slots[i] = m_slots[j];
+            i = j;
+        }
+    }
+    m_slots[i] = nullptr;
+    --m_count;
+    // A table left mostly empty by names gone shrinks (it never goes below its first size).
+    if (m_bits > 6 && m_count * 8 < m_slots.size()) {
+        try {
+            resize(m_bits - 1);
+        } catch (const std::bad_alloc &) {
+            // the table stays as large as it was
+        }
+    }
+}
+
+Name *NameTable::add(std::string_view text, std::uint32_t hash) {
     Name *n = new Name;
     n->refs = 0;
     n->interned = true;
     n->text = std::string(text);
-    n->hash = hashOf(text);
+    n->hash = hash;
     n->plain = text.find_first_of("/:.") == std::string_view::npos;
     n->table = this;
     n->folded = n;
-    m_names.insert(n);
+    try {
+        insert(n);
+    } catch (...) {
+        delete n;
+        throw;
+    }
     return n;
 }
 
 NameRef NameTable::intern(std::string_view text) {
-    if (Name *n = find(text))
+    const std::uint32_t hash = hashOf(text);
+    if (Name *n = find(text, hash))
         return NameRef(n);
-    NameRef ref(add(text));
+    NameRef ref(add(text, hash));
+    // Text without capitals or letters beyond ASCII is its own folded form.
+    bool folds = false;
+    for (unsigned char c : text)
+        if ((c >= 'A' && c <= 'Z') || c >= 0x80) {
+            folds = true;
+            break;
+        }
+    if (!folds)
+        return ref;
     std::string folded = foldCase(text);
     if (folded != text) {
         Name *f = find(folded);
         if (!f)
-            f = add(folded);
+            f = add(folded, hashOf(folded));
         ++f->refs; // kept by the name it folds
         ref->folded = f;
     }
@@ -142,18 +225,23 @@ Property &Object::setOwn(const PropName &name, Value v, std::uint16_t flags) {
         m_protoSlot.value = std::move(v);
         return m_protoSlot;
     }
-    std::int64_t i = slotOf(name);
+    // A name given as text is interned first: the lookup then compares records, and a new slot
+    // takes the record.
+    NameRef n;
+    PropName named = name;
+    if (m_names && !(name.name && name.name->table == m_names)) {
+        n = m_names->intern(name.text);
+        named.name = n.get();
+    }
+    std::int64_t i = slotOf(named);
     if (i >= 0) {
         Property &p = m_slots[static_cast<std::size_t>(i)].prop;
         p.value = std::move(v);
         return p;
     }
-    NameRef n;
-    if (name.name && name.name->table == m_names && m_names) {
-        n = NameRef(const_cast<Name *>(name.name));
-    } else if (m_names) {
-        n = m_names->intern(name.text);
-    } else {
+    if (m_names && !n) {
+        n = NameRef(const_cast<Name *>(name.name)); // the name's record is of this table
+    } else if (!m_names) {
         // Before the object is adopted its names are in no table (adopt interns them).
         Name *fresh = new Name;
         fresh->refs = 0;

@@ -10,7 +10,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace swf::avm1 {
@@ -100,7 +99,7 @@ public:
     NameRef intern(std::string_view text);
     // The record of `text` when one exists.
     Name *find(std::string_view text) const;
-    std::size_t size() const { return m_names.size(); }
+    std::size_t size() const { return m_count; }
     static std::uint32_t hashOf(std::string_view text) {
         std::uint32_t h = 2166136261u;
         for (unsigned char c : text)
@@ -110,21 +109,17 @@ public:
 
 private:
     friend void destroyName(Name *n) noexcept;
-    Name *add(std::string_view text); // a new record, its own folded form
-    struct Hash {
-        using is_transparent = void;
-        std::size_t operator()(const Name *n) const { return n->hash; }
-        std::size_t operator()(std::string_view s) const { return hashOf(s); }
-    };
-    struct Eq {
-        using is_transparent = void;
-        static std::string_view text(const Name *n) { return n->text; }
-        static std::string_view text(std::string_view s) { return s; }
-        template <class A, class B> bool operator()(const A &a, const B &b) const {
-            return text(a) == text(b);
-        }
-    };
-    std::unordered_set<Name *, Hash, Eq> m_names;
+    Name *add(std::string_view text, std::uint32_t hash); // a new record, its own folded form
+    Name *find(std::string_view text, std::uint32_t hash) const;
+    // Open addressing over a power-of-two array, kept at most three quarters full; a removal
+    // moves the records after it back, so no slot is ever a tombstone.
+    std::size_t home(std::uint32_t hash) const { return (hash * 2654435769u) >> (32 - m_bits); }
+    void insert(Name *n);
+    void erase(Name *n);
+    void resize(int bits);
+    std::vector<Name *> m_slots;
+    std::size_t m_count = 0;
+    int m_bits = 0;
 };
 
 // A property name as lookups take it: its text and, for a name of decoded code or a string value

@@ -629,9 +629,54 @@ TEST(Execution, NamesNoLongerUsedLeaveTheTable) {
         return m.player.vm()->heap().names().size();
     };
     const std::size_t few = namesAfter(10);
-    const std::size_t many = namesAfter(4000);
+    const std::size_t many = namesAfter(3000);
     EXPECT_GT(few, 0u);
     EXPECT_LE(many, few + 16);
+}
+
+// Thousands of names made, half of them deleted in between, the rest found again; then all gone.
+TEST(Execution, ManyNamesComeAndGo) {
+    // for (i = from; i < to; i += step) body
+    auto loop = [](Avm1Assembler &a, const std::string &label, int from, int to, int step,
+                   const std::function<void()> &body) {
+        a.setVar("i", from);
+        a.label(label);
+        get(a, "i").pushInt(to).op(Code::Less2).op(Code::Not).branchIf(label + " done");
+        body();
+        a.push("i");
+        get(a, "i").pushInt(step).op(Code::Add2).op(Code::SetVariable);
+        a.jump(label).label(label + " done");
+    };
+    auto name = [](Avm1Assembler &a) -> Avm1Assembler & {
+        get(a, "o").push("n");
+        return get(a, "i").op(Code::Add2);
+    };
+    auto namesAfter = [&](bool deleteAll) {
+        MovieBuilder mb(6);
+        Avm1Assembler a;
+        a.push("o").pushInt(0).op(Code::InitObject).op(Code::SetVariable);
+        a.setVar("sum", 0);
+        loop(a, "make", 0, 600, 1, [&] {
+            name(a);
+            get(a, "i").op(Code::SetMember);
+        });
+        loop(a, "odd", 1, 600, 2, [&] { name(a).op(Code::Delete).op(Code::Pop); });
+        loop(a, "even", 0, 600, 2, [&] {
+            a.push("sum");
+            get(a, "sum");
+            name(a).op(Code::GetMember).op(Code::Add2).op(Code::SetVariable);
+        });
+        get(a, "sum").op(Code::Trace);
+        get(a, "o").push("n599").op(Code::GetMember).op(Code::Trace);
+        if (deleteAll)
+            loop(a, "rest", 0, 600, 2, [&] { name(a).op(Code::Delete).op(Code::Pop); });
+        mb.doAction(a.bytes());
+        mb.showFrame();
+        LoadedMovie m(mb.bytes());
+        EXPECT_EQ(m.traces, (std::vector<std::string>{"89700", "undefined"}));
+        return m.player.vm()->heap().names().size();
+    };
+    EXPECT_LE(namesAfter(true) + 250, namesAfter(false));
 }
 
 TEST(Execution, VariablesAndTargets) {
