@@ -37,9 +37,9 @@ void destroyName(Name *n) noexcept {
 }
 
 NameTable::~NameTable() {
-    for (Name *n : m_slots)
-        if (n)
-            n->table = nullptr;
+    for (const Entry &e : m_slots)
+        if (e.name)
+            e.name->table = nullptr;
 }
 
 Name *NameTable::find(std::string_view text, std::uint32_t hash) const {
@@ -47,11 +47,11 @@ Name *NameTable::find(std::string_view text, std::uint32_t hash) const {
         return nullptr;
     const std::size_t mask = m_slots.size() - 1;
     for (std::size_t i = home(hash);; i = (i + 1) & mask) {
-        Name *n = m_slots[i];
-        if (!n)
+        const Entry &e = m_slots[i];
+        if (!e.name)
             return nullptr;
-        if (n->hash == hash && n->text == text)
-            return n;
+        if (e.hash == hash && e.name->text == text)
+            return e.name;
     }
 }
 
@@ -60,16 +60,16 @@ Name *NameTable::find(std::string_view text) const {
 }
 
 void NameTable::resize(int bits) {
-    std::vector<Name *> old = std::move(m_slots);
-    m_slots.assign(std::size_t(1) << bits, nullptr);
+    std::vector<Entry> old = std::move(m_slots);
+    m_slots.assign(std::size_t(1) << bits, Entry{});
     m_bits = bits;
     const std::size_t mask = m_slots.size() - 1;
-    for (Name *n : old)
-        if (n) {
-            std::size_t i = home(n->hash);
-            while (m_slots[i])
+    for (const Entry &e : old)
+        if (e.name) {
+            std::size_t i = home(e.hash);
+            while (m_slots[i].name)
                 i = (i + 1) & mask;
-            m_slots[i] = n;
+            m_slots[i] = e;
         }
 }
 
@@ -78,23 +78,23 @@ void NameTable::insert(Name *n) {
         resize(m_bits ? m_bits + 1 : 6);
     const std::size_t mask = m_slots.size() - 1;
     std::size_t i = home(n->hash);
-    while (m_slots[i])
+    while (m_slots[i].name)
         i = (i + 1) & mask;
-    m_slots[i] = n;
+    m_slots[i] = Entry{n, n->hash};
     ++m_count;
 }
 
 void NameTable::erase(Name *n) {
     const std::size_t mask = m_slots.size() - 1;
     std::size_t i = home(n->hash);
-    while (m_slots[i] != n) {
-        if (!m_slots[i])
+    while (m_slots[i].name != n) {
+        if (!m_slots[i].name)
             return;
         i = (i + 1) & mask;
     }
     // Records after the hole that could live in it move back into it.
-    for (std::size_t j = (i + 1) & mask; m_slots[j]; j = (j + 1) & mask) {
-        const std::size_t k = home(m_slots[j]->hash);
+    for (std::size_t j = (i + 1) & mask; m_slots[j].name; j = (j + 1) & mask) {
+        const std::size_t k = home(m_slots[j].hash);
         // k outside the cyclic range (i, j]: the record at j may move to i.
         const bool between = i <= j ? (i < k && k <= j) : (i < k || k <= j);
         if (!between) {
@@ -102,7 +102,7 @@ void NameTable::erase(Name *n) {
             i = j;
         }
     }
-    m_slots[i] = nullptr;
+    m_slots[i] = Entry{};
     --m_count;
     // A table left mostly empty by names gone shrinks (it never goes below its first size).
     if (m_bits > 6 && m_count * 8 < m_slots.size()) {

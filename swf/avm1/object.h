@@ -117,7 +117,12 @@ private:
     void insert(Name *n);
     void erase(Name *n);
     void resize(int bits);
-    std::vector<Name *> m_slots;
+    // The hash beside the record: a probe compares it without reading the record.
+    struct Entry {
+        Name *name = nullptr;
+        std::uint32_t hash = 0;
+    };
+    std::vector<Entry> m_slots;
     std::size_t m_count = 0;
     int m_bits = 0;
 };
