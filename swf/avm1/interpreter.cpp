@@ -38,7 +38,11 @@ bool levelNumber(std::string_view s, int &n) {
 } // namespace
 
 Interpreter::Interpreter(Host &host, int version)
-    : m_host(host), m_movieVersion(version), m_version(version), m_heap(version >= 7) {
+    : m_host(host), m_movieVersion(version), m_version(version), m_heap(version >= 7),
+      m_thisName(m_heap.names().intern("this")), m_superName(m_heap.names().intern("super")),
+      m_prototypeName(m_heap.names().intern("prototype")),
+      m_constructorName(m_heap.names().intern("constructor")),
+      m_superConstructorName(m_heap.names().intern("__constructor__")) {
     m_tickStart = std::chrono::steady_clock::now();
     installBuiltins();
 }
@@ -98,7 +102,7 @@ std::string Interpreter::toString(const Value &v) {
     return std::string(r.string());
 }
 
-bool Interpreter::callIfFunction(const Value &obj, std::string_view name, Value &out) {
+bool Interpreter::callIfFunction(const Value &obj, const PropName &name, Value &out) {
     Value fn = getMember(obj, name);
     if (!fn.isObject() || !fn.object()->isFunction())
         return false;
@@ -178,7 +182,7 @@ StageObject *Interpreter::liveClip(StageObject *clip) {
     return o ? o->asStage() : nullptr;
 }
 
-Value Interpreter::getMember(const Value &objv, std::string_view name) {
+Value Interpreter::getMember(const Value &objv, const PropName &name) {
     Object *o = nullptr;
     switch (objv.type()) {
     case Type::Undefined:
@@ -194,7 +198,7 @@ Value Interpreter::getMember(const Value &objv, std::string_view name) {
             Object *box = toObject(objv);
             return box ? getMember(Value(box), name) : Value();
         }
-        if (name.size() == 6 && iequals(name, "length"))
+        if (name.text.size() == 6 && iequals(name, "length"))
             return Value(static_cast<double>(stringLength(objv.string(), m_version)));
         o = m_protos.string;
         break;
@@ -256,7 +260,7 @@ Value Interpreter::getMember(const Value &objv, std::string_view name) {
 
 // The value of a name found nowhere on `o`, from its __resolve function: the value stored in the
 // property (an accessor is not called for it). False when it has none.
-bool Interpreter::resolveMissing(Object *o, std::string_view name, const Value &thisv, Value &out) {
+bool Interpreter::resolveMissing(Object *o, const PropName &name, const Value &thisv, Value &out) {
     if (iequals(name, "__resolve"))
         return false;
     const Property *r = o->findVisible("__resolve", m_version);
@@ -267,7 +271,7 @@ bool Interpreter::resolveMissing(Object *o, std::string_view name, const Value &
     return true;
 }
 
-void Interpreter::setMember(const Value &objv, std::string_view name, const Value &v, bool script) {
+void Interpreter::setMember(const Value &objv, const PropName &name, const Value &v, bool script) {
     Object *o = objv.object();
     if (!o)
         return;
@@ -308,7 +312,7 @@ void Interpreter::setMember(const Value &objv, std::string_view name, const Valu
     setMemberUnwatched(o, name, v, script);
 }
 
-void Interpreter::setMemberUnwatched(Object *o, std::string_view name, const Value &v, bool script) {
+void Interpreter::setMemberUnwatched(Object *o, const PropName &name, const Value &v, bool script) {
     if (o->setSpecial(*this, name, v))
         return;
     if (o->isProtoName(name)) {
@@ -358,7 +362,7 @@ void Interpreter::setMemberUnwatched(Object *o, std::string_view name, const Val
     o->setOwn(name, v);
 }
 
-bool Interpreter::hasProperty(Object *o, std::string_view name) {
+bool Interpreter::hasProperty(Object *o, const PropName &name) {
     if (!o)
         return false;
     if (o->hasSpecial(name))
@@ -585,7 +589,9 @@ bool variablePathValid(std::string_view p) {
     return hasName || rooted;
 }
 
-Value Interpreter::getVarPath(Activation &act, std::string_view name) {
+Value Interpreter::getVarPath(Activation &act, const PropName &name) {
+    if (name.name && name.name->plain)
+        return lookupVariable(act, name);
     std::string_view path, var;
     if (splitVariablePath(name, path, var)) {
         Object *o = resolvePathIn(&act, path, act.target ? act.target : act.baseClip,
@@ -594,7 +600,7 @@ Value Interpreter::getVarPath(Activation &act, std::string_view name) {
             return Value();
         return getMember(Value(o), var);
     }
-    if (name.find('/') != std::string_view::npos) {
+    if (name.text.find('/') != std::string_view::npos) {
         // A slash path is a clip; one that names none is a variable of that literal name.
         Object *o = resolvePathIn(&act, name, act.target ? act.target : act.baseClip,
                                   kPathOfVariable | kPathClipsOnly);
@@ -603,9 +609,9 @@ Value Interpreter::getVarPath(Activation &act, std::string_view name) {
     return lookupVariable(act, name);
 }
 
-void Interpreter::setVarPath(Activation &act, std::string_view name, const Value &v) {
+void Interpreter::setVarPath(Activation &act, const PropName &name, const Value &v) {
     std::string_view path, var;
-    if (splitVariablePath(name, path, var)) {
+    if (!(name.name && name.name->plain) && splitVariablePath(name, path, var)) {
         Object *o = resolvePathIn(&act, path, act.target ? act.target : act.baseClip,
                                   kPathOfVariable | kPathScopeFirst);
         if (o)
@@ -645,8 +651,8 @@ Object *Interpreter::scopeObject(Activation &act, std::size_t index) {
     return o;
 }
 
-Value Interpreter::lookupVariable(Activation &act, std::string_view name, Object **holder) {
-    if (!name.empty() && (name[0] == '_' || name[0] == 't' || name[0] == 'T')) {
+Value Interpreter::lookupVariable(Activation &act, const PropName &name, Object **holder) {
+    if (!name.text.empty() && (name.text[0] == '_' || name.text[0] == 't' || name.text[0] == 'T')) {
         int lvl;
         if (iequals(name, "this"))
             return thisVariable(act);
@@ -680,7 +686,7 @@ Value Interpreter::lookupVariable(Activation &act, std::string_view name, Object
     return Value();
 }
 
-bool Interpreter::findInScopes(Activation &act, std::string_view name, Value &out, Object **holder,
+bool Interpreter::findInScopes(Activation &act, const PropName &name, Value &out, Object **holder,
                                bool global) {
     for (std::size_t i = act.scope.size(); i-- > 0;) {
         Object *o = scopeObject(act, i);
@@ -697,7 +703,7 @@ bool Interpreter::findInScopes(Activation &act, std::string_view name, Value &ou
     return false;
 }
 
-void Interpreter::assignVariable(Activation &act, std::string_view name, const Value &v) {
+void Interpreter::assignVariable(Activation &act, const PropName &name, const Value &v) {
     for (std::size_t i = act.scope.size(); i-- > 0;) {
         StageObject *s = act.scope[i] ? act.scope[i]->asStage() : nullptr;
         Object *o = scopeObject(act, i);
@@ -729,8 +735,8 @@ void Interpreter::assignVariable(Activation &act, std::string_view name, const V
 
 // `var name = v`: in a function a local of that literal name; in timeline code a path names the
 // variable of another clip.
-void Interpreter::defineLocal(Activation &act, const std::string &name, const Value &v) {
-    if (act.locals == act.baseClip && name.find_first_of(":./") != std::string::npos)
+void Interpreter::defineLocal(Activation &act, const PropName &name, const Value &v) {
+    if (act.locals == act.baseClip && name.text.find_first_of(":./") != std::string::npos)
         setVarPath(act, name, v);
     else if (act.locals)
         setMember(Value(act.locals), name, v);
@@ -1041,7 +1047,7 @@ Value Interpreter::call(const Value &fn, const Value &thisv, Args args) {
     return r;
 }
 
-Value Interpreter::callMethod(const Value &obj, std::string_view name, Args args) {
+Value Interpreter::callMethod(const Value &obj, const PropName &name, Args args) {
     if (obj.isNullish())
         return Value();
     Value fn = getMember(obj, name);
@@ -1055,7 +1061,7 @@ Value Interpreter::construct(const Value &ctor, Args args) {
     if (!c || !c->isFunction())
         return Value();
     FunctionObject *f = static_cast<FunctionObject *>(c);
-    Value protoV = getMember(ctor, "prototype");
+    Value protoV = getMember(ctor, m_prototypeName);
     Object *obj = f->allocate(*this);
     if (obj) {
         if (protoV.isObject())
@@ -1064,9 +1070,9 @@ Value Interpreter::construct(const Value &ctor, Args args) {
         // A constructor without a prototype object makes objects without one.
         obj = m_heap.make<Object>(protoV.isObject() ? protoV.object() : nullptr);
     }
-    obj->setOwn("__constructor__", ctor, kDontEnum | kSwf6);
+    obj->setOwn(m_superConstructorName, ctor, kDontEnum | kSwf6);
     if (m_version <= 5 || !dynamic_cast<ScriptFunction *>(f))
-        obj->setOwn("constructor", ctor, kDontEnum);
+        obj->setOwn(m_constructorName, ctor, kDontEnum);
     if (ScriptFunction *sf = dynamic_cast<ScriptFunction *>(f)) {
         callNested(*sf, Value(obj), args, protoV.object());
         return Value(obj);
@@ -1173,11 +1179,11 @@ Value Interpreter::callScript(ScriptFunction &fn, const Value &thisv, Args args,
         if (fn.flags & F::PreloadGlobal)
             put(Value(m_global));
         if (!(fn.flags & F::SuppressThis) && !(fn.flags & F::PreloadThis))
-            locals->setOwn("this", thisObj ? Value(thisObj) : Value(), kDontEnum);
+            locals->setOwn(m_thisName, thisObj ? Value(thisObj) : Value(), kDontEnum);
         if (!(fn.flags & F::SuppressArguments) && !(fn.flags & F::PreloadArguments))
             deferArguments();
         if (!(fn.flags & F::SuppressSuper) && !(fn.flags & F::PreloadSuper) && home && fn.version >= 6)
-            locals->setOwn("super", superValue(), kDontEnum);
+            locals->setOwn(m_superName, superValue(), kDontEnum);
         for (std::size_t i = 0; i < fn.params.size(); ++i) {
             Value a = i < args.size() ? args[i] : Value();
             if (fn.params[i].reg && fn.params[i].reg < regs.size())
@@ -1189,10 +1195,10 @@ Value Interpreter::callScript(ScriptFunction &fn, const Value &thisv, Args args,
         if (fn.registerCount > 0)
             act.regs = &regs;
     } else {
-        locals->setOwn("this", thisObj ? Value(thisObj) : Value(), kDontEnum);
+        locals->setOwn(m_thisName, thisObj ? Value(thisObj) : Value(), kDontEnum);
         deferArguments();
         if (home && fn.version >= 6)
-            locals->setOwn("super", superValue(), kDontEnum);
+            locals->setOwn(m_superName, superValue(), kDontEnum);
         for (std::size_t i = 0; i < fn.params.size(); ++i)
             locals->setOwn(fn.params[i].name, i < args.size() ? args[i] : Value());
     }

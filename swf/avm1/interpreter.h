@@ -115,7 +115,7 @@ public:
     // Calls a function value; anything else gives undefined.
     Value call(const Value &fn, const Value &thisv, Args args);
     // obj[name](args) with this = obj; undefined when there is no such function.
-    Value callMethod(const Value &obj, std::string_view name, Args args);
+    Value callMethod(const Value &obj, const PropName &name, Args args);
     Value construct(const Value &ctor, Args args);
 
     double toNumber(const Value &v);
@@ -124,15 +124,15 @@ public:
     // Without stringFallback an object that valueOf gives stays (SWF 6 otherwise takes the string form).
     Value toPrimitive(const Value &v, bool preferString = false, bool stringFallback = true);
     // obj[name]() when that is a function (result in out); false otherwise.
-    bool callIfFunction(const Value &obj, std::string_view name, Value &out);
+    bool callIfFunction(const Value &obj, const PropName &name, Value &out);
     Object *toObject(const Value &v); // boxes primitives; nullptr for undefined/null
     std::int32_t toInt32(const Value &v) { return avm1::toInt32(toNumber(v)); }
 
-    Value getMember(const Value &obj, std::string_view name);
+    Value getMember(const Value &obj, const PropName &name);
     // `script`: the SetMember action, whose write replaces a name hidden from the running version
     // (natives write through it and keep it hidden).
-    void setMember(const Value &obj, std::string_view name, const Value &v, bool script = false);
-    bool hasProperty(Object *o, std::string_view name);
+    void setMember(const Value &obj, const PropName &name, const Value &v, bool script = false);
+    bool hasProperty(Object *o, const PropName &name);
     bool deleteMember(Object *o, std::string_view name);
     // Enumerable names of an object and its prototypes, in the order for..in gives them.
     std::vector<std::string> enumerate(Object *o);
@@ -311,20 +311,22 @@ private:
     std::optional<Flow> opWaitForFrame(Step &st);
     std::optional<Flow> opWith(Step &st);
     Value pop();
-    void setMemberUnwatched(Object *o, std::string_view name, const Value &v, bool script = false);
+    void setMemberUnwatched(Object *o, const PropName &name, const Value &v, bool script = false);
     void push(Value v);
     void pushChecked(Value v); // push past the stack's or a string's limit
-    Value lookupVariable(Activation &act, std::string_view name, Object **holder = nullptr);
+    Value lookupVariable(Activation &act, const PropName &name, Object **holder = nullptr);
     // The scopes' variable `name`, innermost first (leaving _global out unless `global`).
-    bool findInScopes(Activation &act, std::string_view name, Value &out, Object **holder, bool global);
+    bool findInScopes(Activation &act, const PropName &name, Value &out, Object **holder, bool global);
     Value thisVariable(Activation &act);
     Object *deadTargetScope(Activation &act);
     Object *scopeObject(Activation &act, std::size_t index);
-    bool resolveMissing(Object *o, std::string_view name, const Value &thisv, Value &out);
-    void assignVariable(Activation &act, std::string_view name, const Value &v);
-    void defineLocal(Activation &act, const std::string &name, const Value &v);
-    Value getVarPath(Activation &act, std::string_view path);
-    void setVarPath(Activation &act, std::string_view path, const Value &v);
+    bool resolveMissing(Object *o, const PropName &name, const Value &thisv, Value &out);
+    void assignVariable(Activation &act, const PropName &name, const Value &v);
+    void defineLocal(Activation &act, const PropName &name, const Value &v);
+    // The name an operand value gives; `buf` and `hold` keep what it refers to for the access.
+    PropName nameOperand(const Value &v, std::string &buf, NameRef &hold);
+    Value getVarPath(Activation &act, const PropName &path);
+    void setVarPath(Activation &act, const PropName &path, const Value &v);
     // How a path is read: as the path of a variable (its syntax checked), its first name found
     // along the scope chain, every name a clip.
     enum PathHow { kPathOfVariable = 1, kPathScopeFirst = 2, kPathClipsOnly = 4 };
@@ -374,6 +376,8 @@ private:
     int m_movieVersion;
     int m_version;
     Heap m_heap;
+    // Names every call or construction sets, kept interned between them.
+    NameRef m_thisName, m_superName, m_prototypeName, m_constructorName, m_superConstructorName;
     Object *m_global = nullptr;
     Prototypes m_protos;
     Limits m_limits;

@@ -27,77 +27,196 @@ void Object::setProto(Object *p) {
     m_hasProtoSlot = true;
 }
 
-std::uint32_t Object::nameHash(std::string_view name) const {
-    // FNV-1a over the name as compared: folded unless the object is case-sensitive. ASCII names
-    // fold byte by byte, others by the full rule.
-    std::uint32_t h = 2166136261u;
-    auto mix = [&h](std::string_view s) {
-        for (unsigned char c : s)
-            h = (h ^ c) * 16777619u;
-    };
-    if (m_caseSensitive) {
-        mix(name);
-        return h;
-    }
-    for (unsigned char c : name) {
-        if (c >= 0x80) {
-            h = 2166136261u;
-            mix(foldCase(name));
-            return h;
-        }
-        h = (h ^ (c >= 'A' && c <= 'Z' ? c + 32 : c)) * 16777619u;
-    }
-    return h;
+void destroyName(Name *n) noexcept {
+    if (n->table)
+        n->table->erase(n);
+    Name *folded = n->folded != n ? n->folded : nullptr;
+    delete n;
+    if (folded && --folded->refs == 0)
+        destroyName(folded);
 }
 
-std::int64_t Object::slotOf(std::string_view name) const {
-    if (m_index.empty()) {
-        // Most objects hold a handful of names: a scan over their hashes costs less than an index.
-        const std::uint32_t h = nameHash(name);
-        for (std::size_t i = 0; i < m_slots.size(); ++i)
-            if (m_slots[i].hash == h &&
-                (m_caseSensitive ? m_slots[i].name == name : namesEqual(m_slots[i].name, name)))
-                return static_cast<std::int64_t>(i);
-        return -1;
+NameTable::~NameTable() {
+    for (const Entry &e : m_slots)
+        if (e.name)
+            e.name->table = nullptr;
+}
+
+Name *NameTable::find(std::string_view text, std::uint32_t hash) const {
+    if (m_slots.empty())
+        return nullptr;
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t i = home(hash);; i = (i + 1) & mask) {
+        const Entry &e = m_slots[i];
+        if (!e.name)
+            return nullptr;
+        if (e.hash == hash && e.name->text == text)
+            return e.name;
     }
-    // ASCII names are folded on the stack; others take the full case rule.
+}
+
+Name *NameTable::find(std::string_view text) const {
+    return find(text, hashOf(text));
+}
+
+void NameTable::resize(int bits) {
+    std::vector<Entry> old = std::move(m_slots);
+    m_slots.assign(std::size_t(1) << bits, Entry{});
+    m_bits = bits;
+    const std::size_t mask = m_slots.size() - 1;
+    for (const Entry &e : old)
+        if (e.name) {
+            std::size_t i = home(e.hash);
+            while (m_slots[i].name)
+                i = (i + 1) & mask;
+            m_slots[i] = e;
+        }
+}
+
+void NameTable::insert(Name *n) {
+    if ((m_count + 1) * 4 > m_slots.size() * 3)
+        resize(m_bits ? m_bits + 1 : 6);
+    const std::size_t mask = m_slots.size() - 1;
+    std::size_t i = home(n->hash);
+    while (m_slots[i].name)
+        i = (i + 1) & mask;
+    m_slots[i] = Entry{n, n->hash};
+    ++m_count;
+}
+
+void NameTable::erase(Name *n) {
+    const std::size_t mask = m_slots.size() - 1;
+    std::size_t i = home(n->hash);
+    while (m_slots[i].name != n) {
+        if (!m_slots[i].name)
+            return;
+        i = (i + 1) & mask;
+    }
+    // Records after the hole that could live in it move back into it.
+    for (std::size_t j = (i + 1) & mask; m_slots[j].name; j = (j + 1) & mask) {
+        const std::size_t k = home(m_slots[j].hash);
+        // k outside the cyclic range (i, j]: the record at j may move to i.
+        const bool between = i <= j ? (i < k && k <= j) : (i < k || k <= j);
+        if (!between) {
+            m_slots[i] = m_slots[j];
+            i = j;
+        }
+    }
+    m_slots[i] = Entry{};
+    --m_count;
+    // A table left mostly empty by names gone shrinks (it never goes below its first size).
+    if (m_bits > 6 && m_count * 8 < m_slots.size()) {
+        try {
+            resize(m_bits - 1);
+        } catch (const std::bad_alloc &) {
+            // the table stays as large as it was
+        }
+    }
+}
+
+Name *NameTable::add(std::string_view text, std::uint32_t hash) {
+    Name *n = new Name;
+    n->refs = 0;
+    n->interned = true;
+    n->text = std::string(text);
+    n->hash = hash;
+    n->plain = text.find_first_of("/:.") == std::string_view::npos;
+    n->table = this;
+    n->folded = n;
+    try {
+        insert(n);
+    } catch (...) {
+        delete n;
+        throw;
+    }
+    return n;
+}
+
+NameRef NameTable::intern(std::string_view text) {
+    const std::uint32_t hash = hashOf(text);
+    if (Name *n = find(text, hash))
+        return NameRef(n);
+    NameRef ref(add(text, hash));
+    // Text without capitals or letters beyond ASCII is its own folded form.
+    bool folds = false;
+    for (unsigned char c : text)
+        if ((c >= 'A' && c <= 'Z') || c >= 0x80) {
+            folds = true;
+            break;
+        }
+    if (!folds)
+        return ref;
+    std::string folded = foldCase(text);
+    if (folded != text) {
+        Name *f = find(folded);
+        if (!f)
+            f = add(folded, hashOf(folded));
+        ++f->refs; // kept by the name it folds
+        ref->folded = f;
+    }
+    return ref;
+}
+
+// ASCII names are folded on the stack; others take the full case rule.
+const Name *Object::keyOf(const PropName &name) const {
+    if (name.name && name.name->table == m_names)
+        return keyOf(name.name);
+    if (m_caseSensitive)
+        return m_names->find(name.text);
     char buf[64];
-    std::string folded;
-    std::string_view k = name;
-    if (!m_caseSensitive) {
-        bool ascii = name.size() <= sizeof buf;
-        for (std::size_t i = 0; ascii && i < name.size(); ++i) {
-            char c = name[i];
+    const std::string_view t = name.text;
+    if (t.size() <= sizeof buf) {
+        bool ascii = true;
+        for (std::size_t i = 0; ascii && i < t.size(); ++i) {
+            char c = t[i];
             if (static_cast<unsigned char>(c) >= 0x80)
                 ascii = false;
             buf[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
         }
-        if (ascii) {
-            k = std::string_view(buf, name.size());
-        } else {
-            folded = foldCase(name);
-            k = folded;
-        }
+        if (ascii)
+            return m_names->find(std::string_view(buf, t.size()));
+    }
+    return m_names->find(foldCase(t));
+}
+
+std::int64_t Object::slotOf(const PropName &name) const {
+    if (!m_names) {
+        // Not yet in a heap: the names are compared as text.
+        for (std::size_t i = 0; i < m_slots.size(); ++i)
+            if (m_caseSensitive ? m_slots[i].name.text() == name.text
+                                : namesEqual(m_slots[i].name.text(), name.text))
+                return static_cast<std::int64_t>(i);
+        return -1;
+    }
+    const Name *k = keyOf(name);
+    if (!k)
+        return -1;
+    if (m_index.empty()) {
+        // Most objects hold a handful of names: a scan over their records costs less than an index.
+        for (std::size_t i = 0; i < m_slots.size(); ++i)
+            if (m_slots[i].key == k)
+                return static_cast<std::int64_t>(i);
+        return -1;
     }
     auto it = m_index.find(k);
     return it == m_index.end() ? -1 : static_cast<std::int64_t>(it->second);
 }
 
-Property *Object::findOwn(std::string_view name) {
+Property *Object::findOwn(const PropName &name) {
     if (isProtoName(name))
         return m_hasProtoSlot ? &m_protoSlot : nullptr;
     std::int64_t i = slotOf(name);
     return i < 0 ? nullptr : &m_slots[static_cast<std::size_t>(i)].prop;
 }
 
-const Property *Object::findOwn(std::string_view name) const {
+const Property *Object::findOwn(const PropName &name) const {
     if (isProtoName(name))
         return m_hasProtoSlot ? &m_protoSlot : nullptr;
     std::int64_t i = slotOf(name);
     return i < 0 ? nullptr : &m_slots[static_cast<std::size_t>(i)].prop;
 }
 
-Property &Object::setOwn(std::string_view name, Value v, std::uint16_t flags) {
+Property &Object::setOwn(const PropName &name, Value v, std::uint16_t flags) {
     if (isProtoName(name)) {
         if (!m_hasProtoSlot)
             m_protoSlot.flags = flags;
@@ -106,22 +225,40 @@ Property &Object::setOwn(std::string_view name, Value v, std::uint16_t flags) {
         m_protoSlot.value = std::move(v);
         return m_protoSlot;
     }
-    std::int64_t i = slotOf(name);
+    // A name given as text is interned first: the lookup then compares records, and a new slot
+    // takes the record.
+    NameRef n;
+    PropName named = name;
+    if (m_names && !(name.name && name.name->table == m_names)) {
+        n = m_names->intern(name.text);
+        named.name = n.get();
+    }
+    std::int64_t i = slotOf(named);
     if (i >= 0) {
         Property &p = m_slots[static_cast<std::size_t>(i)].prop;
         p.value = std::move(v);
         return p;
     }
-    m_slots.push_back(
-        Slot{std::string(name), Property{std::move(v), nullptr, nullptr, flags}, nameHash(name)});
+    if (m_names && !n) {
+        n = NameRef(const_cast<Name *>(name.name)); // the name's record is of this table
+    } else if (!m_names) {
+        // Before the object is adopted its names are in no table (adopt interns them).
+        Name *fresh = new Name;
+        fresh->refs = 0;
+        fresh->interned = true;
+        fresh->text = std::string(name.text);
+        n = NameRef(fresh);
+    }
+    const Name *k = m_names ? keyOf(n.get()) : nullptr;
+    m_slots.push_back(Slot{std::move(n), k, Property{std::move(v), nullptr, nullptr, flags}});
     if (!m_index.empty())
-        m_index.emplace(key(name), static_cast<std::uint32_t>(m_slots.size() - 1));
-    else if (m_slots.size() > kScanSlots)
+        m_index.emplace(k, static_cast<std::uint32_t>(m_slots.size() - 1));
+    else if (m_names && m_slots.size() > kScanSlots)
         rebuildIndex();
     return m_slots.back().prop;
 }
 
-bool Object::removeOwn(std::string_view name) {
+bool Object::removeOwn(const PropName &name) {
     if (isProtoName(name)) {
         if (!m_hasProtoSlot || (m_protoSlot.flags & kDontDelete))
             return false;
@@ -136,7 +273,7 @@ bool Object::removeOwn(std::string_view name) {
     if (m_slots[static_cast<std::size_t>(i)].prop.flags & kDontDelete)
         return false;
     m_slots.erase(m_slots.begin() + i);
-    if (m_slots.size() > kScanSlots)
+    if (m_names && m_slots.size() > kScanSlots)
         rebuildIndex();
     else
         m_index.clear();
@@ -156,7 +293,19 @@ void Object::clearOwn() {
 void Object::rebuildIndex() {
     m_index.clear();
     for (std::uint32_t i = 0; i < m_slots.size(); ++i)
-        m_index.emplace(key(m_slots[i].name), i);
+        m_index.emplace(m_slots[i].key, i);
+}
+
+void Object::internNames(NameTable &table) {
+    m_names = &table;
+    for (Slot &s : m_slots) {
+        if (s.name->table != &table)
+            s.name = table.intern(s.name.text());
+        s.key = keyOf(s.name.get());
+    }
+    m_index.clear();
+    if (m_slots.size() > kScanSlots)
+        rebuildIndex();
 }
 
 void Object::ownKeys(std::vector<std::string> &out, bool enumerableOnly) const {
@@ -164,10 +313,10 @@ void Object::ownKeys(std::vector<std::string> &out, bool enumerableOnly) const {
         out.push_back("__proto__");
     for (const Slot &s : m_slots)
         if (!enumerableOnly || !(s.prop.flags & kDontEnum))
-            out.push_back(s.name);
+            out.push_back(std::string(s.name.text()));
 }
 
-Property *Object::findProperty(std::string_view name, Object **holder) {
+Property *Object::findProperty(const PropName &name, Object **holder) {
     Object *o = this;
     for (int depth = 0; o && depth < 256; ++depth, o = o->m_proto) {
         if (Property *p = o->findOwn(name)) {
@@ -179,7 +328,7 @@ Property *Object::findProperty(std::string_view name, Object **holder) {
     return nullptr;
 }
 
-Property *Object::findVisible(std::string_view name, int version, Object **holder, int *depthOut, int limit) {
+Property *Object::findVisible(const PropName &name, int version, Object **holder, int *depthOut, int limit) {
     Object *o = this;
     int depth = 0;
     for (; o && depth < limit; ++depth, o = o->visibleProto(version)) {
@@ -369,13 +518,8 @@ Heap::~Heap() {
 }
 
 void Heap::adopt(Object *o) {
-    if (o->m_caseSensitive != m_caseSensitive) {
-        o->m_caseSensitive = m_caseSensitive;
-        for (Object::Slot &s : o->m_slots)
-            s.hash = o->nameHash(s.name);
-        if (!o->m_index.empty())
-            o->rebuildIndex();
-    }
+    o->m_caseSensitive = m_caseSensitive;
+    o->internNames(m_names);
     m_objects.push_back(o);
 }
 

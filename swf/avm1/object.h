@@ -58,6 +58,93 @@ constexpr bool linkVisibleIn(std::uint16_t flags, int version) {
     return !((flags & (kSwf8 | kSwf9)) && version < 6);
 }
 
+// A counted reference to an interned name.
+class NameRef {
+public:
+    NameRef() = default;
+    explicit NameRef(Name *n) : m_name(n) {
+        if (n)
+            ++n->refs;
+    }
+    NameRef(const NameRef &o) : NameRef(o.m_name) {}
+    NameRef(NameRef &&o) noexcept : m_name(o.m_name) { o.m_name = nullptr; }
+    NameRef &operator=(NameRef o) noexcept {
+        std::swap(m_name, o.m_name);
+        return *this;
+    }
+    ~NameRef() {
+        if (m_name && --m_name->refs == 0)
+            destroyName(m_name);
+    }
+    Name *get() const { return m_name; }
+    Name *operator->() const { return m_name; }
+    explicit operator bool() const { return m_name != nullptr; }
+    std::string_view text() const { return m_name ? std::string_view(m_name->text) : std::string_view(); }
+
+private:
+    Name *m_name = nullptr;
+};
+
+// The names of one heap: each distinct text once, with its folded form. A name leaves the table
+// when nothing refers to it any more (no slot, no value, no code), so a movie that makes ever new
+// names keeps only those still in use.
+class NameTable {
+public:
+    NameTable() = default;
+    NameTable(const NameTable &) = delete;
+    NameTable &operator=(const NameTable &) = delete;
+    // Names still referred to (by code kept elsewhere) outlive the table outside of it.
+    ~NameTable();
+    // The record of `text`, made when there is none.
+    NameRef intern(std::string_view text);
+    // The record of `text` when one exists.
+    Name *find(std::string_view text) const;
+    std::size_t size() const { return m_count; }
+    static std::uint32_t hashOf(std::string_view text) {
+        std::uint32_t h = 2166136261u;
+        for (unsigned char c : text)
+            h = (h ^ c) * 16777619u;
+        return h;
+    }
+
+private:
+    friend void destroyName(Name *n) noexcept;
+    Name *add(std::string_view text, std::uint32_t hash); // a new record, its own folded form
+    Name *find(std::string_view text, std::uint32_t hash) const;
+    // Open addressing over a power-of-two array, kept at most three quarters full; a removal
+    // moves the records after it back, so no slot is ever a tombstone.
+    std::size_t home(std::uint32_t hash) const { return (hash * 2654435769u) >> (32 - m_bits); }
+    void insert(Name *n);
+    void erase(Name *n);
+    void resize(int bits);
+    // The hash beside the record: a probe compares it without reading the record.
+    struct Entry {
+        Name *name = nullptr;
+        std::uint32_t hash = 0;
+    };
+    std::vector<Entry> m_slots;
+    std::size_t m_count = 0;
+    int m_bits = 0;
+};
+
+// A property name as lookups take it: its text and, for a name of decoded code or a string value
+// made from one, its interned record (which spares the lookup hashing and comparing the text).
+struct PropName {
+    std::string_view text;
+    const Name *name = nullptr;
+    PropName(std::string_view t) : text(t) {}
+    PropName(const char *t) : text(t) {}
+    PropName(const std::string &t) : text(t) {}
+    PropName(const NameRef &n) : text(n.text()), name(n.get()) {}
+    // A string value: its text, and its name when it shares one's block.
+    static PropName of(const Value &v) {
+        PropName p(v.string());
+        p.name = v.name();
+        return p;
+    }
+    operator std::string_view() const { return text; }
+};
+
 struct Property {
     Value value;
     Object *getter = nullptr; // addProperty
@@ -86,23 +173,23 @@ public:
     void setProto(Object *p);
 
     // Own properties; names are compared without regard to ASCII case unless the heap is case-sensitive.
-    Property *findOwn(std::string_view name);
-    const Property *findOwn(std::string_view name) const;
+    Property *findOwn(const PropName &name);
+    const Property *findOwn(const PropName &name) const;
     // Creates or overwrites (flags are set only when the property is created).
-    Property &setOwn(std::string_view name, Value v, std::uint16_t flags = 0);
-    bool removeOwn(std::string_view name);
+    Property &setOwn(const PropName &name, Value v, std::uint16_t flags = 0);
+    bool removeOwn(const PropName &name);
     // Own property names in creation order.
     void ownKeys(std::vector<std::string> &out, bool enumerableOnly) const;
     std::size_t ownCount() const { return m_slots.size(); }
     // Finds a property on this object or its prototypes (guards against cycles).
-    Property *findProperty(std::string_view name, Object **holder = nullptr);
+    Property *findProperty(const PropName &name, Object **holder = nullptr);
     // Forgets every own property (the storage is kept for reuse).
     void clearOwn();
     void reserveOwn(std::size_t n) { m_slots.reserve(n); }
     // The same as code of `version` sees it: hidden names are passed over, and a hidden
     // __proto__ ends the chain. `depthOut` receives how many links were followed.
     // `limit` objects are visited at most; past them `depthOut` is not negative.
-    Property *findVisible(std::string_view name, int version, Object **holder = nullptr,
+    Property *findVisible(const PropName &name, int version, Object **holder = nullptr,
                           int *depthOut = nullptr, int limit = kMaxProtoDepth);
     // The prototype code of `version` reaches from here (nullptr when __proto__ is hidden).
     Object *visibleProto(int version) const {
@@ -147,16 +234,20 @@ public:
 private:
     friend class Heap;
     struct Slot {
-        std::string name;
+        NameRef name;
+        const Name *key; // the name as this object compares names: itself or its folded form
         Property prop;
-        std::uint32_t hash; // of the name as this object compares names (nameHash)
     };
     static constexpr std::size_t kScanSlots = 8; // beyond this many names an index is kept
     std::string key(std::string_view name) const;
-    std::int64_t slotOf(std::string_view name) const;
-    // A hash equal for every two names this object takes as the same.
-    std::uint32_t nameHash(std::string_view name) const;
+    // The record this object's slots would have as key for `name`; nullptr when no name of the
+    // table is one (then no slot has it). Only for objects of a heap.
+    const Name *keyOf(const PropName &name) const;
+    const Name *keyOf(const Name *n) const { return m_caseSensitive ? n : n->folded; }
+    std::int64_t slotOf(const PropName &name) const;
     void rebuildIndex();
+    // Slot names of the heap's table (before an object is adopted it has none).
+    void internNames(NameTable &table);
 
     Object *m_proto;
     // __proto__ lives apart from the other slots; m_proto is the object it holds, if any.
@@ -164,11 +255,8 @@ private:
     bool m_hasProtoSlot = false;
     std::unique_ptr<std::vector<Watch>> m_watches;
     std::vector<Slot> m_slots;
-    struct NameHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
-    };
-    std::unordered_map<std::string, std::uint32_t, NameHash, std::equal_to<>> m_index;
+    std::unordered_map<const Name *, std::uint32_t> m_index; // by key
+    NameTable *m_names = nullptr;                            // of the heap, once adopted
     bool m_caseSensitive = false;
     bool m_marked = false;
 };
@@ -215,7 +303,7 @@ class ScriptFunction : public FunctionObject {
 public:
     struct Param {
         std::uint8_t reg = 0;
-        std::string name;
+        NameRef name;
     };
     ScriptFunction(Object *proto) : FunctionObject(proto) {}
     Value call(Interpreter &vm, const Value &thisv, Args args) override;
@@ -295,6 +383,7 @@ public:
     void adopt(Object *o);
     bool caseSensitive() const { return m_caseSensitive; }
     std::size_t count() const { return m_objects.size(); }
+    NameTable &names() { return m_names; }
 
     void mark(Object *o) {
         if (o && !o->m_marked) {
@@ -307,6 +396,7 @@ public:
     void collect(const std::function<void(Heap &)> &markRoots);
 
 private:
+    NameTable m_names; // outlives the objects, which refer to it
     std::vector<Object *> m_objects;
     std::vector<Object *> m_gray;
     bool m_caseSensitive;

@@ -12,6 +12,21 @@ namespace swf::avm1 {
 namespace fmt = swf::format;
 using fmt::ActionCode;
 
+// The name an operand value gives: a string as it is, with its interned record when it has one;
+// anything else as its text in `buf`.
+PropName Interpreter::nameOperand(const Value &v, std::string &buf, NameRef &hold) {
+    if (v.name())
+        return PropName::of(v);
+    PropName p = v.isString() ? PropName(v.string()) : PropName(buf = toString(v));
+    // A name made by the script: found in the table once, so that the lookups along the chains
+    // compare records. A name no slot has is looked up as text.
+    if (Name *n = m_heap.names().find(p.text)) {
+        hold = NameRef(n);
+        p.name = n;
+    }
+    return p;
+}
+
 const Interpreter::Dispatch &Interpreter::dispatch() {
     static const Dispatch table = [] {
         Dispatch t{};
@@ -124,8 +139,8 @@ Interpreter::Flow Interpreter::execBlock(Activation &act, std::uint32_t begin, s
                                          Value &ret) {
     Program &program = *act.program;
     if (!program.decoded())
-        m_decodedBytes +=
-            program.decode(m_decodedBytes < m_limits.maxDecodedBytes ? m_limits.maxDecodedBytes : 0);
+        m_decodedBytes += program.decode(
+            m_decodedBytes < m_limits.maxDecodedBytes ? m_limits.maxDecodedBytes : 0, &m_heap.names());
     const std::vector<std::uint8_t> &bytes = program.bytes();
     if (end > bytes.size())
         end = static_cast<std::uint32_t>(bytes.size());
@@ -179,8 +194,10 @@ std::optional<Interpreter::Flow> Interpreter::opCallFunction(Step &st) {
     if (nameV.isObject()) {
         fn = nameV;
     } else {
-        std::string name = toString(nameV);
-        if (name.find_first_of(":./") == std::string::npos)
+        std::string buf;
+        NameRef hold;
+        PropName name = nameOperand(nameV, buf, hold);
+        if ((name.name && name.name->plain) || name.text.find_first_of(":./") == std::string::npos)
             fn = lookupVariable(act, name, &holder);
         else
             fn = getVarPath(act, name);
@@ -215,9 +232,11 @@ std::optional<Interpreter::Flow> Interpreter::opCallMethod(Step &st) {
     Value nameV = pop();
     Value obj = pop();
     PooledArgs args = popArgs(pop());
-    std::string name = nameV.isUndefined() ? std::string() : toString(nameV);
+    std::string buf;
+    NameRef hold;
+    PropName name = nameV.isUndefined() ? PropName(buf) : nameOperand(nameV, buf, hold);
     if (a.code == 0x53) {
-        Value ctor = name.empty() ? obj : getMember(obj, name);
+        Value ctor = name.text.empty() ? obj : getMember(obj, name);
         push(construct(ctor, args));
         return std::nullopt;
     }
@@ -225,7 +244,7 @@ std::optional<Interpreter::Flow> Interpreter::opCallMethod(Step &st) {
         push(callSuper(sup, name, args));
         return std::nullopt;
     }
-    if (name.empty()) {
+    if (name.text.empty()) {
         push(call(obj, Value(), args));
     } else {
         push(callMethod(obj, name, args));
@@ -390,16 +409,20 @@ std::optional<Interpreter::Flow> Interpreter::opToInteger(Step &) {
 
 std::optional<Interpreter::Flow> Interpreter::opGetVariable(Step &st) {
     Activation &act = st.act;
-    std::string name = toString(pop());
-    push(getVarPath(act, name));
+    Value nameV = pop();
+    std::string buf;
+    NameRef hold;
+    push(getVarPath(act, nameOperand(nameV, buf, hold)));
     return std::nullopt;
 }
 
 std::optional<Interpreter::Flow> Interpreter::opSetVariable(Step &st) {
     Activation &act = st.act;
     Value v = pop();
-    std::string name = toString(pop());
-    setVarPath(act, name, v);
+    Value nameV = pop();
+    std::string buf;
+    NameRef hold;
+    setVarPath(act, nameOperand(nameV, buf, hold), v);
     return std::nullopt;
 }
 
@@ -587,7 +610,10 @@ std::optional<Interpreter::Flow> Interpreter::opDelete2(Step &st) {
 std::optional<Interpreter::Flow> Interpreter::opDefineLocal(Step &st) {
     Activation &act = st.act;
     Value v = pop();
-    std::string name = toString(pop());
+    Value nameV = pop();
+    std::string buf;
+    NameRef hold;
+    PropName name = nameOperand(nameV, buf, hold);
     // Timeline code has no locals: `var` sets the variable as an assignment does, on a with
     // object that has it or else the current target.
     if (!act.fn) {
@@ -831,7 +857,9 @@ std::optional<Interpreter::Flow> Interpreter::opStackSwap(Step &) {
 std::optional<Interpreter::Flow> Interpreter::opGetMember(Step &) {
     Value name = pop();
     Value obj = pop();
-    push(getMember(obj, toString(name)));
+    std::string buf;
+    NameRef hold;
+    push(getMember(obj, nameOperand(name, buf, hold)));
     return std::nullopt;
 }
 
@@ -839,7 +867,9 @@ std::optional<Interpreter::Flow> Interpreter::opSetMember(Step &) {
     Value v = pop();
     Value name = pop();
     Value obj = pop();
-    setMember(obj, toString(name), v, true);
+    std::string buf;
+    NameRef hold;
+    setMember(obj, nameOperand(name, buf, hold), v, true);
     return std::nullopt;
 }
 
@@ -1097,12 +1127,12 @@ std::optional<Interpreter::Flow> Interpreter::opDefineFunction(Step &st) {
     if (auto *op = std::get_if<fmt::op::DefineFunction>(&a.operands)) {
         f->name = decodeStr(op->name, ver);
         for (const auto &p : op->params)
-            f->params.push_back({0, decodeStr(p, ver)});
+            f->params.push_back({0, m_heap.names().intern(decodeStr(p, ver))});
         size = op->codeSize;
     } else if (auto *op2 = std::get_if<fmt::op::DefineFunction2>(&a.operands)) {
         f->name = decodeStr(op2->name, ver);
         for (const auto &p : op2->params)
-            f->params.push_back({p.reg, decodeStr(p.name, ver)});
+            f->params.push_back({p.reg, m_heap.names().intern(decodeStr(p.name, ver))});
         f->isFunction2 = true;
         f->registerCount = op2->registerCount;
         f->flags = op2->flags;

@@ -1,5 +1,6 @@
 #include "swf/avm1/program.h"
 
+#include "swf/avm1/object.h"
 #include "swf/format/strings.h"
 
 #include <algorithm>
@@ -22,7 +23,18 @@ std::string decodeCodeString(const std::string &raw, int version) {
 Program::Program(std::vector<std::uint8_t> bytes, int version)
     : m_bytes(std::move(bytes)), m_version(version) {}
 
-std::size_t Program::decode(std::size_t maxCached) {
+namespace {
+// Code strings up to this length are interned: longer ones are text, not names.
+constexpr std::size_t kMaxInternedLength = 256;
+
+Value codeString(std::string text, NameTable *names) {
+    if (!names || text.empty() || text.size() > kMaxInternedLength)
+        return Value(std::move(text));
+    return Value(names->intern(text).get());
+}
+} // namespace
+
+std::size_t Program::decode(std::size_t maxCached, NameTable *names) {
     if (m_decoded)
         return 0;
     m_decoded = true;
@@ -43,7 +55,7 @@ std::size_t Program::decode(std::size_t maxCached) {
             for (const fmt::PushValue &pv : push->values) {
                 switch (pv.type) {
                 case T::String:
-                    m_values.emplace_back(decodeCodeString(pv.string, m_version));
+                    m_values.push_back(codeString(decodeCodeString(pv.string, m_version), names));
                     break;
                 case T::Float:
                 case T::Double:
@@ -72,7 +84,7 @@ std::size_t Program::decode(std::size_t maxCached) {
             auto pool = std::make_shared<std::vector<Value>>();
             pool->reserve(cp->strings.size());
             for (const std::string &str : cp->strings)
-                pool->emplace_back(decodeCodeString(str, m_version));
+                pool->push_back(codeString(decodeCodeString(str, m_version), names));
             op.pool = std::move(pool);
         }
         pos = a.next();

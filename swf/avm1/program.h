@@ -35,8 +35,9 @@ public:
 
     // Decodes the records one after another from the start; the first malformed record ends the
     // table (what lies beyond is decoded when a jump reaches it). Blocks larger than `maxCached`
-    // are not kept decoded. Returns the bytes of memory the table takes.
-    std::size_t decode(std::size_t maxCached);
+    // are not kept decoded. Strings of the code (pushed, pooled) are names of `names` when given,
+    // so lookups with them compare records. Returns the bytes of memory the table takes.
+    std::size_t decode(std::size_t maxCached, NameTable *names = nullptr);
     bool decoded() const { return m_decoded; }
     // The record starting at `offset`, or npos when no kept record starts there.
     std::size_t find(std::uint32_t offset) const;

@@ -19,7 +19,8 @@ Value Value::concat(const Value &left, std::string_view right) {
     out.m_type = Type::String;
     out.m_length = static_cast<std::uint32_t>(l.size() + right.size());
     Text *t = left.isString() ? left.m_text : nullptr;
-    if (t && t->text.size() == l.size() && t->text.capacity() - t->text.size() >= right.size()) {
+    if (t && !t->interned && t->text.size() == l.size() &&
+        t->text.capacity() - t->text.size() >= right.size()) {
         t->text.append(right); // within capacity: no byte of a shared view moves
         ++t->refs;
         out.m_text = t;
@@ -28,7 +29,7 @@ Value Value::concat(const Value &left, std::string_view right) {
     std::string text;
     text.reserve(std::max<std::size_t>(out.m_length, l.size() * 2));
     text.append(l).append(right);
-    out.m_text = new Text{1, std::move(text)};
+    out.m_text = new Text{1, false, std::move(text)};
     return out;
 }
 

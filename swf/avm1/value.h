@@ -10,6 +10,28 @@
 namespace swf::avm1 {
 
 class Object;
+class NameTable;
+
+// The counted text block string values share (see Value). A block of an interned name is a Name.
+struct TextBlock {
+    std::uint32_t refs;
+    bool interned = false;
+    std::string text;
+};
+
+// A property name interned in its heap's table (object.h): one record per distinct text, which
+// knows the form case-insensitive objects compare (`folded`, the record of the folded text; the
+// record itself when the text is folded already). String values made from a name share its block,
+// so a lookup with such a value finds the record without hashing the text again. The text of a
+// name never changes (appends to it make a new block).
+struct Name : TextBlock {
+    NameTable *table = nullptr; // nullptr when the name is in no table (or the table is gone)
+    Name *folded = nullptr;     // counted by this name unless it is this name
+    std::uint32_t hash = 0;     // of the text
+    bool plain = false;         // no path separator ('/', ':', '.') in the text: no variable path
+};
+// Frees a name whose last reference went (and takes it out of its table).
+void destroyName(Name *n) noexcept;
 
 enum class Type : std::uint8_t { Undefined, Null, Boolean, Number, String, Object };
 
@@ -22,10 +44,17 @@ public:
     Value(int n) : m_type(Type::Number), m_number(n) {}
     Value(std::string s)
         : m_type(Type::String), m_length(static_cast<std::uint32_t>(s.size())),
-          m_text(s.empty() ? nullptr : new Text{1, std::move(s)}) {}
+          m_text(s.empty() ? nullptr : new Text{1, false, std::move(s)}) {}
     Value(std::string_view s)
         : m_type(Type::String), m_length(static_cast<std::uint32_t>(s.size())),
-          m_text(s.empty() ? nullptr : new Text{1, std::string(s)}) {}
+          m_text(s.empty() ? nullptr : new Text{1, false, std::string(s)}) {}
+    // A string value sharing the block of an interned name (the empty name has none).
+    explicit Value(Name *n)
+        : m_type(Type::String), m_length(n ? static_cast<std::uint32_t>(n->text.size()) : 0),
+          m_text(n && !n->text.empty() ? n : nullptr) {
+        if (m_text)
+            ++m_text->refs;
+    }
     Value(const char *s) : Value(std::string_view(s)) {}
     Value(Object *o) : m_type(o ? Type::Object : Type::Null), m_object(o) {}
     Value(const Value &o) : m_type(o.m_type), m_hole(o.m_hole), m_length(o.m_length) {
@@ -101,6 +130,12 @@ public:
     // block; otherwise the result gets a new block with room to grow. Either way an append costs
     // the appended characters, not the whole text, most of the time.
     static Value concat(const Value &left, std::string_view right);
+    // The interned name whose block this string value shares, if any.
+    const Name *name() const {
+        return m_type == Type::String && m_text && m_text->interned && m_length == m_text->text.size()
+                   ? static_cast<const Name *>(m_text)
+                   : nullptr;
+    }
     Object *object() const { return m_type == Type::Object ? m_object : nullptr; }
 
 private:
@@ -109,17 +144,18 @@ private:
     // m_length characters; appends may extend the block past them (concat). Values belong to one
     // interpreter and never cross threads, so the count is a plain integer. The empty string
     // has no block.
-    struct Text {
-        std::uint32_t refs;
-        std::string text;
-    };
+    using Text = TextBlock;
     // The payload's bytes, whichever member is live.
     void copyPayload(const Value &o) noexcept {
         std::memcpy(static_cast<void *>(&m_number), &o.m_number, sizeof m_number);
     }
     void release() noexcept {
-        if (m_type == Type::String && m_text && --m_text->refs == 0)
-            delete m_text;
+        if (m_type == Type::String && m_text && --m_text->refs == 0) {
+            if (m_text->interned)
+                destroyName(static_cast<Name *>(m_text));
+            else
+                delete m_text;
+        }
     }
 
     Type m_type = Type::Undefined;

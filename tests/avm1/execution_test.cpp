@@ -3,10 +3,12 @@
 #include "display/loaded_movie.h"
 #include "fixtures/avm1_assembler.h"
 #include "fixtures/movie_builder.h"
+#include "swf/avm1/interpreter.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 using fixtures::Avm1Assembler;
 using fixtures::MovieBuilder;
@@ -484,6 +486,197 @@ TEST(Execution, OperatorConversions) {
     };
     for (const Case &c : cases)
         EXPECT_EQ(run(c.version, c.script), c.traces) << c.what;
+}
+
+// Names compare without case up to SWF 6 and with it from SWF 7, whether they come from the code
+// (pushed, pooled, parameters) or are made by the script.
+TEST(Execution, NamesAndTheirCase) {
+    // o = {} and o[name] = 1 with the name from the constant pool.
+    auto objectWith = [](Avm1Assembler &a, const char *name) {
+        a.constants({"o", name});
+        a.pushConstant(0).pushInt(0).op(Code::InitObject).op(Code::SetVariable);
+        get(a, "o").pushConstant(1).pushInt(1).op(Code::SetMember);
+    };
+    // trace(o[left + right]), a name the script makes.
+    auto traceMade = [](Avm1Assembler &a, const char *left, const char *right) {
+        get(a, "o").push(left).push(right).op(Code::Add2).op(Code::GetMember).op(Code::Trace);
+    };
+    // The names of o in for..in order.
+    auto traceKeys = [](Avm1Assembler &a) {
+        get(a, "o").op(Code::Enumerate2);
+        a.label("next").storeRegister(0).pushNull().op(Code::Equals2).branchIf("done");
+        a.pushRegister(0).op(Code::Trace).jump("next").label("done");
+    };
+    auto manySlots = [](Avm1Assembler &a) {
+        a.push("o").pushInt(0).op(Code::InitObject).op(Code::SetVariable);
+        for (int i = 0; i < 12; ++i)
+            get(a, "o").push("Slot" + std::to_string(i)).pushInt(i).op(Code::SetMember);
+    };
+    auto param = [](Avm1Assembler &a) {
+        a.beginFunction("f", {"Arg"});
+        get(a, "arg").op(Code::Trace).endFunction();
+        a.pushInt(3).pushInt(1).push("f").op(Code::CallFunction).op(Code::Pop);
+    };
+    auto respelled = [&](Avm1Assembler &a) {
+        objectWith(a, "Foo");
+        get(a, "o").push("FOO").pushInt(2).op(Code::SetMember);
+        traceMade(a, "f", "oo");
+        traceKeys(a);
+    };
+    const std::vector<Case> cases = {
+        {"a pooled name and a pushed one of other case: the same name in SWF 6",
+         [&](Avm1Assembler &a) {
+             objectWith(a, "Foo");
+             get(a, "o").push("fOO").op(Code::GetMember).op(Code::Trace);
+             get(a, "o").push("Foo").op(Code::GetMember).op(Code::Trace);
+         },
+         {"1", "1"}},
+        {"a pooled name and a pushed one of other case: two names in SWF 7",
+         [&](Avm1Assembler &a) {
+             objectWith(a, "Foo");
+             get(a, "o").push("fOO").op(Code::GetMember).op(Code::Trace);
+             get(a, "o").push("Foo").op(Code::GetMember).op(Code::Trace);
+         },
+         {"undefined", "1"},
+         7},
+        {"a name made by the script finds the slot a pooled name made (SWF 6)",
+         [&](Avm1Assembler &a) {
+             objectWith(a, "p1");
+             traceMade(a, "p", "1");
+             traceMade(a, "P", "1");
+         },
+         {"1", "1"}},
+        {"a name made by the script finds the slot a pooled name made (SWF 7)",
+         [&](Avm1Assembler &a) {
+             objectWith(a, "p1");
+             traceMade(a, "p", "1");
+             traceMade(a, "P", "1");
+         },
+         {"1", "undefined"},
+         7},
+        {"letters beyond ASCII fold in SWF 6",
+         [&](Avm1Assembler &a) {
+             objectWith(a, "x\xC3\x84");
+             traceMade(a, "x", "\xC3\xA4");
+         },
+         {"1"}},
+        {"letters beyond ASCII keep their case in SWF 7",
+         [&](Avm1Assembler &a) {
+             objectWith(a, "x\xC3\x84");
+             traceMade(a, "x", "\xC3\xA4");
+             traceMade(a, "x", "\xC3\x84");
+         },
+         {"undefined", "1"},
+         7},
+        {"a slot keeps the spelling of the name that made it when another case writes it",
+         respelled,
+         {"2", "Foo"}},
+        {"the same names are two slots in SWF 7", respelled, {"undefined", "FOO", "Foo"}, 7},
+        {"an object with many slots finds them by names of any case (SWF 6)",
+         [&](Avm1Assembler &a) {
+             manySlots(a);
+             traceMade(a, "slot", "7");
+             get(a, "o").push("SLOT11").op(Code::GetMember).op(Code::Trace);
+         },
+         {"7", "11"}},
+        {"an object with many slots finds them by names of their case (SWF 7)",
+         [&](Avm1Assembler &a) {
+             manySlots(a);
+             traceMade(a, "slot", "7");
+             traceMade(a, "Slot", "7");
+             get(a, "o").push("SLOT11").op(Code::GetMember).op(Code::Trace);
+         },
+         {"undefined", "7", "undefined"},
+         7},
+        {"a parameter is read by its name in another case in SWF 6", param, {"3"}},
+        {"a parameter is read by its name in its own case only in SWF 7", param, {"undefined"}, 7},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(run(c.version, c.script), c.traces) << c.what;
+}
+
+// A movie that makes ever new names keeps in its table only the names something still uses.
+TEST(Execution, NamesNoLongerUsedLeaveTheTable) {
+    // For i below n: o["n" + i] = i, then deleted; a local "v" + i in a call; a read of "q" + i.
+    auto namesAfter = [](int n) {
+        MovieBuilder mb(6);
+        Avm1Assembler a;
+        a.push("o").pushInt(0).op(Code::InitObject).op(Code::SetVariable);
+        a.beginFunction("f", {"k"});
+        a.push("v");
+        get(a, "k").op(Code::Add2).pushInt(1).op(Code::DefineLocal);
+        a.endFunction();
+        a.setVar("i", 0);
+        a.label("loop");
+        get(a, "i").pushInt(n).op(Code::Less2).op(Code::Not).branchIf("done");
+        get(a, "o").push("n");
+        get(a, "i").op(Code::Add2);
+        get(a, "i").op(Code::SetMember);
+        get(a, "o").push("n");
+        get(a, "i").op(Code::Add2).op(Code::Delete).op(Code::Pop);
+        get(a, "i").pushInt(1).push("f").op(Code::CallFunction).op(Code::Pop);
+        get(a, "o").push("q");
+        get(a, "i").op(Code::Add2).op(Code::GetMember).op(Code::Pop);
+        a.push("i");
+        get(a, "i").op(Code::Increment).op(Code::SetVariable);
+        a.jump("loop");
+        a.label("done");
+        a.trace("done");
+        mb.doAction(a.bytes());
+        mb.showFrame();
+        LoadedMovie m(mb.bytes());
+        EXPECT_EQ(m.traces, std::vector<std::string>{"done"});
+        return m.player.vm()->heap().names().size();
+    };
+    const std::size_t few = namesAfter(10);
+    const std::size_t many = namesAfter(3000);
+    EXPECT_GT(few, 0u);
+    EXPECT_LE(many, few + 16);
+}
+
+// Thousands of names made, half of them deleted in between, the rest found again; then all gone.
+TEST(Execution, ManyNamesComeAndGo) {
+    // for (i = from; i < to; i += step) body
+    auto loop = [](Avm1Assembler &a, const std::string &label, int from, int to, int step,
+                   const std::function<void()> &body) {
+        a.setVar("i", from);
+        a.label(label);
+        get(a, "i").pushInt(to).op(Code::Less2).op(Code::Not).branchIf(label + " done");
+        body();
+        a.push("i");
+        get(a, "i").pushInt(step).op(Code::Add2).op(Code::SetVariable);
+        a.jump(label).label(label + " done");
+    };
+    auto name = [](Avm1Assembler &a) -> Avm1Assembler & {
+        get(a, "o").push("n");
+        return get(a, "i").op(Code::Add2);
+    };
+    auto namesAfter = [&](bool deleteAll) {
+        MovieBuilder mb(6);
+        Avm1Assembler a;
+        a.push("o").pushInt(0).op(Code::InitObject).op(Code::SetVariable);
+        a.setVar("sum", 0);
+        loop(a, "make", 0, 600, 1, [&] {
+            name(a);
+            get(a, "i").op(Code::SetMember);
+        });
+        loop(a, "odd", 1, 600, 2, [&] { name(a).op(Code::Delete).op(Code::Pop); });
+        loop(a, "even", 0, 600, 2, [&] {
+            a.push("sum");
+            get(a, "sum");
+            name(a).op(Code::GetMember).op(Code::Add2).op(Code::SetVariable);
+        });
+        get(a, "sum").op(Code::Trace);
+        get(a, "o").push("n599").op(Code::GetMember).op(Code::Trace);
+        if (deleteAll)
+            loop(a, "rest", 0, 600, 2, [&] { name(a).op(Code::Delete).op(Code::Pop); });
+        mb.doAction(a.bytes());
+        mb.showFrame();
+        LoadedMovie m(mb.bytes());
+        EXPECT_EQ(m.traces, (std::vector<std::string>{"89700", "undefined"}));
+        return m.player.vm()->heap().names().size();
+    };
+    EXPECT_LE(namesAfter(true) + 250, namesAfter(false));
 }
 
 TEST(Execution, VariablesAndTargets) {
