@@ -698,11 +698,21 @@ bool Interpreter::findInScopes(Activation &act, std::string_view name, Value &ou
 }
 
 void Interpreter::assignVariable(Activation &act, std::string_view name, const Value &v) {
+    // The outermost clip of the chain is the timeline; a clip further in was given to `with`
+    // and, like any with object, only takes a variable it has.
+    std::size_t timeline = act.scope.size();
+    for (std::size_t i = 0; i < act.scope.size(); ++i)
+        if (act.scope[i] && act.scope[i]->asStage()) {
+            timeline = i;
+            break;
+        }
     for (std::size_t i = act.scope.size(); i-- > 0;) {
         StageObject *s = act.scope[i] ? act.scope[i]->asStage() : nullptr;
         Object *o = scopeObject(act, i);
         if (!o)
             continue;
+        if (s && i != timeline && static_cast<int>(i) != act.targetScope)
+            s = nullptr;
         if (s || o == m_global) {
             if (o == m_global)
                 break;

@@ -567,6 +567,22 @@ TEST(Execution, VariablesAndTargets) {
              get(a, "v").op(Code::Trace);
          },
          {"1", "2"}},
+        {"a clip given to with takes only the variables and properties it has; others go to the timeline",
+         [&](Avm1Assembler &a) {
+             makeClip(a, "c");
+             get(a, "c").push("own").pushInt(1).op(Code::SetMember);
+             get(a, "c").beginWith();
+             a.push("own").pushInt(2).op(Code::SetVariable);
+             a.push("fresh").pushInt(3).op(Code::SetVariable);
+             a.push("_y").pushInt(4).op(Code::SetVariable);
+             a.endWith();
+             get(a, "c").push("own").op(Code::GetMember).op(Code::Trace);
+             get(a, "c").push("fresh").op(Code::GetMember).op(Code::TypeOf).op(Code::Trace);
+             get(a, "fresh").op(Code::Trace);
+             get(a, "c").push("_y").op(Code::GetMember).op(Code::Trace);
+             get(a, "_y").op(Code::Trace);
+         },
+         {"2", "undefined", "3", "4", "0"}},
         {"delete in a with block removes the name from the first scope that holds it itself",
          [&](Avm1Assembler &a) {
              a.setVar("v", 0);
