@@ -1246,10 +1246,30 @@ void MovieClip::localBounds(double &x0, double &y0, double &x1, double &y1) cons
         unionRect(x0, y0, x1, y1, a0, b0, a1, b1);
     }
     if (!drawing.empty()) {
-        for (const DrawCommand &d : drawing)
-            if (d.kind == DrawCommand::MoveTo || d.kind == DrawCommand::LineTo ||
-                d.kind == DrawCommand::CurveTo)
-                unionRect(x0, y0, x1, y1, d.x * 20, d.y * 20, d.x * 20, d.y * 20);
+        // A stroked segment reaches half the line's thickness past its ends (a hairline and no
+        // line reach nothing).
+        double half = 0, px = 0, py = 0;
+        for (const DrawCommand &d : drawing) {
+            switch (d.kind) {
+            case DrawCommand::LineStyle:
+                half = d.width > 0 ? std::min(d.width, 255.0) * 10 : 0;
+                break;
+            case DrawCommand::LineTo:
+            case DrawCommand::CurveTo:
+                if (half > 0)
+                    unionRect(x0, y0, x1, y1, px * 20 - half, py * 20 - half, px * 20 + half, py * 20 + half);
+                [[fallthrough]];
+            case DrawCommand::MoveTo: {
+                const double h = d.kind == DrawCommand::MoveTo ? 0 : half;
+                unionRect(x0, y0, x1, y1, d.x * 20 - h, d.y * 20 - h, d.x * 20 + h, d.y * 20 + h);
+                px = d.x;
+                py = d.y;
+                break;
+            }
+            default:
+                break;
+            }
+        }
     }
 }
 

@@ -177,3 +177,36 @@ TEST(ClipMethods, FieldsMeasureTheirLinesWithTheHostsMeasure) {
     ASSERT_FALSE(faces.empty());
     EXPECT_EQ(faces.front(), "Times New Roman 12");
 }
+
+TEST(ClipMethods, GetBoundsInTheClipsOwnOrAnotherClipsCoordinates) {
+    // A 2-pixel line from (0, 0) to (10, 0) reaches a pixel past its ends; the clip sits at
+    // (30, 10) at twice the width. A clip with nothing in it has the same far corner everywhere.
+    const auto traces = scriptTraces(6, [&](Avm1Assembler &a) {
+        emptyClip(a, "a", 1);
+        emptyClip(a, "e", 2);
+        callMethod(a, "a", "lineStyle", 1, [](Avm1Assembler &a) { a.pushInt(2); });
+        callMethod(a, "a", "moveTo", 2, [](Avm1Assembler &a) { a.pushInt(0).pushInt(0); });
+        callMethod(a, "a", "lineTo", 2, [](Avm1Assembler &a) { a.pushInt(0).pushInt(10); });
+        a.push("a").op(Code::GetVariable).push("_x").pushInt(30).op(Code::SetMember);
+        a.push("a").op(Code::GetVariable).push("_y").pushInt(10).op(Code::SetMember);
+        a.push("a").op(Code::GetVariable).push("_xscale").pushInt(200).op(Code::SetMember);
+        auto bounds = [&](const char *clip, const char *space) {
+            a.push("b");
+            if (space)
+                a.push(space).op(Code::GetVariable);
+            a.pushInt(space ? 1 : 0).push(clip).op(Code::GetVariable).push("getBounds").op(Code::CallMethod);
+            a.op(Code::SetVariable);
+            for (const char *edge : {"xMin", "xMax", "yMin", "yMax"})
+                a.push("b").op(Code::GetVariable).push(edge).op(Code::GetMember).op(Code::Trace);
+        };
+        bounds("a", nullptr);
+        bounds("a", "_root");
+        bounds("a", "a");
+        bounds("e", "_root");
+        a.push("a").op(Code::GetVariable).push("_width").op(Code::GetMember).op(Code::Trace);
+    });
+    const std::vector<std::string> expected = {
+        "-1", "11", "-1", "1",          "28",         "52",         "9",          "11", "-1",
+        "11", "-1", "1",  "6710886.35", "6710886.35", "6710886.35", "6710886.35", "24"};
+    EXPECT_EQ(traces, expected);
+}

@@ -390,14 +390,43 @@ void Player::installMovieClipClass() {
     vm.setMethod(mc, "getBytesTotal", [player](Interpreter &, const Value &, Args) {
         return Value(static_cast<double>(player->swfBytes().size()));
     });
-    vm.setMethod(mc, "getBounds", [](Interpreter &vm, const Value &t, Args) {
+    vm.setMethod(mc, "getBounds", [](Interpreter &vm, const Value &t, Args a) {
         DisplayObject *d = thisDisplay(vm, t);
         if (!d)
             return Value();
         double x0, y0, x1, y1;
         d->localBounds(x0, y0, x1, y1);
-        if (x0 > x1)
-            x0 = y0 = x1 = y1 = 6710886.4 * 20;
+        DisplayObject *space = a.size() > 0 ? thisDisplay(vm, a[0]) : nullptr;
+        if (x0 > x1) {
+            // Nothing drawn: every edge is the largest twip count a 28-bit coordinate holds.
+            x0 = y0 = x1 = y1 = 0x7FFFFFF;
+        } else if (space && space != d) {
+            // The box of the clip's own bounds as seen in the other clip's coordinates: up to
+            // the stage through this clip's matrices, then down through the other's.
+            Transform toStage, spaceToStage;
+            for (DisplayObject *o = d; o && o->parent(); o = o->parent())
+                toStage = o->transform() * toStage;
+            for (DisplayObject *o = space; o && o->parent(); o = o->parent())
+                spaceToStage = o->transform() * spaceToStage;
+            const Transform &m = spaceToStage;
+            const double det = m.a * m.d - m.c * m.b;
+            if (det != 0) {
+                const double cx[4] = {x0, x1, x0, x1}, cy[4] = {y0, y0, y1, y1};
+                double px[4], py[4];
+                for (int k = 0; k < 4; ++k) {
+                    double sx, sy;
+                    toStage.map(cx[k], cy[k], sx, sy);
+                    const double dx = sx - m.tx, dy = sy - m.ty;
+                    px[k] = (m.d * dx - m.c * dy) / det;
+                    py[k] = (-m.b * dx + m.a * dy) / det;
+                }
+                // The player keeps the box in whole twips.
+                x0 = std::round(*std::min_element(px, px + 4));
+                x1 = std::round(*std::max_element(px, px + 4));
+                y0 = std::round(*std::min_element(py, py + 4));
+                y1 = std::round(*std::max_element(py, py + 4));
+            }
+        }
         Object *r = vm.newObject();
         r->setOwn("xMin", Value(x0 / 20));
         r->setOwn("xMax", Value(x1 / 20));
