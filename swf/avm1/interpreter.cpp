@@ -21,8 +21,14 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 constexpr std::size_t kMaxPathName = 127;
 
-bool levelNumber(std::string_view s, int &n) {
-    if (s.size() <= 6 || !iequals(s.substr(0, 6), "_level"))
+// A name the player reads itself (this, _root, _levelN, length, ...): any case up to SWF 6, the
+// exact spelling from SWF 7, where every name is case sensitive.
+bool isKeyword(std::string_view name, std::string_view keyword, bool caseSensitive) {
+    return caseSensitive ? name == keyword : iequals(name, keyword);
+}
+
+bool levelNumber(std::string_view s, int &n, bool caseSensitive) {
+    if (s.size() <= 6 || !isKeyword(s.substr(0, 6), "_level", caseSensitive))
         return false;
     n = 0;
     for (char c : s.substr(6)) {
@@ -194,7 +200,7 @@ Value Interpreter::getMember(const Value &objv, std::string_view name) {
             Object *box = toObject(objv);
             return box ? getMember(Value(box), name) : Value();
         }
-        if (name.size() == 6 && iequals(name, "length"))
+        if (name.size() == 6 && isKeyword(name, "length", m_heap.caseSensitive()))
             return Value(static_cast<double>(stringLength(objv.string(), m_version)));
         o = m_protos.string;
         break;
@@ -464,16 +470,17 @@ Object *Interpreter::resolvePathIn(Activation *act, std::string_view path, Stage
         }
         StageObject *s = cur->asStage();
         int lvl;
-        if (elem == ".." || iequals(elem, "_parent")) {
+        const bool cs = m_heap.caseSensitive();
+        if (elem == ".." || isKeyword(elem, "_parent", cs)) {
             cur = s ? static_cast<Object *>(s->scriptParent()) : nullptr;
-        } else if (iequals(elem, "_root")) {
+        } else if (isKeyword(elem, "_root", cs)) {
             cur = s ? static_cast<Object *>(s->scriptRoot()) : nullptr;
-        } else if (iequals(elem, "this")) {
+        } else if (isKeyword(elem, "this", cs)) {
             if (first && act)
                 cur = act->thisObj;
-        } else if (iequals(elem, "_global")) {
+        } else if (isKeyword(elem, "_global", cs)) {
             cur = m_global;
-        } else if (levelNumber(elem, lvl)) {
+        } else if (levelNumber(elem, lvl, cs)) {
             cur = m_host.levelClip(lvl);
         } else {
             Object *next = nullptr;
@@ -648,18 +655,19 @@ Object *Interpreter::scopeObject(Activation &act, std::size_t index) {
 Value Interpreter::lookupVariable(Activation &act, std::string_view name, Object **holder) {
     if (!name.empty() && (name[0] == '_' || name[0] == 't' || name[0] == 'T')) {
         int lvl;
-        if (iequals(name, "this"))
+        const bool cs = m_heap.caseSensitive();
+        if (isKeyword(name, "this", cs))
             return thisVariable(act);
-        if (iequals(name, "_global") && m_version >= 6)
+        if (isKeyword(name, "_global", cs) && m_version >= 6)
             return Value(m_global);
         StageObject *t = act.target ? act.target : act.baseClip;
-        if (iequals(name, "_root"))
+        if (isKeyword(name, "_root", cs))
             return t ? Value(static_cast<Object *>(t->scriptRoot())) : Value();
-        if (iequals(name, "_parent")) {
+        if (isKeyword(name, "_parent", cs)) {
             StageObject *p = t ? t->scriptParent() : nullptr;
             return p ? Value(static_cast<Object *>(p)) : Value();
         }
-        if (levelNumber(name, lvl)) {
+        if (levelNumber(name, lvl, cs)) {
             // A variable of that name in the scopes below _global hides the level; a clip of that
             // name does not.
             if (Value v; findInScopes(act, name, v, holder, false))

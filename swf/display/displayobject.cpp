@@ -384,12 +384,12 @@ bool DisplayObject::getSpecial(avm1::Interpreter &vm, std::string_view name, Val
         return true;
     }
     if (!name.empty() && name[0] == '_') {
-        if (iequals(name, "_parent")) {
+        if (clipKeyword(name, "_parent")) {
             avm1::StageObject *p = scriptParent();
             out = p ? Value(static_cast<avm1::Object *>(p)) : Value();
             return true;
         }
-        if (iequals(name, "_root")) {
+        if (clipKeyword(name, "_root")) {
             out = Value(static_cast<avm1::Object *>(scriptRoot()));
             return true;
         }
@@ -406,7 +406,13 @@ bool DisplayObject::setSpecial(avm1::Interpreter &vm, std::string_view name, con
 }
 
 bool DisplayObject::hasSpecial(std::string_view name) const {
-    return propertyIndex(name) >= 0 || iequals(name, "_parent") || iequals(name, "_root");
+    return propertyIndex(name) >= 0 || clipKeyword(name, "_parent") || clipKeyword(name, "_root");
+}
+
+// _parent and _root are names, not properties of the GetProperty table: from SWF 7 only their
+// exact spelling reaches them.
+bool DisplayObject::clipKeyword(std::string_view name, std::string_view keyword) const {
+    return caseSensitive() ? name == keyword : iequals(name, keyword);
 }
 
 void DisplayObject::setMask(DisplayObject *mask) {

@@ -86,6 +86,7 @@ public:
     bool getSpecial(avm1::Interpreter &vm, std::string_view name, avm1::Value &out) override;
     bool setSpecial(avm1::Interpreter &vm, std::string_view name, const avm1::Value &v) override;
     bool hasSpecial(std::string_view name) const override;
+    bool clipKeyword(std::string_view name, std::string_view keyword) const;
     void markChildren(avm1::Heap &heap) override;
     // Reading a display property first brings what the object lays out up to date.
     virtual void updateLayout() {}

@@ -567,6 +567,27 @@ TEST(Execution, VariablesAndTargets) {
              get(a, "v").op(Code::Trace);
          },
          {"1", "2"}},
+        {"from SWF 7 this, _root, _parent, _global, _levelN and a string's length need their exact spelling",
+         [&](Avm1Assembler &a) {
+             makeClip(a, "c");
+             for (const char *name :
+                  {"THIS", "_Root", "_GLOBAL", "_Level0", "c._PARENT", "_ROOT.c", "_root.c._parent"})
+                 get(a, name).op(Code::Trace);
+             a.push("abc").push("LENGTH").op(Code::GetMember).op(Code::Trace);
+             a.push("abc").push("length").op(Code::GetMember).op(Code::Trace);
+             get(a, "c").push("_X").op(Code::GetMember).op(Code::Trace);
+         },
+         {"undefined", "undefined", "undefined", "undefined", "undefined", "undefined", "_level0",
+          "undefined", "3", "0"},
+         7},
+        {"up to SWF 6 those names are found in any case",
+         [&](Avm1Assembler &a) {
+             makeClip(a, "c");
+             for (const char *name : {"THIS", "_Root", "_Level0", "c._PARENT", "_ROOT.c"})
+                 get(a, name).op(Code::Trace);
+             a.push("abc").push("LENGTH").op(Code::GetMember).op(Code::Trace);
+         },
+         {"_level0", "_level0", "_level0", "_level0", "_level0.c", "3"}},
         {"a clip given to with takes only the variables and properties it has; others go to the timeline",
          [&](Avm1Assembler &a) {
              makeClip(a, "c");
