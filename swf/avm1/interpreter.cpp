@@ -181,7 +181,16 @@ StageObject *Interpreter::liveClip(StageObject *clip) {
     StageObject *parent = clip->stageParent();
     std::string path = parent ? parent->dotPath() + "." + clip->placedName() : clip->dotPath();
     Object *o = resolvePathIn(nullptr, path, nullptr);
-    return o ? o->asStage() : nullptr;
+    // The path may reach a variable that holds a removed clip (`var a = createEmptyMovieClip("a",
+    // ...)` keeps its own reference): a removed clip counts only while its parent still holds it
+    // (one that waits to unload).
+    StageObject *s = o ? o->asStage() : nullptr;
+    if (s && s->removed()) {
+        StageObject *p = s->stageParent();
+        if (!p || p->childByName(s->instanceName()) != s)
+            return nullptr;
+    }
+    return s;
 }
 
 Value Interpreter::getMember(const Value &objv, std::string_view name) {

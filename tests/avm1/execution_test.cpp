@@ -588,6 +588,22 @@ TEST(Execution, VariablesAndTargets) {
              a.push("abc").push("LENGTH").op(Code::GetMember).op(Code::Trace);
          },
          {"_level0", "_level0", "_level0", "_level0", "_level0.c", "3"}},
+        {"a removed clip kept in a variable of its own name reaches nothing",
+         [&](Avm1Assembler &a) {
+             a.push("c").pushInt(1).push("c").pushInt(2).push("createEmptyMovieClip").op(Code::CallFunction);
+             a.op(Code::SetVariable);
+             get(a, "c").push("v").pushInt(1).op(Code::SetMember);
+             a.pushInt(0)
+                 .push("c")
+                 .op(Code::GetVariable)
+                 .push("removeMovieClip")
+                 .op(Code::CallMethod)
+                 .op(Code::Pop);
+             get(a, "c").push("_name").op(Code::GetMember).op(Code::Trace);
+             get(a, "c").push("v").op(Code::GetMember).op(Code::Trace);
+             get(a, "c").op(Code::TypeOf).op(Code::Trace);
+         },
+         {"undefined", "undefined", "movieclip"}},
         {"a clip given to with takes only the variables and properties it has; others go to the timeline",
          [&](Avm1Assembler &a) {
              makeClip(a, "c");
