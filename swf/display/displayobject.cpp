@@ -212,7 +212,8 @@ Value DisplayObject::getProperty(avm1::Interpreter &vm, int index) {
         boundsInParent(x0, y0, x1, y1);
         if (x0 > x1)
             return Value(0);
-        return Value((index == 8 ? x1 - x0 : y1 - y0) / 20.0);
+        // The player measures the box in whole twips.
+        return Value((index == 8 ? std::round(x1) - std::round(x0) : std::round(y1) - std::round(y0)) / 20.0);
     }
     case 10:
         return Value(m_rotation);
@@ -314,10 +315,15 @@ void DisplayObject::setProperty(avm1::Interpreter &vm, int index, const Value &v
     case 9:
         if (num(n) && n >= 0) {
             double x0, y0, x1, y1;
+            // The scale grows by the ratio of the new size to the box the parent sees now (a
+            // rotated object does not end at that size); with no such box, to its own box. An
+            // object with nothing in it yet is scaled to nothing.
+            boundsInParent(x0, y0, x1, y1);
+            const double seen = x0 > x1 ? 0 : (index == 8 ? x1 - x0 : y1 - y0) / 20.0;
             localBounds(x0, y0, x1, y1);
-            // An object with nothing in it yet is scaled to nothing.
             const double size = x0 > x1 ? 0 : (index == 8 ? x1 - x0 : y1 - y0) / 20.0;
-            const double scale = size > 0 ? n / size * 100 : 0;
+            const double current = std::abs(index == 8 ? m_xscale : m_yscale);
+            const double scale = seen > 0 ? n / seen * current : size > 0 ? n / size * 100 : 0;
             if (index == 8)
                 m_xscale = scale;
             else

@@ -210,3 +210,32 @@ TEST(ClipMethods, GetBoundsInTheClipsOwnOrAnotherClipsCoordinates) {
         "11", "-1", "1",  "6710886.35", "6710886.35", "6710886.35", "6710886.35", "24"};
     EXPECT_EQ(traces, expected);
 }
+
+TEST(ClipMethods, SizesAreWholeTwipsAndSizingARotatedClipScalesByTheBoxItShows) {
+    const auto traces = scriptTraces(6, [&](Avm1Assembler &a) {
+        emptyClip(a, "a", 1);
+        square(a, "a", 0, 0, 100, 50);
+        auto set = [&](const char *p, double v) {
+            a.push("a").op(Code::GetVariable).push(p).push(v).op(Code::SetMember);
+        };
+        auto show = [&](const char *p) {
+            a.push("a").op(Code::GetVariable).push(p).op(Code::GetMember).op(Code::Trace);
+        };
+        // Turned by 30 degrees the box is 111.60254 by 93.30127 pixels: whole twips read back.
+        set("_rotation", 30);
+        show("_width");
+        show("_height");
+        // Turned by 90 degrees the box is 50 wide: twice that doubles the clip's own width, which
+        // the parent sees as height.
+        set("_rotation", 90);
+        set("_width", 100);
+        for (const char *p : {"_xscale", "_yscale", "_width", "_height"})
+            show(p);
+        // A flipped clip sized again keeps the size it was given.
+        set("_rotation", 0);
+        set("_xscale", -100);
+        set("_width", 50);
+        show("_width");
+    });
+    EXPECT_EQ(traces, (std::vector<std::string>{"111.6", "93.3", "200", "100", "50", "200", "50"}));
+}
