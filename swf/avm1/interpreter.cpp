@@ -1092,7 +1092,7 @@ Value Interpreter::construct(const Value &ctor, Args args) {
         obj = m_heap.make<Object>(protoV.isObject() ? protoV.object() : nullptr);
     }
     obj->setOwn("__constructor__", ctor, kDontEnum | kSwf6);
-    if (m_version <= 5 || !dynamic_cast<ScriptFunction *>(f))
+    if (m_version <= 6 || !dynamic_cast<ScriptFunction *>(f))
         obj->setOwn("constructor", ctor, kDontEnum);
     if (ScriptFunction *sf = dynamic_cast<ScriptFunction *>(f)) {
         callNested(*sf, Value(obj), args, protoV.object());

@@ -321,6 +321,26 @@ TEST(Execution, SuperPerVersion) {
     EXPECT_EQ(run(6, script), (std::vector<std::string>{"object", "[type Object]"}));
 }
 
+TEST(Execution, NewGivesTheObjectItsConstructorUpToSwf6) {
+    // function Base() {} function Sub() {} Sub extends Base; obj = new Sub();
+    // trace(obj.constructor == Sub); trace(obj.constructor == Base);
+    const Script script = [](Avm1Assembler &a) {
+        a.beginFunction("Base", {}).endFunction();
+        a.beginFunction("Sub", {}).endFunction();
+        get(a, "Sub");
+        get(a, "Base").op(Code::Extends);
+        a.push("obj").pushInt(0).push("Sub").op(Code::NewObject).op(Code::SetVariable);
+        for (const char *ctor : {"Sub", "Base"}) {
+            get(a, "obj").push("constructor").op(Code::GetMember);
+            get(a, ctor).op(Code::Equals2).op(Code::Trace);
+        }
+    };
+    // Up to SWF 6 the object has `constructor` of its own; from SWF 7 only __constructor__, and
+    // `constructor` is what the prototypes give.
+    EXPECT_EQ(run(6, script), (std::vector<std::string>{"true", "false"}));
+    EXPECT_EQ(run(7, script), (std::vector<std::string>{"false", "true"}));
+}
+
 TEST(Execution, SuperIsTwoLevelsAboveThis) {
     // function A() {} A.prototype.who = function () { trace("A"); };
     // function B() {} B extends A; function C() {} C extends B; x = new C();
