@@ -720,6 +720,22 @@ TEST(Classes, Number) {
              a.push("5").pushInt(1).push("Number").op(Code::CallFunction).op(Code::TypeOf).op(Code::Trace);
          },
          {"42", "number"}},
+        {"the constants of Math and Number can be neither deleted nor changed",
+         6,
+         [](Avm1Assembler &a) {
+             for (auto [cls, name] : {std::pair{"Math", "E"}, std::pair{"Number", "NaN"}}) {
+                 a.push(cls).op(Code::GetVariable).push(name).op(Code::Delete).op(Code::Trace);
+                 a.push(cls).op(Code::GetVariable).push(name).pushInt(3).op(Code::SetMember);
+                 a.push(cls)
+                     .op(Code::GetVariable)
+                     .push(name)
+                     .op(Code::GetMember)
+                     .pushInt(3)
+                     .op(Code::Equals2)
+                     .op(Code::Trace);
+             }
+         },
+         {"false", "false", "false", "false"}},
     });
 }
 
