@@ -88,6 +88,18 @@ void hasOwn(Avm1Assembler &a, const std::string &obj, const std::string &name) {
 
 TEST(Classes, Object) {
     check({
+        {"registerClass takes a symbol name and a class",
+         6,
+         [](Avm1Assembler &a) {
+             callMethod(a, "Object", "registerClass", 0, [](Avm1Assembler &) {});
+             a.op(Code::Trace);
+             callMethod(a, "Object", "registerClass", 1, [](Avm1Assembler &b) { b.push("sym"); });
+             a.op(Code::Trace);
+             callMethod(a, "Object", "registerClass", 2,
+                        [](Avm1Assembler &b) { b.push("Object").op(Code::GetVariable).push("sym"); });
+             a.op(Code::Trace);
+         },
+         {"false", "false", "true"}},
         {"__proto__ is an own property that cannot be enumerated or deleted",
          6,
          [](Avm1Assembler &a) {
