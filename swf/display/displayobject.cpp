@@ -314,6 +314,8 @@ void DisplayObject::setProperty(avm1::Interpreter &vm, int index, const Value &v
     case 8:
     case 9:
         if (num(n) && n >= 0) {
+            if (resizeBox(index == 8, n))
+                break;
             double x0, y0, x1, y1;
             // The scale grows by the ratio of the new size to the box the parent sees now (a
             // rotated object does not end at that size); with no such box, to its own box. An
@@ -691,6 +693,20 @@ void EditText::markChildren(avm1::Heap &heap) {
     DisplayObject::markChildren(heap);
     heap.mark(styleSheet);
     heap.mark(restrict);
+}
+
+// A field given a width or height takes it as its own size at its present scale: the text keeps
+// its size and is laid out again.
+bool EditText::resizeBox(bool horizontal, double px) {
+    const double scale = std::abs(horizontal ? m_xscale : m_yscale) / 100;
+    const double twips = toTwips(scale > 0 ? px / scale : px);
+    if (horizontal)
+        width = twips;
+    else
+        height = twips;
+    m_layoutValid = false;
+    m_player.markChanged();
+    return true;
 }
 
 void EditText::localBounds(double &x0, double &y0, double &x1, double &y1) const {

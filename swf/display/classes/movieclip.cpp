@@ -371,10 +371,11 @@ void Player::installMovieClipClass() {
             return Value();
         auto *tf = vm.heap().make<EditText>(*player, nullptr, vm.protos().textField);
         tf->m_name = vm.toString(arg(a, 0));
-        tf->m_transform.tx = std::round(vm.toNumber(arg(a, 2)) * 20);
-        tf->m_transform.ty = std::round(vm.toNumber(arg(a, 3)) * 20);
-        tf->width = std::round(vm.toNumber(arg(a, 4)) * 20);
-        tf->height = std::round(vm.toNumber(arg(a, 5)) * 20);
+        // The position and size are whole pixels.
+        tf->m_transform.tx = vm.toInt32(arg(a, 2)) * 20.0;
+        tf->m_transform.ty = vm.toInt32(arg(a, 3)) * 20.0;
+        tf->width = vm.toInt32(arg(a, 4)) * 20.0;
+        tf->height = vm.toInt32(arg(a, 5)) * 20.0;
         c->placeChild(tf, depthFromScript(vm.toInt32(arg(a, 1))));
         return Value(static_cast<Object *>(tf->scriptView()));
     });
