@@ -1274,26 +1274,42 @@ void MovieClip::localBounds(double &x0, double &y0, double &x1, double &y1) cons
         unionRect(x0, y0, x1, y1, a0, b0, a1, b1);
     }
     if (!drawing.empty()) {
-        // A stroked segment reaches half the line's thickness past its ends (a hairline and no
-        // line reach nothing).
+        // What the lines and curves cover, from the pen's place to their ends and through a
+        // curve's turning points; a stroke reaches half the line's thickness further (a hairline
+        // and no line reach nothing). A move alone draws nothing.
         double half = 0, px = 0, py = 0;
+        auto cover = [&](double x, double y) {
+            unionRect(x0, y0, x1, y1, x * 20 - half, y * 20 - half, x * 20 + half, y * 20 + half);
+        };
         for (const DrawCommand &d : drawing) {
             switch (d.kind) {
             case DrawCommand::LineStyle:
                 half = d.width > 0 ? std::min(d.width, 255.0) * 10 : 0;
                 break;
-            case DrawCommand::LineTo:
             case DrawCommand::CurveTo:
-                if (half > 0)
-                    unionRect(x0, y0, x1, y1, px * 20 - half, py * 20 - half, px * 20 + half, py * 20 + half);
+                // The extreme of a quadratic along each axis, where it lies within the curve.
+                for (int axis = 0; axis < 2; ++axis) {
+                    const double a = axis ? py : px, c = axis ? d.cy : d.cx, b = axis ? d.y : d.x;
+                    const double den = a - 2 * c + b;
+                    if (den == 0)
+                        continue;
+                    const double t = (a - c) / den;
+                    if (t > 0 && t < 1) {
+                        const double u = 1 - t;
+                        const double qx = u * u * px + 2 * u * t * d.cx + t * t * d.x;
+                        const double qy = u * u * py + 2 * u * t * d.cy + t * t * d.y;
+                        cover(qx, qy);
+                    }
+                }
                 [[fallthrough]];
-            case DrawCommand::MoveTo: {
-                const double h = d.kind == DrawCommand::MoveTo ? 0 : half;
-                unionRect(x0, y0, x1, y1, d.x * 20 - h, d.y * 20 - h, d.x * 20 + h, d.y * 20 + h);
+            case DrawCommand::LineTo:
+                cover(px, py);
+                cover(d.x, d.y);
+                [[fallthrough]];
+            case DrawCommand::MoveTo:
                 px = d.x;
                 py = d.y;
                 break;
-            }
             default:
                 break;
             }

@@ -239,3 +239,22 @@ TEST(ClipMethods, SizesAreWholeTwipsAndSizingARotatedClipScalesByTheBoxItShows) 
     });
     EXPECT_EQ(traces, (std::vector<std::string>{"111.6", "93.3", "200", "100", "50", "200", "50"}));
 }
+
+TEST(ClipMethods, DrawnBoundsFollowCurvesAndIgnoreAMoveAlone) {
+    const auto traces = scriptTraces(6, [&](Avm1Assembler &a) {
+        emptyClip(a, "a", 1);
+        emptyClip(a, "b", 2);
+        // A curve from (0, 0) to (100, 0) pulled towards (50, 100) rises to 50.
+        callMethod(a, "a", "moveTo", 2, [](Avm1Assembler &a) { a.pushInt(0).pushInt(0); });
+        callMethod(a, "a", "curveTo", 4,
+                   [](Avm1Assembler &a) { a.pushInt(0).pushInt(100).pushInt(100).pushInt(50); });
+        callMethod(a, "b", "moveTo", 2, [](Avm1Assembler &a) { a.pushInt(5).pushInt(5); });
+        for (const char *clip : {"a", "b"}) {
+            a.push("r").pushInt(0).push(clip).op(Code::GetVariable).push("getBounds").op(Code::CallMethod);
+            a.op(Code::SetVariable);
+            for (const char *edge : {"yMin", "yMax"})
+                a.push("r").op(Code::GetVariable).push(edge).op(Code::GetMember).op(Code::Trace);
+        }
+    });
+    EXPECT_EQ(traces, (std::vector<std::string>{"0", "50", "6710886.35", "6710886.35"}));
+}
