@@ -21,8 +21,14 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 constexpr std::size_t kMaxPathName = 127;
 
-bool levelNumber(std::string_view s, int &n) {
-    if (s.size() <= 6 || !iequals(s.substr(0, 6), "_level"))
+// A name the player reads itself (this, _root, _levelN, length, ...): any case up to SWF 6, the
+// exact spelling from SWF 7, where every name is case sensitive.
+bool isKeyword(std::string_view name, std::string_view keyword, bool caseSensitive) {
+    return caseSensitive ? name == keyword : iequals(name, keyword);
+}
+
+bool levelNumber(std::string_view s, int &n, bool caseSensitive) {
+    if (s.size() <= 6 || !isKeyword(s.substr(0, 6), "_level", caseSensitive))
         return false;
     n = 0;
     for (char c : s.substr(6)) {
@@ -179,7 +185,16 @@ StageObject *Interpreter::liveClip(StageObject *clip) {
     StageObject *parent = clip->stageParent();
     std::string path = parent ? parent->dotPath() + "." + clip->placedName() : clip->dotPath();
     Object *o = resolvePathIn(nullptr, path, nullptr);
-    return o ? o->asStage() : nullptr;
+    // The path may reach a variable that holds a removed clip (`var a = createEmptyMovieClip("a",
+    // ...)` keeps its own reference): a removed clip counts only while its parent still holds it
+    // (one that waits to unload).
+    StageObject *s = o ? o->asStage() : nullptr;
+    if (s && s->removed()) {
+        StageObject *p = s->stageParent();
+        if (!p || p->childByName(s->instanceName()) != s)
+            return nullptr;
+    }
+    return s;
 }
 
 Value Interpreter::getMember(const Value &objv, const PropName &name) {
@@ -198,7 +213,7 @@ Value Interpreter::getMember(const Value &objv, const PropName &name) {
             Object *box = toObject(objv);
             return box ? getMember(Value(box), name) : Value();
         }
-        if (name.text.size() == 6 && iequals(name, "length"))
+        if (name.text.size() == 6 && isKeyword(name.text, "length", m_heap.caseSensitive()))
             return Value(static_cast<double>(stringLength(objv.string(), m_version)));
         o = m_protos.string;
         break;
@@ -468,16 +483,17 @@ Object *Interpreter::resolvePathIn(Activation *act, std::string_view path, Stage
         }
         StageObject *s = cur->asStage();
         int lvl;
-        if (elem == ".." || iequals(elem, "_parent")) {
+        const bool cs = m_heap.caseSensitive();
+        if (elem == ".." || isKeyword(elem, "_parent", cs)) {
             cur = s ? static_cast<Object *>(s->scriptParent()) : nullptr;
-        } else if (iequals(elem, "_root")) {
+        } else if (isKeyword(elem, "_root", cs)) {
             cur = s ? static_cast<Object *>(s->scriptRoot()) : nullptr;
-        } else if (iequals(elem, "this")) {
+        } else if (isKeyword(elem, "this", cs)) {
             if (first && act)
                 cur = act->thisObj;
-        } else if (iequals(elem, "_global")) {
+        } else if (isKeyword(elem, "_global", cs)) {
             cur = m_global;
-        } else if (levelNumber(elem, lvl)) {
+        } else if (levelNumber(elem, lvl, cs)) {
             cur = m_host.levelClip(lvl);
         } else {
             Object *next = nullptr;
@@ -654,18 +670,19 @@ Object *Interpreter::scopeObject(Activation &act, std::size_t index) {
 Value Interpreter::lookupVariable(Activation &act, const PropName &name, Object **holder) {
     if (!name.text.empty() && (name.text[0] == '_' || name.text[0] == 't' || name.text[0] == 'T')) {
         int lvl;
-        if (iequals(name, "this"))
+        const bool cs = m_heap.caseSensitive();
+        if (isKeyword(name, "this", cs))
             return thisVariable(act);
-        if (iequals(name, "_global") && m_version >= 6)
+        if (isKeyword(name, "_global", cs) && m_version >= 6)
             return Value(m_global);
         StageObject *t = act.target ? act.target : act.baseClip;
-        if (iequals(name, "_root"))
+        if (isKeyword(name, "_root", cs))
             return t ? Value(static_cast<Object *>(t->scriptRoot())) : Value();
-        if (iequals(name, "_parent")) {
+        if (isKeyword(name, "_parent", cs)) {
             StageObject *p = t ? t->scriptParent() : nullptr;
             return p ? Value(static_cast<Object *>(p)) : Value();
         }
-        if (levelNumber(name, lvl)) {
+        if (levelNumber(name, lvl, cs)) {
             // A variable of that name in the scopes below _global hides the level; a clip of that
             // name does not.
             if (Value v; findInScopes(act, name, v, holder, false))
@@ -704,11 +721,21 @@ bool Interpreter::findInScopes(Activation &act, const PropName &name, Value &out
 }
 
 void Interpreter::assignVariable(Activation &act, const PropName &name, const Value &v) {
+    // The outermost clip of the chain is the timeline; a clip further in was given to `with`
+    // and, like any with object, only takes a variable it has.
+    std::size_t timeline = act.scope.size();
+    for (std::size_t i = 0; i < act.scope.size(); ++i)
+        if (act.scope[i] && act.scope[i]->asStage()) {
+            timeline = i;
+            break;
+        }
     for (std::size_t i = act.scope.size(); i-- > 0;) {
         StageObject *s = act.scope[i] ? act.scope[i]->asStage() : nullptr;
         Object *o = scopeObject(act, i);
         if (!o)
             continue;
+        if (s && i != timeline && static_cast<int>(i) != act.targetScope)
+            s = nullptr;
         if (s || o == m_global) {
             if (o == m_global)
                 break;
@@ -1071,7 +1098,7 @@ Value Interpreter::construct(const Value &ctor, Args args) {
         obj = m_heap.make<Object>(protoV.isObject() ? protoV.object() : nullptr);
     }
     obj->setOwn(m_superConstructorName, ctor, kDontEnum | kSwf6);
-    if (m_version <= 5 || !dynamic_cast<ScriptFunction *>(f))
+    if (m_version <= 6 || !dynamic_cast<ScriptFunction *>(f))
         obj->setOwn(m_constructorName, ctor, kDontEnum);
     if (ScriptFunction *sf = dynamic_cast<ScriptFunction *>(f)) {
         callNested(*sf, Value(obj), args, protoV.object());

@@ -216,7 +216,8 @@ Value DisplayObject::getProperty(avm1::Interpreter &vm, int index) {
         boundsInParent(x0, y0, x1, y1);
         if (x0 > x1)
             return Value(0);
-        return Value((index == 8 ? x1 - x0 : y1 - y0) / 20.0);
+        // The player measures the box in whole twips.
+        return Value((index == 8 ? std::round(x1) - std::round(x0) : std::round(y1) - std::round(y0)) / 20.0);
     }
     case 10:
         return Value(m_rotation);
@@ -317,11 +318,18 @@ void DisplayObject::setProperty(avm1::Interpreter &vm, int index, const Value &v
     case 8:
     case 9:
         if (num(n) && n >= 0) {
+            if (resizeBox(index == 8, n))
+                break;
             double x0, y0, x1, y1;
+            // The scale grows by the ratio of the new size to the box the parent sees now (a
+            // rotated object does not end at that size); with no such box, to its own box. An
+            // object with nothing in it yet is scaled to nothing.
+            boundsInParent(x0, y0, x1, y1);
+            const double seen = x0 > x1 ? 0 : (index == 8 ? x1 - x0 : y1 - y0) / 20.0;
             localBounds(x0, y0, x1, y1);
-            // An object with nothing in it yet is scaled to nothing.
             const double size = x0 > x1 ? 0 : (index == 8 ? x1 - x0 : y1 - y0) / 20.0;
-            const double scale = size > 0 ? n / size * 100 : 0;
+            const double current = std::abs(index == 8 ? m_xscale : m_yscale);
+            const double scale = seen > 0 ? n / seen * current : size > 0 ? n / size * 100 : 0;
             if (index == 8)
                 m_xscale = scale;
             else
@@ -388,12 +396,12 @@ bool DisplayObject::getSpecial(avm1::Interpreter &vm, std::string_view name, Val
         return true;
     }
     if (!name.empty() && name[0] == '_') {
-        if (iequals(name, "_parent")) {
+        if (clipKeyword(name, "_parent")) {
             avm1::StageObject *p = scriptParent();
             out = p ? Value(static_cast<avm1::Object *>(p)) : Value();
             return true;
         }
-        if (iequals(name, "_root")) {
+        if (clipKeyword(name, "_root")) {
             out = Value(static_cast<avm1::Object *>(scriptRoot()));
             return true;
         }
@@ -410,7 +418,13 @@ bool DisplayObject::setSpecial(avm1::Interpreter &vm, std::string_view name, con
 }
 
 bool DisplayObject::hasSpecial(std::string_view name) const {
-    return propertyIndex(name) >= 0 || iequals(name, "_parent") || iequals(name, "_root");
+    return propertyIndex(name) >= 0 || clipKeyword(name, "_parent") || clipKeyword(name, "_root");
+}
+
+// _parent and _root are names, not properties of the GetProperty table: from SWF 7 only their
+// exact spelling reaches them.
+bool DisplayObject::clipKeyword(std::string_view name, std::string_view keyword) const {
+    return caseSensitive() ? name == keyword : iequals(name, keyword);
 }
 
 void DisplayObject::setMask(DisplayObject *mask) {
@@ -683,6 +697,20 @@ void EditText::markChildren(avm1::Heap &heap) {
     DisplayObject::markChildren(heap);
     heap.mark(styleSheet);
     heap.mark(restrict);
+}
+
+// A field given a width or height takes it as its own size at its present scale: the text keeps
+// its size and is laid out again.
+bool EditText::resizeBox(bool horizontal, double px) {
+    const double scale = std::abs(horizontal ? m_xscale : m_yscale) / 100;
+    const double twips = toTwips(scale > 0 ? px / scale : px);
+    if (horizontal)
+        width = twips;
+    else
+        height = twips;
+    m_layoutValid = false;
+    m_player.markChanged();
+    return true;
 }
 
 void EditText::localBounds(double &x0, double &y0, double &x1, double &y1) const {
@@ -1272,10 +1300,46 @@ void MovieClip::localBounds(double &x0, double &y0, double &x1, double &y1) cons
         unionRect(x0, y0, x1, y1, a0, b0, a1, b1);
     }
     if (!drawing.empty()) {
-        for (const DrawCommand &d : drawing)
-            if (d.kind == DrawCommand::MoveTo || d.kind == DrawCommand::LineTo ||
-                d.kind == DrawCommand::CurveTo)
-                unionRect(x0, y0, x1, y1, d.x * 20, d.y * 20, d.x * 20, d.y * 20);
+        // What the lines and curves cover, from the pen's place to their ends and through a
+        // curve's turning points; a stroke reaches half the line's thickness further (a hairline
+        // and no line reach nothing). A move alone draws nothing.
+        double half = 0, px = 0, py = 0;
+        auto cover = [&](double x, double y) {
+            unionRect(x0, y0, x1, y1, x * 20 - half, y * 20 - half, x * 20 + half, y * 20 + half);
+        };
+        for (const DrawCommand &d : drawing) {
+            switch (d.kind) {
+            case DrawCommand::LineStyle:
+                half = d.width > 0 ? std::min(d.width, 255.0) * 10 : 0;
+                break;
+            case DrawCommand::CurveTo:
+                // The extreme of a quadratic along each axis, where it lies within the curve.
+                for (int axis = 0; axis < 2; ++axis) {
+                    const double a = axis ? py : px, c = axis ? d.cy : d.cx, b = axis ? d.y : d.x;
+                    const double den = a - 2 * c + b;
+                    if (den == 0)
+                        continue;
+                    const double t = (a - c) / den;
+                    if (t > 0 && t < 1) {
+                        const double u = 1 - t;
+                        const double qx = u * u * px + 2 * u * t * d.cx + t * t * d.x;
+                        const double qy = u * u * py + 2 * u * t * d.cy + t * t * d.y;
+                        cover(qx, qy);
+                    }
+                }
+                [[fallthrough]];
+            case DrawCommand::LineTo:
+                cover(px, py);
+                cover(d.x, d.y);
+                [[fallthrough]];
+            case DrawCommand::MoveTo:
+                px = d.x;
+                py = d.y;
+                break;
+            default:
+                break;
+            }
+        }
     }
 }
 

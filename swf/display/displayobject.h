@@ -91,6 +91,10 @@ public:
     bool getSpecial(avm1::Interpreter &vm, std::string_view name, avm1::Value &out) override;
     bool setSpecial(avm1::Interpreter &vm, std::string_view name, const avm1::Value &v) override;
     bool hasSpecial(std::string_view name) const override;
+    bool clipKeyword(std::string_view name, std::string_view keyword) const;
+    // Setting _width (horizontal) or _height to `px` pixels: an object that resizes itself
+    // instead of scaling says so.
+    virtual bool resizeBox(bool /*horizontal*/, double /*px*/) { return false; }
     void markChildren(avm1::Heap &heap) override;
     // Reading a display property first brings what the object lays out up to date.
     virtual void updateLayout() {}
@@ -138,6 +142,7 @@ public:
     static void defineNatives(avm1::Interpreter &vm, avm1::Object *proto);
     std::string_view className() const override { return "TextField"; }
     void localBounds(double &x0, double &y0, double &x1, double &y1) const override;
+    bool resizeBox(bool horizontal, double px) override;
     bool getSpecial(avm1::Interpreter &vm, std::string_view name, avm1::Value &out) override;
     bool setSpecial(avm1::Interpreter &vm, std::string_view name, const avm1::Value &v) override;
     bool hasSpecial(std::string_view name) const override;

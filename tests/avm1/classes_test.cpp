@@ -88,6 +88,18 @@ void hasOwn(Avm1Assembler &a, const std::string &obj, const std::string &name) {
 
 TEST(Classes, Object) {
     check({
+        {"registerClass takes a symbol name and a class",
+         6,
+         [](Avm1Assembler &a) {
+             callMethod(a, "Object", "registerClass", 0, [](Avm1Assembler &) {});
+             a.op(Code::Trace);
+             callMethod(a, "Object", "registerClass", 1, [](Avm1Assembler &b) { b.push("sym"); });
+             a.op(Code::Trace);
+             callMethod(a, "Object", "registerClass", 2,
+                        [](Avm1Assembler &b) { b.push("Object").op(Code::GetVariable).push("sym"); });
+             a.op(Code::Trace);
+         },
+         {"false", "false", "true"}},
         {"__proto__ is an own property that cannot be enumerated or deleted",
          6,
          [](Avm1Assembler &a) {
@@ -720,6 +732,22 @@ TEST(Classes, Number) {
              a.push("5").pushInt(1).push("Number").op(Code::CallFunction).op(Code::TypeOf).op(Code::Trace);
          },
          {"42", "number"}},
+        {"the constants of Math and Number can be neither deleted nor changed",
+         6,
+         [](Avm1Assembler &a) {
+             for (auto [cls, name] : {std::pair{"Math", "E"}, std::pair{"Number", "NaN"}}) {
+                 a.push(cls).op(Code::GetVariable).push(name).op(Code::Delete).op(Code::Trace);
+                 a.push(cls).op(Code::GetVariable).push(name).pushInt(3).op(Code::SetMember);
+                 a.push(cls)
+                     .op(Code::GetVariable)
+                     .push(name)
+                     .op(Code::GetMember)
+                     .pushInt(3)
+                     .op(Code::Equals2)
+                     .op(Code::Trace);
+             }
+         },
+         {"false", "false", "false", "false"}},
     });
 }
 

@@ -323,6 +323,26 @@ TEST(Execution, SuperPerVersion) {
     EXPECT_EQ(run(6, script), (std::vector<std::string>{"object", "[type Object]"}));
 }
 
+TEST(Execution, NewGivesTheObjectItsConstructorUpToSwf6) {
+    // function Base() {} function Sub() {} Sub extends Base; obj = new Sub();
+    // trace(obj.constructor == Sub); trace(obj.constructor == Base);
+    const Script script = [](Avm1Assembler &a) {
+        a.beginFunction("Base", {}).endFunction();
+        a.beginFunction("Sub", {}).endFunction();
+        get(a, "Sub");
+        get(a, "Base").op(Code::Extends);
+        a.push("obj").pushInt(0).push("Sub").op(Code::NewObject).op(Code::SetVariable);
+        for (const char *ctor : {"Sub", "Base"}) {
+            get(a, "obj").push("constructor").op(Code::GetMember);
+            get(a, ctor).op(Code::Equals2).op(Code::Trace);
+        }
+    };
+    // Up to SWF 6 the object has `constructor` of its own; from SWF 7 only __constructor__, and
+    // `constructor` is what the prototypes give.
+    EXPECT_EQ(run(6, script), (std::vector<std::string>{"true", "false"}));
+    EXPECT_EQ(run(7, script), (std::vector<std::string>{"false", "true"}));
+}
+
 TEST(Execution, SuperIsTwoLevelsAboveThis) {
     // function A() {} A.prototype.who = function () { trace("A"); };
     // function B() {} B extends A; function C() {} C extends B; x = new C();
@@ -760,6 +780,59 @@ TEST(Execution, VariablesAndTargets) {
              get(a, "v").op(Code::Trace);
          },
          {"1", "2"}},
+        {"from SWF 7 this, _root, _parent, _global, _levelN and a string's length need their exact spelling",
+         [&](Avm1Assembler &a) {
+             makeClip(a, "c");
+             for (const char *name :
+                  {"THIS", "_Root", "_GLOBAL", "_Level0", "c._PARENT", "_ROOT.c", "_root.c._parent"})
+                 get(a, name).op(Code::Trace);
+             a.push("abc").push("LENGTH").op(Code::GetMember).op(Code::Trace);
+             a.push("abc").push("length").op(Code::GetMember).op(Code::Trace);
+             get(a, "c").push("_X").op(Code::GetMember).op(Code::Trace);
+         },
+         {"undefined", "undefined", "undefined", "undefined", "undefined", "undefined", "_level0",
+          "undefined", "3", "0"},
+         7},
+        {"up to SWF 6 those names are found in any case",
+         [&](Avm1Assembler &a) {
+             makeClip(a, "c");
+             for (const char *name : {"THIS", "_Root", "_Level0", "c._PARENT", "_ROOT.c"})
+                 get(a, name).op(Code::Trace);
+             a.push("abc").push("LENGTH").op(Code::GetMember).op(Code::Trace);
+         },
+         {"_level0", "_level0", "_level0", "_level0", "_level0.c", "3"}},
+        {"a removed clip kept in a variable of its own name reaches nothing",
+         [&](Avm1Assembler &a) {
+             a.push("c").pushInt(1).push("c").pushInt(2).push("createEmptyMovieClip").op(Code::CallFunction);
+             a.op(Code::SetVariable);
+             get(a, "c").push("v").pushInt(1).op(Code::SetMember);
+             a.pushInt(0)
+                 .push("c")
+                 .op(Code::GetVariable)
+                 .push("removeMovieClip")
+                 .op(Code::CallMethod)
+                 .op(Code::Pop);
+             get(a, "c").push("_name").op(Code::GetMember).op(Code::Trace);
+             get(a, "c").push("v").op(Code::GetMember).op(Code::Trace);
+             get(a, "c").op(Code::TypeOf).op(Code::Trace);
+         },
+         {"undefined", "undefined", "movieclip"}},
+        {"a clip given to with takes only the variables and properties it has; others go to the timeline",
+         [&](Avm1Assembler &a) {
+             makeClip(a, "c");
+             get(a, "c").push("own").pushInt(1).op(Code::SetMember);
+             get(a, "c").beginWith();
+             a.push("own").pushInt(2).op(Code::SetVariable);
+             a.push("fresh").pushInt(3).op(Code::SetVariable);
+             a.push("_y").pushInt(4).op(Code::SetVariable);
+             a.endWith();
+             get(a, "c").push("own").op(Code::GetMember).op(Code::Trace);
+             get(a, "c").push("fresh").op(Code::GetMember).op(Code::TypeOf).op(Code::Trace);
+             get(a, "fresh").op(Code::Trace);
+             get(a, "c").push("_y").op(Code::GetMember).op(Code::Trace);
+             get(a, "_y").op(Code::Trace);
+         },
+         {"2", "undefined", "3", "4", "0"}},
         {"delete in a with block removes the name from the first scope that holds it itself",
          [&](Avm1Assembler &a) {
              a.setVar("v", 0);

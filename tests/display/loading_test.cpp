@@ -266,11 +266,12 @@ TEST(Loading, TheLoadingNativesOnAnyObject) {
          },
          {{"data.txt", "12345"}},
          {"false", "true", "0", "false", "12345", "5", "undefined", "5"}},
-        {"LoadVars writes its variables back as a query string",
+        {"LoadVars writes its variables back as a query string, newest first as for..in lists them",
          6,
          [](Avm1Assembler &a) {
              a.push("lv").pushInt(0).push("LoadVars").op(Code::NewObject).op(Code::SetVariable);
              a.push("lv").op(Code::GetVariable).push("a b").push("1&2").op(Code::SetMember);
+             a.push("lv").op(Code::GetVariable).push("z").push("3").op(Code::SetMember);
              callOn(a, "lv", "toString", {});
              a.op(Code::Trace);
              callOn(a, "lv", "addRequestHeader", {"Key", "Value"});
@@ -279,7 +280,7 @@ TEST(Loading, TheLoadingNativesOnAnyObject) {
              a.op(Code::GetMember).op(Code::Trace);
          },
          {},
-         {"a%20b=1%262", "2"}},
+         {"z=3&a%20b=1%262", "2"}},
         {"SWF 5 movies have no LoadVars members",
          5,
          [](Avm1Assembler &a) {

@@ -269,6 +269,31 @@ TEST(TextFields, MembersConvertWhatIsStored) {
     }
 }
 
+TEST(TextFields, CreatedInWholePixelsAndSizedWithoutScaling) {
+    // createTextField("t", 1, 1.7, 2.2, 100.9, 20.5): the box is whole pixels. A width given to
+    // the field is its own; at twice the width scale it sees twice that.
+    Avm1Assembler a;
+    a.push(20.5).push(100.9).push(2.2).push(1.7).push(1.0).push("t").push(6.0).push("createTextField");
+    a.op(Code::CallFunction).op(Code::Pop);
+    auto show = [&](const char *p) {
+        a.push("t").op(Code::GetVariable).push(p).op(Code::GetMember).op(Code::Trace);
+    };
+    auto set = [&](const char *p, double v) {
+        a.push("t").op(Code::GetVariable).push(p).push(v).op(Code::SetMember);
+    };
+    for (const char *p : {"_x", "_y", "_width", "_height"})
+        show(p);
+    set("_width", 50);
+    show("_width");
+    show("_xscale");
+    set("_xscale", 200);
+    show("_width");
+    set("_height", 30);
+    show("_height");
+    show("_yscale");
+    EXPECT_EQ(runScript(6, a), "1|2|100|20|50|100|100|30|100");
+}
+
 TEST(TextFields, ScrollStaysWithinTheLinesAndAnAutosizedFieldScrollsBackWhenLaidOut) {
     Avm1Assembler a;
     a.push(25.0).push(50.0).push(0.0).push(0.0).push(1.0).push("t").push(6.0).push("createTextField");

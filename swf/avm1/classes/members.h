@@ -31,7 +31,9 @@ struct Member {
     Native setter = nullptr; // of an accessor; `fn` is its getter
 };
 
-inline constexpr std::uint16_t kConstant = kDontEnum | kReadOnly;
+// The constants of the built-in classes (Math.PI, Number.MAX_VALUE) can be neither listed, deleted
+// nor changed.
+inline constexpr std::uint16_t kConstant = kDontEnum | kDontDelete | kReadOnly;
 
 // Methods of the built-in classes can be neither listed nor deleted.
 inline constexpr std::uint16_t kMethod = kDontEnum | kDontDelete;

@@ -97,6 +97,9 @@ Value unwatch(Interpreter &vm, const Value &t, Args a) {
 }
 
 Value registerClass(Interpreter &vm, const Value &, Args a) {
+    // A symbol name and a class, or nothing is registered.
+    if (a.size() < 2)
+        return Value(false);
     Property *slot = vm.global()->findOwn("__registeredClasses");
     Object *reg = slot ? slot->value.object() : nullptr;
     if (!reg) {

@@ -58,7 +58,10 @@ Value toString(Interpreter &vm, const Value &t, Args) {
         return vm.toString(vm.call(escape, Value(), args));
     };
     std::string out;
-    for (const std::string &name : vm.enumerate(self)) {
+    // The pairs come in for..in order: the newest variable first.
+    const std::vector<std::string> names = vm.enumerate(self);
+    for (auto it = names.rbegin(); it != names.rend(); ++it) {
+        const std::string &name = *it;
         if (!vm.charge(1))
             break;
         const Value v = vm.getMember(t, name);

@@ -507,10 +507,11 @@ void Player::installMovieClipClass() {
                 return Value();
             auto *tf = vm.heap().make<EditText>(*player, nullptr, vm.protos().textField);
             tf->m_name = vm.toString(arg(a, 0));
-            tf->m_transform.tx = std::round(vm.toNumber(arg(a, 2)) * 20);
-            tf->m_transform.ty = std::round(vm.toNumber(arg(a, 3)) * 20);
-            tf->width = std::round(vm.toNumber(arg(a, 4)) * 20);
-            tf->height = std::round(vm.toNumber(arg(a, 5)) * 20);
+            // The position and size are whole pixels.
+            tf->m_transform.tx = vm.toInt32(arg(a, 2)) * 20.0;
+            tf->m_transform.ty = vm.toInt32(arg(a, 3)) * 20.0;
+            tf->width = vm.toInt32(arg(a, 4)) * 20.0;
+            tf->height = vm.toInt32(arg(a, 5)) * 20.0;
             c->placeChild(tf, depthFromScript(vm.toInt32(arg(a, 1))));
             return Value(static_cast<Object *>(tf->scriptView()));
         }),
@@ -522,14 +523,38 @@ void Player::installMovieClipClass() {
             Player *player = &playerOf(vm);
             return Value(static_cast<double>(player->swfBytes().size()));
         }),
-        displayMethod("getBounds", [](Interpreter &vm, const Value &t, Args) {
+        displayMethod("getBounds", [](Interpreter &vm, const Value &t, Args a) {
             DisplayObject *d = thisDisplay(vm, t);
             if (!d)
                 return Value();
             double x0, y0, x1, y1;
             d->localBounds(x0, y0, x1, y1);
-            if (x0 > x1)
-                x0 = y0 = x1 = y1 = 6710886.4 * 20;
+            DisplayObject *space = a.size() > 0 ? thisDisplay(vm, a[0]) : nullptr;
+            if (x0 > x1) {
+                // Nothing drawn: every edge is the largest twip count a 28-bit coordinate holds.
+                x0 = y0 = x1 = y1 = 0x7FFFFFF;
+            } else if (space && space != d) {
+                // The box of the clip's own bounds as seen in the other clip's coordinates: up to
+                // the stage through this clip's matrices, then down through the other's.
+                const Transform toStage = globalTransform(d), m = globalTransform(space);
+                const double det = m.a * m.d - m.c * m.b;
+                if (det != 0) {
+                    const double cx[4] = {x0, x1, x0, x1}, cy[4] = {y0, y0, y1, y1};
+                    double px[4], py[4];
+                    for (int k = 0; k < 4; ++k) {
+                        double sx, sy;
+                        toStage.map(cx[k], cy[k], sx, sy);
+                        const double dx = sx - m.tx, dy = sy - m.ty;
+                        px[k] = (m.d * dx - m.c * dy) / det;
+                        py[k] = (-m.b * dx + m.a * dy) / det;
+                    }
+                    // The player keeps the box in whole twips.
+                    x0 = std::round(*std::min_element(px, px + 4));
+                    x1 = std::round(*std::max_element(px, px + 4));
+                    y0 = std::round(*std::min_element(py, py + 4));
+                    y1 = std::round(*std::max_element(py, py + 4));
+                }
+            }
             Object *r = vm.newObject();
             r->setOwn("xMin", Value(x0 / 20));
             r->setOwn("xMax", Value(x1 / 20));
