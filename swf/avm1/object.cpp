@@ -275,6 +275,14 @@ bool arrayIndex(std::string_view name, std::size_t &index) {
     index = v;
     return true;
 }
+// "-N": a name the player takes as a negative element index.
+bool negativeIndex(std::string_view name, double &index) {
+    std::size_t i;
+    if (name.size() < 2 || name[0] != '-' || !arrayIndex(name.substr(1), i) || i == 0)
+        return false;
+    index = -static_cast<double>(i);
+    return true;
+}
 bool isLength(std::string_view name) {
     if (name.size() != 6)
         return false;
@@ -314,6 +322,18 @@ bool ArrayObject::setSpecial(Interpreter &vm, std::string_view name, const Value
             elements.resize(i + 1, Value::hole());
         elements[i] = v;
         return true;
+    }
+    double negative;
+    if (negativeIndex(name, negative)) {
+        // An element at or past a negative length makes the length one more than its index;
+        // the element itself is an ordinary property.
+        if (!lengthIsCount() && m_lengthValue->isNumber() && negative >= m_lengthValue->number()) {
+            if (negative + 1 == static_cast<double>(elements.size()))
+                m_lengthValue.reset();
+            else
+                *m_lengthValue = Value(negative + 1);
+        }
+        return false;
     }
     if (isLength(name)) {
         // The array keeps the elements below the whole part of the length (none for a length

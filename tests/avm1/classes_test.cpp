@@ -596,6 +596,66 @@ TEST(Classes, Array) {
              a.pushInt(2).pushInt(1).pushInt(2).push("Original").op(Code::NewObject).op(Code::Trace);
          },
          {"[object Object]", "2", "1,2"}},
+        {"the methods work on any object through its length and elements; pop keeps its length",
+         6,
+         [](Avm1Assembler &a) {
+             newObject(a, "o");
+             for (const char *m : {"push", "pop", "join", "unshift"}) {
+                 get(a, "o");
+                 a.push(m);
+                 get(a, std::string("Array.prototype.") + m);
+                 a.op(Code::SetMember);
+             }
+             callMethod(a, "o", "push", 2, [](Avm1Assembler &b) { b.push("b").push("a"); });
+             a.op(Code::Trace);
+             callMethod(a, "o", "pop", 0, [](Avm1Assembler &) {});
+             a.op(Code::Trace);
+             traceOf(a, "o.length");
+             callMethod(a, "o", "unshift", 1, [](Avm1Assembler &b) { b.push("z"); });
+             a.op(Code::Trace);
+             callMethod(a, "o", "join", 1, [](Avm1Assembler &b) { b.push("-"); });
+             a.op(Code::Trace);
+         },
+         {"2", "b", "2", "2", "z-a"}},
+        {"new of push makes an object with the element and a length",
+         6,
+         [](Avm1Assembler &a) {
+             a.push("o").push("x").pushInt(1);
+             get(a, "Array");
+             a.push("prototype").op(Code::GetMember).push("push").op(Code::NewMethod).op(Code::SetVariable);
+             traceOf(a, "o.0");
+             traceOf(a, "o.length");
+         },
+         {"x", "1"}},
+        {"an element at or past a negative length makes the length one past it",
+         6,
+         [](Avm1Assembler &a) {
+             a.push("a").pushInt(0).op(Code::InitArray).op(Code::SetVariable);
+             get(a, "a");
+             a.push("length").pushInt(-4).op(Code::SetMember);
+             get(a, "a");
+             a.push("-2").push("x").op(Code::SetMember);
+             traceOf(a, "a.length");
+             callMethod(a, "a", "push", 1, [](Avm1Assembler &b) { b.push("y"); });
+             a.op(Code::Trace);
+             get(a, "a");
+             a.push("-1").op(Code::GetMember).op(Code::Trace);
+         },
+         {"-1", "0", "y"}},
+        {"broadcastMessage reads the listeners of any object in _listeners",
+         6,
+         [](Avm1Assembler &a) {
+             newObject(a, "o");
+             callMethod(a, "AsBroadcaster", "initialize", 1, [](Avm1Assembler &b) { get(b, "o"); });
+             a.op(Code::Pop);
+             get(a, "o");
+             a.push("_listeners").push("length").pushInt(1).push("0");
+             a.push("hi").beginFunction("", {}).trace("called").endFunction().pushInt(1).op(Code::InitObject);
+             a.pushInt(2).op(Code::InitObject).op(Code::SetMember);
+             callMethod(a, "o", "broadcastMessage", 1, [](Avm1Assembler &b) { b.push("hi"); });
+             a.op(Code::Trace);
+         },
+         {"called", "true"}},
     });
 }
 
@@ -853,6 +913,15 @@ TEST(Classes, ArraySort) {
          sortFlags({"b", "a", "b"}, 4),
          {"0", "b,a,b"}},
         {"RETURNINDEXEDARRAY leaves the array", 6, sortFlags({"b", "c", "a"}, 8), {"2,0,1", "b,c,a"}},
+        {"sort with a first argument that is neither a function nor a number sorts nothing",
+         6,
+         [](Avm1Assembler &a) {
+             setArray(a, "arr", {"b", "a"});
+             callMethod(a, "arr", "sort", 1, [](Avm1Assembler &b) { b.push("x"); });
+             a.op(Code::Trace);
+             traceOf(a, "arr");
+         },
+         {"undefined", "b,a"}},
         {"sortOn compares the next field when the first is equal",
          6,
          [](Avm1Assembler &a) {
