@@ -659,6 +659,53 @@ TEST(Classes, Array) {
     });
 }
 
+TEST(Classes, ContextMenu) {
+    check({
+        {"a menu starts with its callback, no custom items and every built-in item shown",
+         7,
+         [](Avm1Assembler &a) {
+             a.push("cm").pushInt(5).pushInt(1).push("ContextMenu").op(Code::NewObject).op(Code::SetVariable);
+             traceOf(a, "cm.onSelect");
+             traceOf(a, "cm.customItems.length");
+             traceOf(a, "cm.builtInItems.print");
+             callMethod(a, "cm", "hideBuiltInItems", 0, [](Avm1Assembler &) {});
+             a.op(Code::Pop);
+             traceOf(a, "cm.builtInItems.zoom");
+             a.push("c").pushInt(0);
+             get(a, "cm");
+             a.push("copy").op(Code::CallMethod).op(Code::SetVariable);
+             traceOf(a, "c.onSelect");
+             traceOf(a, "c.builtInItems.save");
+             get(a, "c.builtInItems");
+             get(a, "cm.builtInItems");
+             a.op(Code::StrictEquals).op(Code::Trace);
+         },
+         {"5", "0", "true", "false", "5", "false", "false"}},
+        {"an item's flags not given take their defaults; given ones are kept as they are",
+         7,
+         [](Avm1Assembler &a) {
+             a.push("i").pushInt(3).pushUndefined().pushUndefined().push("x").pushInt(4);
+             a.push("ContextMenuItem").op(Code::NewObject).op(Code::SetVariable);
+             for (const char *f : {"caption", "separatorBefore", "enabled", "visible"})
+                 traceOf(a, std::string("i.") + f);
+             a.push("j").pushInt(0);
+             get(a, "i");
+             a.push("copy").op(Code::CallMethod).op(Code::SetVariable);
+             traceOf(a, "j.caption");
+             traceOf(a, "j.visible");
+         },
+         {"x", "false", "3", "true", "x", "true"}},
+        {"the classes are there before SWF 7, their methods are not",
+         6,
+         [](Avm1Assembler &a) {
+             traceTypeOf(a, "ContextMenu");
+             traceTypeOf(a, "ContextMenu.prototype.copy");
+             traceTypeOf(a, "ContextMenuItem.prototype.copy");
+         },
+         {"function", "undefined", "undefined"}},
+    });
+}
+
 TEST(Classes, String) {
     // s.split(",", limit).length
     auto splitCount = [](const char *text, double limit) {

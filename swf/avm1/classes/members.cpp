@@ -116,6 +116,7 @@ void installBuiltins(Interpreter &vm) {
     installColorTransform(vm);
     installMatrix(vm);
     installPrintJob(vm);
+    installContextMenu(vm);
     installXml(vm);
 }
 
