@@ -216,6 +216,7 @@ void Object::watch(std::string_view name, Object *callback, Value userData) {
     if (Watch *w = findWatch(name)) {
         w->callback = callback;
         w->userData = std::move(userData);
+        w->deleted = false;
         return;
     }
     if (!m_watches)

@@ -138,6 +138,8 @@ public:
         Object *callback = nullptr;
         Value userData;
         bool running = false;
+        // The name was deleted while the callback ran: the callback's value is not stored.
+        bool deleted = false;
     };
     Watch *findWatch(std::string_view name);
     void watch(std::string_view name, Object *callback, Value userData);

@@ -516,6 +516,32 @@ TEST(Classes, Conversions) {
              a.op(Code::Add2).op(Code::Trace);
          },
          {"NaN"}},
+        {"a name its watch callback deletes is not stored again, and the watch stays",
+         6,
+         [](Avm1Assembler &a) {
+             newObject(a, "o");
+             callMethod(a, "o", "watch", 2, [](Avm1Assembler &b) {
+                 b.beginFunction("", {"n", "old", "nv"});
+                 b.push("this")
+                     .op(Code::GetVariable)
+                     .push("n")
+                     .op(Code::GetVariable)
+                     .op(Code::Delete)
+                     .op(Code::Pop);
+                 b.push("nv").op(Code::GetVariable).op(Code::Return);
+                 b.endFunction();
+                 b.push("p");
+             });
+             a.op(Code::Trace);
+             for (int v : {1, 2}) {
+                 get(a, "o");
+                 a.push("p").pushInt(v).op(Code::SetMember);
+                 hasOwn(a, "o", "p");
+             }
+             callMethod(a, "o", "unwatch", 1, [](Avm1Assembler &b) { b.push("p"); });
+             a.op(Code::Trace);
+         },
+         {"true", "false", "false", "true"}},
     });
 }
 
