@@ -357,7 +357,7 @@ bool ArrayObject::setSpecial(Interpreter &vm, std::string_view name, const Value
 bool ArrayObject::hasSpecial(std::string_view name) const {
     std::size_t i;
     if (arrayIndex(name, i))
-        return i < elements.size();
+        return i < elements.size() && !elements[i].isHole();
     return isLength(name);
 }
 

@@ -622,6 +622,17 @@ TEST(Classes, Array) {
              a.pushInt(2).pushInt(1).pushInt(2).push("Original").op(Code::NewObject).op(Code::Trace);
          },
          {"[object Object]", "2", "1,2"}},
+        {"a deleted element is no longer the array's own",
+         6,
+         [](Avm1Assembler &a) {
+             a.pushInt(2).pushInt(1).pushInt(2).op(Code::InitArray).push("a").op(Code::StackSwap);
+             a.op(Code::SetVariable);
+             get(a, "a");
+             a.push("0").op(Code::Delete).op(Code::Trace);
+             hasOwn(a, "a", "0");
+             hasOwn(a, "a", "1");
+         },
+         {"true", "false", "true"}},
         {"the methods work on any object through its length and elements; pop keeps its length",
          6,
          [](Avm1Assembler &a) {
@@ -1312,7 +1323,17 @@ TEST(Classes, Xml) {
         callMethod(a, "r", "toString", 0, [](Avm1Assembler &) {});
         a.push("length").op(Code::GetMember).pushInt(1000).op(Code::Greater).op(Code::Trace);
     };
+    // x = new XML(); x.addRequestHeader("a", "b"); the list shown to the movie, and its length
+    auto headers = [](Avm1Assembler &a) {
+        a.push("x").pushInt(0).push("XML").op(Code::NewObject).op(Code::SetVariable);
+        callMethod(a, "x", "addRequestHeader", 2, [](Avm1Assembler &b) { b.push("b").push("a"); });
+        a.op(Code::Pop);
+        setFlags(a, "x", "_customHeaders", 0, 128);
+        traceOf(a, "x._customHeaders.length");
+    };
     check({
+        {"the header list is a name of SWF 6: a SWF 5 call makes it but adds nothing", 5, headers, {"0"}},
+        {"the header list holds the name and the value", 6, headers, {"2"}},
         {"elements, text and entities round trip",
          6,
          parse("<a b='&amp;'>x&lt;y<c/></a>"),
