@@ -1161,6 +1161,40 @@ TEST(Classes, FlashPackages) {
              traceOf(a, "p");
          },
          {"(x=3, y=4)", "5", "(x=0, y=0)", "(x=1, y=)", "(x=30, y=4)"}},
+        {"Rectangle.contains tests its edges in turn, comparing and adding as the actions do",
+         6,
+         [](Avm1Assembler &a) {
+             showFlash(a);
+             // o = {valueOf: function () { trace("valueOf"); return this; }}
+             a.push("o").push("valueOf").beginFunction("", {}).trace("valueOf");
+             a.push("this").op(Code::GetVariable).op(Code::Return).endFunction();
+             a.pushInt(1).op(Code::InitObject).op(Code::SetVariable);
+             newFlash(a, "r", "geom", "Rectangle", 4, [](Avm1Assembler &b) {
+                 b.pushInt(40).pushInt(30).pushInt(20).push("o").op(Code::GetVariable);
+             });
+             callMethod(a, "r", "contains", 2, [](Avm1Assembler &b) { b.pushInt(20).pushInt(20); });
+             a.op(Code::Trace);
+         },
+         // 20 >= o: o stays an object, no order; o + 30: valueOf twice, NaN; 20 < NaN: undefined,
+         // and the tests of y do not run.
+         {"valueOf", "valueOf", "valueOf", "undefined"}},
+        {"Rectangle.containsRectangle works out the other's right edge before its tests",
+         6,
+         [](Avm1Assembler &a) {
+             showFlash(a);
+             a.push("o").push("valueOf").beginFunction("", {}).trace("valueOf");
+             a.push("this").op(Code::GetVariable).op(Code::Return).endFunction();
+             a.pushInt(1).op(Code::InitObject).op(Code::SetVariable);
+             newFlash(a, "r", "geom", "Rectangle", 4,
+                      [](Avm1Assembler &b) { b.pushInt(100).pushInt(100).pushInt(0).pushInt(0); });
+             newFlash(a, "q", "geom", "Rectangle", 4, [](Avm1Assembler &b) {
+                 b.pushInt(10).pushInt(10).pushInt(0).push("o").op(Code::GetVariable);
+             });
+             callMethod(a, "r", "containsRectangle", 1, [](Avm1Assembler &b) { get(b, "q"); });
+             a.op(Code::Trace);
+         },
+         // o + 10: valueOf twice; o >= 0: once, no order; o < 100: once, false.
+         {"valueOf", "valueOf", "valueOf", "valueOf", "false"}},
         {"Rectangle: edges through accessors, an empty one made by its own setEmpty",
          6,
          [](Avm1Assembler &a) {
