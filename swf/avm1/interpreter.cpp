@@ -314,9 +314,15 @@ void Interpreter::setMember(const Value &objv, const PropName &name, const Value
             const bool existed = own != nullptr;
             Value cbArgs[4] = {Value(std::string(name)), own ? own->value : Value(), v, w->userData};
             w->running = true;
+            w->deleted = false;
             Value nv = call(Value(w->callback), Value(o), Args(cbArgs, 4));
-            if ((w = o->findWatch(name)))
+            if ((w = o->findWatch(name))) {
                 w->running = false;
+                if (w->deleted) {
+                    w->deleted = false;
+                    return;
+                }
+            }
             // A property the callback deleted stays deleted.
             if (existed && !o->findOwn(name))
                 return;
@@ -394,6 +400,15 @@ bool Interpreter::deleteMember(Object *o, std::string_view name) {
         return false;
     if (o->removeSpecial(name))
         return true;
+    // The write a running watch callback was called for makes a property the player has
+    // already set up: deleting the name in the callback deletes it, and nothing is stored.
+    if (o->hasWatches()) {
+        if (Object::Watch *w = o->findWatch(name); w && w->running) {
+            w->deleted = true;
+            if (!o->findOwn(name) && !o->hasSpecial(name))
+                return true;
+        }
+    }
     return o->removeOwn(name);
 }
 

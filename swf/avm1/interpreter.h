@@ -137,6 +137,10 @@ public:
     // Enumerable names of an object and its prototypes, in the order for..in gives them.
     std::vector<std::string> enumerate(Object *o);
     bool instanceOf(const Value &v, Object *ctor);
+    // x + b as the Add2 action of code of `version` adds.
+    Value add(const Value &x, const Value &b, int version);
+    // x < b as the Less2 action compares: undefined when a number is NaN.
+    Value less(const Value &x, const Value &b);
 
     // Variable paths ("a", "/a/b:v", "_root.a.v", "../x") resolved from `base`.
     Value getVariable(std::string_view path, StageObject *base);

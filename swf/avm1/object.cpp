@@ -365,6 +365,7 @@ void Object::watch(std::string_view name, Object *callback, Value userData) {
     if (Watch *w = findWatch(name)) {
         w->callback = callback;
         w->userData = std::move(userData);
+        w->deleted = false;
         return;
     }
     if (!m_watches)
@@ -424,6 +425,14 @@ bool arrayIndex(std::string_view name, std::size_t &index) {
     index = v;
     return true;
 }
+// "-N": a name the player takes as a negative element index.
+bool negativeIndex(std::string_view name, double &index) {
+    std::size_t i;
+    if (name.size() < 2 || name[0] != '-' || !arrayIndex(name.substr(1), i) || i == 0)
+        return false;
+    index = -static_cast<double>(i);
+    return true;
+}
 bool isLength(std::string_view name) {
     if (name.size() != 6)
         return false;
@@ -464,6 +473,18 @@ bool ArrayObject::setSpecial(Interpreter &vm, std::string_view name, const Value
         elements[i] = v;
         return true;
     }
+    double negative;
+    if (negativeIndex(name, negative)) {
+        // An element at or past a negative length makes the length one more than its index;
+        // the element itself is an ordinary property.
+        if (!lengthIsCount() && m_lengthValue->isNumber() && negative >= m_lengthValue->number()) {
+            if (negative + 1 == static_cast<double>(elements.size()))
+                m_lengthValue.reset();
+            else
+                *m_lengthValue = Value(negative + 1);
+        }
+        return false;
+    }
     if (isLength(name)) {
         // The array keeps the elements below the whole part of the length (none for a length
         // below one or no number); `length` reads back as it was given until the elements change.
@@ -485,7 +506,7 @@ bool ArrayObject::setSpecial(Interpreter &vm, std::string_view name, const Value
 bool ArrayObject::hasSpecial(std::string_view name) const {
     std::size_t i;
     if (arrayIndex(name, i))
-        return i < elements.size();
+        return i < elements.size() && !elements[i].isHole();
     return isLength(name);
 }
 

@@ -225,6 +225,8 @@ public:
         Object *callback = nullptr;
         Value userData;
         bool running = false;
+        // The name was deleted while the callback ran: the callback's value is not stored.
+        bool deleted = false;
     };
     Watch *findWatch(std::string_view name);
     void watch(std::string_view name, Object *callback, Value userData);
@@ -343,6 +345,8 @@ public:
     // natives that would grow past it stop the movie's scripts).
     static constexpr std::size_t kMaxLength = std::size_t(1) << 24;
     std::vector<Value> elements;
+    // Whether `length` reads as the element count (no other length was set since they changed).
+    bool lengthIsCount() const { return !m_lengthValue || m_lengthSize != elements.size(); }
 
 private:
     // `length` set to a value other than the elements' count: it reads back while the array

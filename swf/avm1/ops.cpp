@@ -720,21 +720,24 @@ std::optional<Interpreter::Flow> Interpreter::opEnumerate(Step &st) {
 }
 
 std::optional<Interpreter::Flow> Interpreter::opAdd2(Step &st) {
-    const int ver = st.act.version;
     Value b = pop(), x = pop();
+    push(add(x, b, st.act.version));
+    return std::nullopt;
+}
+
+Value Interpreter::add(const Value &x, const Value &b, int version) {
     bool dateB = b.isObject() && b.object()->className() == "Date";
     bool dateX = x.isObject() && x.object()->className() == "Date";
     // The operand on top of the stack is converted first. An object that valueOf leaves an
     // object is concatenated by its string, or else added as a number (valueOf runs again).
-    Value pb = toPrimitive(b, dateB && ver >= 6, false);
-    Value px = toPrimitive(x, dateX && ver >= 6, false);
+    Value pb = toPrimitive(b, dateB && version >= 6, false);
+    Value px = toPrimitive(x, dateX && version >= 6, false);
     if (px.isString() || pb.isString()) {
         // The top operand's text first; a string on the left grows in place (Value::concat).
         const Value right = pb.isString() ? pb : Value(toString(pb));
-        push(Value::concat(px.isString() ? px : Value(toString(px)), right.string()));
-    } else
-        push(Value(toNumber(px) + toNumber(pb)));
-    return std::nullopt;
+        return Value::concat(px.isString() ? px : Value(toString(px)), right.string());
+    }
+    return Value(toNumber(px) + toNumber(pb));
 }
 
 std::optional<Interpreter::Flow> Interpreter::opLess2(Step &st) {
@@ -742,28 +745,27 @@ std::optional<Interpreter::Flow> Interpreter::opLess2(Step &st) {
     Value b = pop(), x = pop();
     if (a.code == 0x67)
         std::swap(b, x);
-    // x < b
+    push(less(x, b));
+    return std::nullopt;
+}
+
+Value Interpreter::less(const Value &x, const Value &b) {
     // An object that valueOf leaves an object (a clip aside) is less than nothing and nothing is
     // less than it: the comparison ends there, the other operand unconverted.
     auto unordered = [](const Value &p) { return p.isObject() && !p.object()->asStage(); };
     Value px = toPrimitive(x, false, false);
     Value pb = unordered(px) ? Value() : toPrimitive(b, false, false);
-    if (unordered(px) || unordered(pb)) {
-        push(Value(false));
-        return std::nullopt;
-    }
+    if (unordered(px) || unordered(pb))
+        return Value(false);
     if (px.isString() && pb.isString()) {
         // The empty string orders after every other one here (StringLess orders it first).
         const std::string_view l = px.string(), r = pb.string();
-        push(Value(l.empty() || r.empty() ? r.empty() && !l.empty() : l < r));
-    } else {
-        double nx = toNumber(px), nb = toNumber(pb);
-        if (std::isnan(nx) || std::isnan(nb))
-            push(Value());
-        else
-            push(Value(nx < nb));
+        return Value(l.empty() || r.empty() ? r.empty() && !l.empty() : l < r);
     }
-    return std::nullopt;
+    double nx = toNumber(px), nb = toNumber(pb);
+    if (std::isnan(nx) || std::isnan(nb))
+        return Value();
+    return Value(nx < nb);
 }
 
 bool Interpreter::compareClips(const Value &x, const Value &b, bool &equal) {

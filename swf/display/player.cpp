@@ -71,6 +71,7 @@ void Player::unload() {
     m_parsed.reset();
     m_uncompressed.clear();
     m_halted = false;
+    m_quitTick = -1;
     m_changed = true;
 }
 
@@ -222,7 +223,8 @@ void Player::advanceUnguarded() {
         clip->advanceFrame();
     }
     runQueue();
-    runIntervals();
+    if (m_quitTick < 0)
+        runIntervals();
     deliverSoundCompletions();
     m_execution.erase(
         std::remove_if(m_execution.begin(), m_execution.end(), [](MovieClip *c) { return c->removed(); }),
@@ -230,6 +232,8 @@ void Player::advanceUnguarded() {
     if (m_vm->heap().count() > 20000 && (m_ticks % 16) == 0)
         collect();
     refreshBoundText(m_root);
+    if (m_quitTick >= 0 && static_cast<std::int64_t>(m_ticks) >= std::max<std::int64_t>(m_quitTick, 1))
+        m_halted = true;
 }
 
 void Player::refreshBoundText(MovieClip *clip) {
@@ -704,7 +708,8 @@ void Player::requestUrl(avm1::Interpreter &vm, avm1::StageObject *base, std::str
     if (url.size() >= kFsCommand.size() && avm1::iequals(url.substr(0, kFsCommand.size()), kFsCommand)) {
         std::string_view command = url.substr(kFsCommand.size());
         if (quitOnFsCommand && avm1::iequals(command, "quit")) {
-            m_halted = true;
+            if (m_quitTick < 0)
+                m_quitTick = static_cast<std::int64_t>(m_ticks);
             return;
         }
         log("fscommand ignored: " + std::string(command) + " " + std::string(target));

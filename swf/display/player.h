@@ -281,6 +281,10 @@ private:
     bool m_changed = true;
     bool m_draining = false;
     bool m_halted = false;
+    // The frame a quit was asked in (-1: none). The movie halts at the end of that frame, or of
+    // the next one when the first frame asked (as the player shows it before it quits); no
+    // timer fires once a quit is asked.
+    std::int64_t m_quitTick = -1;
     std::uint64_t m_ticks = 0;
     std::chrono::steady_clock::time_point m_start;
     std::function<void(const std::string &)> m_traceHandler, m_logHandler, m_stopHandler;

@@ -528,6 +528,32 @@ TEST(Classes, Conversions) {
              a.op(Code::Add2).op(Code::Trace);
          },
          {"NaN"}},
+        {"a name its watch callback deletes is not stored again, and the watch stays",
+         6,
+         [](Avm1Assembler &a) {
+             newObject(a, "o");
+             callMethod(a, "o", "watch", 2, [](Avm1Assembler &b) {
+                 b.beginFunction("", {"n", "old", "nv"});
+                 b.push("this")
+                     .op(Code::GetVariable)
+                     .push("n")
+                     .op(Code::GetVariable)
+                     .op(Code::Delete)
+                     .op(Code::Pop);
+                 b.push("nv").op(Code::GetVariable).op(Code::Return);
+                 b.endFunction();
+                 b.push("p");
+             });
+             a.op(Code::Trace);
+             for (int v : {1, 2}) {
+                 get(a, "o");
+                 a.push("p").pushInt(v).op(Code::SetMember);
+                 hasOwn(a, "o", "p");
+             }
+             callMethod(a, "o", "unwatch", 1, [](Avm1Assembler &b) { b.push("p"); });
+             a.op(Code::Trace);
+         },
+         {"true", "false", "false", "true"}},
     });
 }
 
@@ -608,6 +634,124 @@ TEST(Classes, Array) {
              a.pushInt(2).pushInt(1).pushInt(2).push("Original").op(Code::NewObject).op(Code::Trace);
          },
          {"[object Object]", "2", "1,2"}},
+        {"a deleted element is no longer the array's own",
+         6,
+         [](Avm1Assembler &a) {
+             a.pushInt(2).pushInt(1).pushInt(2).op(Code::InitArray).push("a").op(Code::StackSwap);
+             a.op(Code::SetVariable);
+             get(a, "a");
+             a.push("0").op(Code::Delete).op(Code::Trace);
+             hasOwn(a, "a", "0");
+             hasOwn(a, "a", "1");
+         },
+         {"true", "false", "true"}},
+        {"the methods work on any object through its length and elements; pop keeps its length",
+         6,
+         [](Avm1Assembler &a) {
+             newObject(a, "o");
+             for (const char *m : {"push", "pop", "join", "unshift"}) {
+                 get(a, "o");
+                 a.push(m);
+                 get(a, std::string("Array.prototype.") + m);
+                 a.op(Code::SetMember);
+             }
+             callMethod(a, "o", "push", 2, [](Avm1Assembler &b) { b.push("b").push("a"); });
+             a.op(Code::Trace);
+             callMethod(a, "o", "pop", 0, [](Avm1Assembler &) {});
+             a.op(Code::Trace);
+             traceOf(a, "o.length");
+             callMethod(a, "o", "unshift", 1, [](Avm1Assembler &b) { b.push("z"); });
+             a.op(Code::Trace);
+             callMethod(a, "o", "join", 1, [](Avm1Assembler &b) { b.push("-"); });
+             a.op(Code::Trace);
+         },
+         {"2", "b", "2", "2", "z-a"}},
+        {"new of push makes an object with the element and a length",
+         6,
+         [](Avm1Assembler &a) {
+             a.push("o").push("x").pushInt(1);
+             get(a, "Array");
+             a.push("prototype").op(Code::GetMember).push("push").op(Code::NewMethod).op(Code::SetVariable);
+             traceOf(a, "o.0");
+             traceOf(a, "o.length");
+         },
+         {"x", "1"}},
+        {"an element at or past a negative length makes the length one past it",
+         6,
+         [](Avm1Assembler &a) {
+             a.push("a").pushInt(0).op(Code::InitArray).op(Code::SetVariable);
+             get(a, "a");
+             a.push("length").pushInt(-4).op(Code::SetMember);
+             get(a, "a");
+             a.push("-2").push("x").op(Code::SetMember);
+             traceOf(a, "a.length");
+             callMethod(a, "a", "push", 1, [](Avm1Assembler &b) { b.push("y"); });
+             a.op(Code::Trace);
+             get(a, "a");
+             a.push("-1").op(Code::GetMember).op(Code::Trace);
+         },
+         {"-1", "0", "y"}},
+        {"broadcastMessage reads the listeners of any object in _listeners",
+         6,
+         [](Avm1Assembler &a) {
+             newObject(a, "o");
+             callMethod(a, "AsBroadcaster", "initialize", 1, [](Avm1Assembler &b) { get(b, "o"); });
+             a.op(Code::Pop);
+             get(a, "o");
+             a.push("_listeners").push("length").pushInt(1).push("0");
+             a.push("hi").beginFunction("", {}).trace("called").endFunction().pushInt(1).op(Code::InitObject);
+             a.pushInt(2).op(Code::InitObject).op(Code::SetMember);
+             callMethod(a, "o", "broadcastMessage", 1, [](Avm1Assembler &b) { b.push("hi"); });
+             a.op(Code::Trace);
+         },
+         {"called", "true"}},
+    });
+}
+
+TEST(Classes, ContextMenu) {
+    check({
+        {"a menu starts with its callback, no custom items and every built-in item shown",
+         7,
+         [](Avm1Assembler &a) {
+             a.push("cm").pushInt(5).pushInt(1).push("ContextMenu").op(Code::NewObject).op(Code::SetVariable);
+             traceOf(a, "cm.onSelect");
+             traceOf(a, "cm.customItems.length");
+             traceOf(a, "cm.builtInItems.print");
+             callMethod(a, "cm", "hideBuiltInItems", 0, [](Avm1Assembler &) {});
+             a.op(Code::Pop);
+             traceOf(a, "cm.builtInItems.zoom");
+             a.push("c").pushInt(0);
+             get(a, "cm");
+             a.push("copy").op(Code::CallMethod).op(Code::SetVariable);
+             traceOf(a, "c.onSelect");
+             traceOf(a, "c.builtInItems.save");
+             get(a, "c.builtInItems");
+             get(a, "cm.builtInItems");
+             a.op(Code::StrictEquals).op(Code::Trace);
+         },
+         {"5", "0", "true", "false", "5", "false", "false"}},
+        {"an item's flags not given take their defaults; given ones are kept as they are",
+         7,
+         [](Avm1Assembler &a) {
+             a.push("i").pushInt(3).pushUndefined().pushUndefined().push("x").pushInt(4);
+             a.push("ContextMenuItem").op(Code::NewObject).op(Code::SetVariable);
+             for (const char *f : {"caption", "separatorBefore", "enabled", "visible"})
+                 traceOf(a, std::string("i.") + f);
+             a.push("j").pushInt(0);
+             get(a, "i");
+             a.push("copy").op(Code::CallMethod).op(Code::SetVariable);
+             traceOf(a, "j.caption");
+             traceOf(a, "j.visible");
+         },
+         {"x", "false", "3", "true", "x", "true"}},
+        {"the classes are there before SWF 7, their methods are not",
+         6,
+         [](Avm1Assembler &a) {
+             traceTypeOf(a, "ContextMenu");
+             traceTypeOf(a, "ContextMenu.prototype.copy");
+             traceTypeOf(a, "ContextMenuItem.prototype.copy");
+         },
+         {"function", "undefined", "undefined"}},
     });
 }
 
@@ -881,6 +1025,15 @@ TEST(Classes, ArraySort) {
          sortFlags({"b", "a", "b"}, 4),
          {"0", "b,a,b"}},
         {"RETURNINDEXEDARRAY leaves the array", 6, sortFlags({"b", "c", "a"}, 8), {"2,0,1", "b,c,a"}},
+        {"sort with a first argument that is neither a function nor a number sorts nothing",
+         6,
+         [](Avm1Assembler &a) {
+             setArray(a, "arr", {"b", "a"});
+             callMethod(a, "arr", "sort", 1, [](Avm1Assembler &b) { b.push("x"); });
+             a.op(Code::Trace);
+             traceOf(a, "arr");
+         },
+         {"undefined", "b,a"}},
         {"sortOn compares the next field when the first is equal",
          6,
          [](Avm1Assembler &a) {
@@ -1036,6 +1189,40 @@ TEST(Classes, FlashPackages) {
              traceOf(a, "p");
          },
          {"(x=3, y=4)", "5", "(x=0, y=0)", "(x=1, y=)", "(x=30, y=4)"}},
+        {"Rectangle.contains tests its edges in turn, comparing and adding as the actions do",
+         6,
+         [](Avm1Assembler &a) {
+             showFlash(a);
+             // o = {valueOf: function () { trace("valueOf"); return this; }}
+             a.push("o").push("valueOf").beginFunction("", {}).trace("valueOf");
+             a.push("this").op(Code::GetVariable).op(Code::Return).endFunction();
+             a.pushInt(1).op(Code::InitObject).op(Code::SetVariable);
+             newFlash(a, "r", "geom", "Rectangle", 4, [](Avm1Assembler &b) {
+                 b.pushInt(40).pushInt(30).pushInt(20).push("o").op(Code::GetVariable);
+             });
+             callMethod(a, "r", "contains", 2, [](Avm1Assembler &b) { b.pushInt(20).pushInt(20); });
+             a.op(Code::Trace);
+         },
+         // 20 >= o: o stays an object, no order; o + 30: valueOf twice, NaN; 20 < NaN: undefined,
+         // and the tests of y do not run.
+         {"valueOf", "valueOf", "valueOf", "undefined"}},
+        {"Rectangle.containsRectangle works out the other's right edge before its tests",
+         6,
+         [](Avm1Assembler &a) {
+             showFlash(a);
+             a.push("o").push("valueOf").beginFunction("", {}).trace("valueOf");
+             a.push("this").op(Code::GetVariable).op(Code::Return).endFunction();
+             a.pushInt(1).op(Code::InitObject).op(Code::SetVariable);
+             newFlash(a, "r", "geom", "Rectangle", 4,
+                      [](Avm1Assembler &b) { b.pushInt(100).pushInt(100).pushInt(0).pushInt(0); });
+             newFlash(a, "q", "geom", "Rectangle", 4, [](Avm1Assembler &b) {
+                 b.pushInt(10).pushInt(10).pushInt(0).push("o").op(Code::GetVariable);
+             });
+             callMethod(a, "r", "containsRectangle", 1, [](Avm1Assembler &b) { get(b, "q"); });
+             a.op(Code::Trace);
+         },
+         // o + 10: valueOf twice; o >= 0: once, no order; o < 100: once, false.
+         {"valueOf", "valueOf", "valueOf", "valueOf", "false"}},
         {"Rectangle: edges through accessors, an empty one made by its own setEmpty",
          6,
          [](Avm1Assembler &a) {
@@ -1223,8 +1410,18 @@ TEST(Classes, Xml) {
         traceOf(a, "b.previousSibling.previousSibling");
         traceOf(a, "b.nextSibling.nextSibling");
     };
+    // x = new XML(); x.addRequestHeader("a", "b"); the list shown to the movie, and its length
+    auto headers = [](Avm1Assembler &a) {
+        a.push("x").pushInt(0).push("XML").op(Code::NewObject).op(Code::SetVariable);
+        callMethod(a, "x", "addRequestHeader", 2, [](Avm1Assembler &b) { b.push("b").push("a"); });
+        a.op(Code::Pop);
+        setFlags(a, "x", "_customHeaders", 0, 128);
+        traceOf(a, "x._customHeaders.length");
+    };
     check({
         {"siblings follow removals and insertions", 6, siblings, {"b", "null", "c", "z", "null", "null"}},
+        {"the header list is a name of SWF 6: a SWF 5 call makes it but adds nothing", 5, headers, {"0"}},
+        {"the header list holds the name and the value", 6, headers, {"2"}},
         {"elements, text and entities round trip",
          6,
          parse("<a b='&amp;'>x&lt;y<c/></a>"),

@@ -152,6 +152,42 @@ TEST(ClipEvents, AClassRegisteredByTheFrameThatPlacesTheClip) {
                                                   "constructor _level0.movie", "script"}));
 }
 
+TEST(ClipEvents, AttachMovieRunsTheRegisteredClassOnTheClipsFirstFrame) {
+    // The class registered for the symbol runs (not what its prototype names as constructor,
+    // which `extends` leaves to the superclass) once the first frame's children are placed; a
+    // goto in it moves the new clip on at once.
+    MovieBuilder mb(6);
+    SpriteBuilder empty;
+    empty.showFrame();
+    const std::uint16_t inner = mb.sprite(empty);
+    SpriteBuilder linked;
+    linked.place(1, inner, {}, std::string("inner")).showFrame();
+    linked.remove(1).showFrame();
+    const std::uint16_t sprite = mb.sprite(linked);
+    mb.add(sf::ExportAssets{{{sprite, "linked"}}});
+    Avm1Assembler a;
+    a.beginFunction("C", {});
+    a.push("this").op(Code::GetVariable).push("inner").op(Code::GetMember).op(Code::Trace);
+    a.pushInt(2)
+        .pushInt(1)
+        .push("this")
+        .op(Code::GetVariable)
+        .push("gotoAndStop")
+        .op(Code::CallMethod)
+        .op(Code::Pop);
+    a.push("this").op(Code::GetVariable).push("inner").op(Code::GetMember).op(Code::Trace);
+    a.endFunction();
+    a.push("C").op(Code::GetVariable).push("MovieClip").op(Code::GetVariable).op(Code::Extends);
+    a.push("C").op(Code::GetVariable).push("linked").pushInt(2);
+    a.push("Object").op(Code::GetVariable).push("registerClass").op(Code::CallMethod).op(Code::Pop);
+    a.pushInt(1).push("m").push("linked").pushInt(3).push("attachMovie").op(Code::CallFunction).op(Code::Pop);
+    a.push("m._currentframe").op(Code::GetVariable).op(Code::Trace);
+    mb.doAction(a.bytes());
+    mb.showFrame();
+    LoadedMovie m(mb.bytes());
+    EXPECT_EQ(m.traces, (std::vector<std::string>{"_level0.m.inner", "undefined", "2"}));
+}
+
 TEST(ClipEvents, TheRootLoadsAfterItsFirstFrame) {
     MovieBuilder mb(6);
     Avm1Assembler a;

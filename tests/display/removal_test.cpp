@@ -129,6 +129,27 @@ TEST(Removal, QuitEndsAStandAloneMovieOnly) {
     }
 }
 
+TEST(Removal, AQuitInTheFirstFrameEndsTheMovieAfterTheNextFrameWithoutTimers) {
+    MovieBuilder mb(6);
+    Avm1Assembler first;
+    first.beginFunction("tick", {}).trace("timer").endFunction();
+    first.pushInt(1).push("tick").op(Code::GetVariable).pushInt(2).push("setInterval").op(Code::CallFunction);
+    first.op(Code::Pop);
+    mb.doAction(first.bytes()).doAction(quit()).showFrame();
+    mb.doAction(Avm1Assembler().trace("2").bytes()).showFrame();
+    mb.doAction(Avm1Assembler().trace("3").bytes()).showFrame();
+    swf::display::Player player;
+    std::vector<std::string> traces;
+    player.setTraceHandler([&](const std::string &s) { traces.push_back(s); });
+    player.quitOnFsCommand = true;
+    std::string error;
+    ASSERT_TRUE(player.load(mb.bytes(), error)) << error;
+    for (int i = 0; i < 4; ++i)
+        player.advance();
+    EXPECT_TRUE(player.halted());
+    EXPECT_EQ(traces, std::vector<std::string>{"2"});
+}
+
 // _root.a with children a (0), b (1), c (2); `handlers` names those given an onUnload that traces
 // this; then a.removeMovieClip() and a listing of what is left, by path and depth.
 TEST(Removal, ClipsThatUnloadWithScriptStayUntilTheyHaveUnloaded) {

@@ -24,15 +24,63 @@ std::string lower(std::string s) {
     return s;
 }
 
-// Each element is copied before its conversion, which may run script that changes the array.
-std::string join(Interpreter &vm, ArrayObject *a, const std::string &sep) {
+// A real array whose `length` is its element count: the methods work on its elements directly.
+ArrayObject *dense(const Value &t) {
+    ArrayObject *a = asArray(t);
+    return a && a->lengthIsCount() ? a : nullptr;
+}
+
+// Any other object (and an array given another length) is worked on through its members, as the
+// player does: `length` and the elements "0", "1", ... are read and written as a script would.
+std::int32_t lengthOf(Interpreter &vm, const Value &t) {
+    return vm.toInt32(vm.getMember(t, "length"));
+}
+Value elementAt(Interpreter &vm, const Value &t, std::int64_t i) {
+    return vm.getMember(t, std::to_string(i));
+}
+void setElement(Interpreter &vm, const Value &t, std::int64_t i, const Value &v) {
+    vm.setMember(t, std::to_string(i), v);
+}
+void setLength(Interpreter &vm, const Value &t, std::int64_t n) {
+    vm.setMember(t, "length", Value(static_cast<double>(n)));
+}
+// Element work over `n` members: false, with the movie's scripts stopped, past the caps.
+bool allowWork(Interpreter &vm, std::int64_t n) {
+    return n <= 0 || (vm.allowArray(static_cast<std::size_t>(n)) && vm.charge(static_cast<std::size_t>(n)));
+}
+
+// The elements below `length`, copied (a missing one is undefined). False when there is no object
+// or the caps stopped the scripts.
+bool elementsOf(Interpreter &vm, const Value &t, std::vector<Value> &out) {
+    if (ArrayObject *arr = dense(t)) {
+        out = arr->elements;
+        return true;
+    }
+    if (!t.object())
+        return false;
+    const std::int32_t len = lengthOf(vm, t);
+    if (!allowWork(vm, len))
+        return false;
+    out.clear();
+    for (std::int32_t i = 0; i < len && !vm.pending(); ++i)
+        out.push_back(elementAt(vm, t, i));
+    return true;
+}
+
+// Each element is read just before its conversion, which may run script that changes the
+// array: an array that shrinks meanwhile ends the text.
+std::string join(Interpreter &vm, const Value &t, const std::string &sep) {
+    ArrayObject *arr = dense(t);
+    const std::int32_t len = arr ? 0 : lengthOf(vm, t);
+    if (!arr && !allowWork(vm, len))
+        return {};
     std::string out;
-    for (std::size_t i = 0; i < a->elements.size(); ++i) {
+    for (std::int32_t i = 0; arr ? static_cast<std::size_t>(i) < arr->elements.size() : i < len; ++i) {
         if (!vm.charge(1 + out.size() / 4096) || !vm.allowString(out.size()))
             return {};
         if (i)
             out += sep;
-        const Value v = a->elements[i];
+        const Value v = arr ? arr->elements[static_cast<std::size_t>(i)] : elementAt(vm, t, i);
         if (!v.isNullish() || vm.version() >= 7)
             out += vm.toString(v);
         else if (v.isNull())
@@ -60,123 +108,195 @@ Object *allocate(Interpreter &vm) {
     return vm.newArray();
 }
 
+// The elements go in at `length`, which is then set on any object.
 Value push(Interpreter &vm, const Value &t, Args a) {
-    ArrayObject *arr = asArray(t);
-    if (!arr || !vm.allowArray(arr->elements.size() + a.size()))
+    if (ArrayObject *arr = dense(t)) {
+        if (!vm.allowArray(arr->elements.size() + a.size()))
+            return Value();
+        vm.charge(a.size());
+        for (const Value &v : a)
+            arr->elements.push_back(v);
+        return Value(static_cast<double>(arr->elements.size()));
+    }
+    if (!t.object())
         return Value();
-    vm.charge(a.size());
-    for (const Value &v : a)
-        arr->elements.push_back(v);
-    return Value(static_cast<double>(arr->elements.size()));
+    const std::int64_t len = lengthOf(vm, t);
+    if (!allowWork(vm, len + static_cast<std::int64_t>(a.size())))
+        return Value();
+    for (std::size_t i = 0; i < a.size(); ++i)
+        setElement(vm, t, len + static_cast<std::int64_t>(i), a[i]);
+    setLength(vm, t, len + static_cast<std::int64_t>(a.size()));
+    return Value(static_cast<double>(len + static_cast<std::int64_t>(a.size())));
 }
 
-Value pop(Interpreter &, const Value &t, Args) {
-    ArrayObject *arr = asArray(t);
-    if (!arr || arr->elements.empty())
+// pop, shift and unshift change the length of arrays only; other objects keep theirs.
+Value pop(Interpreter &vm, const Value &t, Args) {
+    if (ArrayObject *arr = dense(t)) {
+        if (arr->elements.empty())
+            return Value();
+        Value v = arr->elements.back();
+        arr->elements.pop_back();
+        return v;
+    }
+    Object *o = t.object();
+    if (!o)
         return Value();
-    Value v = arr->elements.back();
-    arr->elements.pop_back();
+    const std::int32_t len = lengthOf(vm, t);
+    if (len <= 0)
+        return Value();
+    Value v = elementAt(vm, t, len - 1);
+    vm.deleteMember(o, std::to_string(len - 1));
+    if (asArray(t))
+        setLength(vm, t, len - 1);
     return v;
 }
 
 Value shift(Interpreter &vm, const Value &t, Args) {
-    ArrayObject *arr = asArray(t);
-    if (!arr || arr->elements.empty() || !vm.charge(arr->elements.size()))
+    if (ArrayObject *arr = dense(t)) {
+        if (arr->elements.empty() || !vm.charge(arr->elements.size()))
+            return Value();
+        Value v = arr->elements.front();
+        arr->elements.erase(arr->elements.begin());
+        return v;
+    }
+    if (!t.object())
         return Value();
-    Value v = arr->elements.front();
-    arr->elements.erase(arr->elements.begin());
+    const std::int32_t len = lengthOf(vm, t);
+    if (len <= 0 || !allowWork(vm, len))
+        return Value();
+    Value v = elementAt(vm, t, 0);
+    for (std::int32_t i = 1; i < len && !vm.pending(); ++i)
+        setElement(vm, t, i - 1, elementAt(vm, t, i));
+    if (asArray(t))
+        setLength(vm, t, len - 1);
     return v;
 }
 
 Value unshift(Interpreter &vm, const Value &t, Args a) {
-    ArrayObject *arr = asArray(t);
-    if (!arr || !vm.allowArray(arr->elements.size() + a.size()) ||
-        !vm.charge(arr->elements.size() + a.size()))
+    if (ArrayObject *arr = dense(t)) {
+        if (!vm.allowArray(arr->elements.size() + a.size()) || !vm.charge(arr->elements.size() + a.size()))
+            return Value();
+        arr->elements.insert(arr->elements.begin(), a.begin(), a.end());
+        return Value(static_cast<double>(arr->elements.size()));
+    }
+    if (!t.object())
         return Value();
-    arr->elements.insert(arr->elements.begin(), a.begin(), a.end());
-    return Value(static_cast<double>(arr->elements.size()));
+    const std::int64_t len = lengthOf(vm, t), n = static_cast<std::int64_t>(a.size());
+    if (!allowWork(vm, len + n))
+        return Value();
+    for (std::int64_t i = len - 1; i >= 0 && !vm.pending(); --i)
+        setElement(vm, t, i + n, elementAt(vm, t, i));
+    for (std::int64_t i = 0; i < n; ++i)
+        setElement(vm, t, i, a[static_cast<std::size_t>(i)]);
+    if (asArray(t))
+        setLength(vm, t, len + n);
+    return vm.getMember(t, "length");
 }
 
 Value joinMethod(Interpreter &vm, const Value &t, Args a) {
-    ArrayObject *arr = asArray(t);
-    if (!arr)
+    if (!t.object())
         return Value();
     // Only a missing separator is a comma; an undefined one is its text.
     std::string sep = a.empty() ? "," : vm.toString(a[0]);
-    return Value(join(vm, arr, sep));
+    return Value(join(vm, t, sep));
 }
 
 Value toString(Interpreter &vm, const Value &t, Args) {
-    ArrayObject *arr = asArray(t);
-    if (!arr)
+    if (!t.object())
         return Value("[object Object]");
-    return Value(join(vm, arr, ","));
+    return Value(join(vm, t, ","));
 }
 
 Value reverse(Interpreter &vm, const Value &t, Args) {
-    ArrayObject *arr = asArray(t);
-    if (arr && vm.charge(arr->elements.size()))
-        std::reverse(arr->elements.begin(), arr->elements.end());
+    if (ArrayObject *arr = dense(t)) {
+        if (vm.charge(arr->elements.size()))
+            std::reverse(arr->elements.begin(), arr->elements.end());
+        return t;
+    }
+    std::vector<Value> elements;
+    if (!elementsOf(vm, t, elements))
+        return t;
+    const std::int64_t len = static_cast<std::int64_t>(elements.size());
+    for (std::int64_t i = 0; i < len && !vm.pending(); ++i)
+        setElement(vm, t, i, elements[static_cast<std::size_t>(len - 1 - i)]);
     return t;
 }
 
+// The elements of `this` (any object), then each argument: an array's elements, anything else itself.
 Value concat(Interpreter &vm, const Value &t, Args a) {
-    ArrayObject *arr = asArray(t);
-    std::size_t total = arr ? arr->elements.size() : 0;
-    for (const Value &v : a)
-        total += asArray(v) ? asArray(v)->elements.size() : 1;
-    if (!vm.allowArray(total) || !vm.charge(total))
+    std::vector<Value> out;
+    if (t.object() && !elementsOf(vm, t, out))
         return Value();
-    ArrayObject *r = vm.newArray(arr ? arr->elements : std::vector<Value>{});
     for (const Value &v : a) {
-        if (ArrayObject *o = asArray(v))
-            r->elements.insert(r->elements.end(), o->elements.begin(), o->elements.end());
-        else
-            r->elements.push_back(v);
+        if (asArray(v)) {
+            std::vector<Value> more;
+            if (!elementsOf(vm, v, more))
+                return Value();
+            if (!vm.allowArray(out.size() + more.size()) || !vm.charge(more.size()))
+                return Value();
+            out.insert(out.end(), more.begin(), more.end());
+        } else {
+            if (!vm.allowArray(out.size() + 1))
+                return Value();
+            out.push_back(v);
+        }
     }
-    return Value(static_cast<Object *>(r));
+    return Value(static_cast<Object *>(vm.newArray(std::move(out))));
 }
 
 Value slice(Interpreter &vm, const Value &t, Args a) {
-    ArrayObject *arr = asArray(t);
-    if (!arr)
+    if (!t.object())
         return Value();
     // The conversions may run script that changes the array: its length is read after them.
     int s = a.size() > 0 ? vm.toInt32(a[0]) : 0;
     std::optional<int> end;
     if (a.size() > 1 && !a[1].isUndefined())
         end = vm.toInt32(a[1]);
-    int len = static_cast<int>(arr->elements.size());
+    std::vector<Value> elements;
+    if (!elementsOf(vm, t, elements))
+        return Value();
+    int len = static_cast<int>(elements.size());
     int e = end.value_or(len);
     clampSliceRange(s, e, len);
     std::vector<Value> out;
     vm.charge(std::size_t(std::max(0, e - s)));
     for (int i = s; i < e; ++i)
-        out.push_back(arr->elements[i]);
+        out.push_back(elements[i]);
     return Value(static_cast<Object *>(vm.newArray(std::move(out))));
 }
 
+// The elements from the start on are written back and the length is set, on any object.
 Value splice(Interpreter &vm, const Value &t, Args a) {
-    ArrayObject *arr = asArray(t);
-    if (!arr || a.empty())
+    if (!t.object() || a.empty())
         return Value();
     // The conversions may run script that changes the array: its length is read after them.
     int s = vm.toInt32(a[0]);
     std::optional<int> count;
     if (a.size() > 1)
         count = vm.toInt32(a[1]);
-    int len = static_cast<int>(arr->elements.size());
+    ArrayObject *arr = dense(t);
+    std::vector<Value> generic;
+    if (!arr && !elementsOf(vm, t, generic))
+        return Value();
+    std::vector<Value> &elements = arr ? arr->elements : generic;
+    int len = static_cast<int>(elements.size());
     if (s < 0)
         s = std::max(0, len + s);
     s = std::min(s, len);
     int n = count ? std::clamp(*count, 0, len - s) : len - s;
     const std::size_t added = a.size() > 2 ? a.size() - 2 : 0;
-    if (!vm.allowArray(arr->elements.size() - n + added) || !vm.charge(arr->elements.size() + added))
+    if (!vm.allowArray(elements.size() - n + added) || !vm.charge(elements.size() + added))
         return Value();
-    std::vector<Value> removed(arr->elements.begin() + s, arr->elements.begin() + s + n);
-    arr->elements.erase(arr->elements.begin() + s, arr->elements.begin() + s + n);
+    std::vector<Value> removed(elements.begin() + s, elements.begin() + s + n);
+    elements.erase(elements.begin() + s, elements.begin() + s + n);
     if (a.size() > 2)
-        arr->elements.insert(arr->elements.begin() + s, a.begin() + 2, a.end());
+        elements.insert(elements.begin() + s, a.begin() + 2, a.end());
+    if (!arr) {
+        const std::int64_t newLen = static_cast<std::int64_t>(generic.size());
+        for (std::int64_t i = s; i < newLen && !vm.pending(); ++i)
+            setElement(vm, t, i, generic[static_cast<std::size_t>(i)]);
+        setLength(vm, t, newLen);
+    }
     return Value(static_cast<Object *>(vm.newArray(std::move(removed))));
 }
 
@@ -261,9 +381,11 @@ template <class Compare> bool quicksort(Interpreter &vm, std::vector<std::size_t
 // Sorts a copy of the elements: comparators, getters and conversions may run script that empties
 // or replaces the array meanwhile. The sorted elements are written back to the places whose
 // element changed; the others are left as the scripts left them.
-Value sortElements(Interpreter &vm, ArrayObject *arr, const Value &cmp, int flags,
+Value sortElements(Interpreter &vm, const Value &self, const Value &cmp, int flags,
                    const std::vector<SortKey> &keys) {
-    const std::vector<Value> items = arr->elements;
+    std::vector<Value> items;
+    if (!elementsOf(vm, self, items))
+        return Value();
     std::vector<std::size_t> idx(items.size());
     for (std::size_t i = 0; i < idx.size(); ++i)
         idx[i] = i;
@@ -329,16 +451,20 @@ Value sortElements(Interpreter &vm, ArrayObject *arr, const Value &cmp, int flag
     for (std::size_t k = 0; k < idx.size(); ++k) {
         if (idx[k] == k)
             continue;
-        if (arr->elements.size() <= k)
-            arr->elements.resize(k + 1, Value::hole());
-        arr->elements[k] = items[idx[k]];
+        if (ArrayObject *arr = dense(self)) {
+            if (arr->elements.size() <= k)
+                arr->elements.resize(k + 1, Value::hole());
+            arr->elements[k] = items[idx[k]];
+        } else {
+            setElement(vm, self, static_cast<std::int64_t>(k), items[idx[k]]);
+        }
     }
-    return Value(static_cast<Object *>(arr));
+    return self;
 }
 
+// sort(comparator, flags) or sort(flags): a first argument that is neither sorts nothing.
 Value sort(Interpreter &vm, const Value &t, Args a) {
-    ArrayObject *arr = asArray(t);
-    if (!arr)
+    if (!t.object())
         return Value();
     Value cmp;
     int flags = 0;
@@ -347,17 +473,18 @@ Value sort(Interpreter &vm, const Value &t, Args a) {
         if (a.size() > 1)
             flags = vm.toInt32(a[1]);
     } else if (!a.empty()) {
+        if (!a[0].isNumber())
+            return Value();
         flags = vm.toInt32(a[0]);
     }
     // The direction applies to the whole result, not to each comparison.
-    return sortElements(vm, arr, cmp, flags, {SortKey{std::nullopt, flags & ~kDescending}});
+    return sortElements(vm, t, cmp, flags, {SortKey{std::nullopt, flags & ~kDescending}});
 }
 
 // sortOn(field or fields, flags or one flags value per field): the first field's flags decide the
 // result's form.
 Value sortOn(Interpreter &vm, const Value &t, Args a) {
-    ArrayObject *arr = asArray(t);
-    if (!arr || a.empty())
+    if (!t.object() || a.empty())
         return Value();
     std::vector<SortKey> keys;
     if (ArrayObject *names = asArray(a[0])) {
@@ -385,7 +512,7 @@ Value sortOn(Interpreter &vm, const Value &t, Args a) {
     }
     if (flags == 0)
         flags = keys[0].flags & (kUniqueSort | kReturnIndexedArray);
-    return sortElements(vm, arr, Value(), flags, keys);
+    return sortElements(vm, t, Value(), flags, keys);
 }
 
 // Built-in methods can be neither listed nor deleted.

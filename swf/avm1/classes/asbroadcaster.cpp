@@ -36,12 +36,24 @@ Value removeListener(Interpreter &vm, const Value &t, Args a) {
 
 // ASnative(101, 12). True when there were listeners to call.
 Value broadcastMessage(Interpreter &vm, const Value &t, Args a) {
-    ArrayObject *arr = asArray(vm.getMember(t, "_listeners"));
-    if (!arr || a.empty())
+    // The listeners are whatever object _listeners holds: its length and elements are read as
+    // members, before any listener runs.
+    const Value listeners = vm.getMember(t, "_listeners");
+    if (!listeners.object() || a.empty())
         return Value();
     std::string name = vm.toString(a[0]);
     std::vector<Value> rest(a.begin() + 1, a.end());
-    std::vector<Value> ls = arr->elements;
+    std::vector<Value> ls;
+    if (ArrayObject *arr = asArray(listeners); arr && arr->lengthIsCount()) {
+        ls = arr->elements;
+    } else {
+        const std::int32_t len = vm.toInt32(vm.getMember(listeners, "length"));
+        if (len > 0 &&
+            (!vm.allowArray(static_cast<std::size_t>(len)) || !vm.charge(static_cast<std::size_t>(len))))
+            return Value();
+        for (std::int32_t i = 0; i < len && !vm.pending(); ++i)
+            ls.push_back(vm.getMember(listeners, std::to_string(i)));
+    }
     for (const Value &l : ls)
         vm.callMethod(l, name, rest);
     return ls.empty() ? Value() : Value(true);

@@ -80,13 +80,17 @@ Value addRequestHeader(Interpreter &vm, const Value &t, Args a) {
     Object *self = t.object();
     if (!self || a.empty())
         return Value();
+    // The list is a name of SWF 6: a SWF 5 movie's call makes it but cannot see it to add to it.
+    constexpr std::uint16_t kListFlags = kHidden | kSwf6;
     Property *own = self->findOwn("_customHeaders");
-    ArrayObject *list = own ? asArray(own->value) : nullptr;
+    ArrayObject *list = own && visibleIn(own->flags, vm.version()) ? asArray(own->value) : nullptr;
     if (!list) {
         list = asArray(vm.construct(vm.getMember(Value(vm.global()), "Array"), {}));
         if (!list)
             return Value();
-        self->setOwn("_customHeaders", Value(static_cast<Object *>(list)), kHidden);
+        self->setOwn("_customHeaders", Value(static_cast<Object *>(list)), kListFlags);
+        if (!visibleIn(kListFlags, vm.version()))
+            return Value();
     }
     std::vector<Value> added;
     if (ArrayObject *pairs = asArray(a[0]))

@@ -67,24 +67,11 @@ Object *flashPackage(Interpreter &vm, std::string_view name) {
 }
 
 Value add2(Interpreter &vm, const Value &a, const Value &b) {
-    // A Date is added as its text from SWF 6 on.
-    auto isDate = [&](const Value &v) {
-        return vm.version() >= 6 && v.isObject() && v.object()->className() == "Date";
-    };
-    Value pa = vm.toPrimitive(a, isDate(a)), pb = vm.toPrimitive(b, isDate(b));
-    if (pa.isString() || pb.isString())
-        return Value(vm.toString(pa) + vm.toString(pb));
-    return Value(vm.toNumber(pa) + vm.toNumber(pb));
+    return vm.add(a, b, vm.version());
 }
 
 Value less2(Interpreter &vm, const Value &a, const Value &b) {
-    Value pa = vm.toPrimitive(a), pb = vm.toPrimitive(b);
-    if (pa.isString() && pb.isString())
-        return Value(pa.string() < pb.string());
-    double na = vm.toNumber(pa), nb = vm.toNumber(pb);
-    if (std::isnan(na) || std::isnan(nb))
-        return Value();
-    return Value(na < nb);
+    return vm.less(a, b);
 }
 
 NativeFunction *definePackageClass(Interpreter &vm, Object *package, std::string_view name,
@@ -122,6 +109,7 @@ void installBuiltins(Interpreter &vm) {
     installColorTransform(vm);
     installMatrix(vm);
     installPrintJob(vm);
+    installContextMenu(vm);
     installXml(vm);
 }
 

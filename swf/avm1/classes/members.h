@@ -115,6 +115,7 @@ void installFilters(Interpreter &vm);
 void installColorTransform(Interpreter &vm);
 void installMatrix(Interpreter &vm);
 void installPrintJob(Interpreter &vm);
+void installContextMenu(Interpreter &vm);
 
 // The package object `flash.<name>` (flash.geom, flash.filters), made on first use; `flash` is a
 // name of SWF 8.

@@ -97,15 +97,24 @@ Value clone(Interpreter &vm, const Value &t, Args) {
                 {get(vm, t, "x"), get(vm, t, "y"), get(vm, t, "width"), get(vm, t, "height")});
 }
 
-// x >= left && x < right && y >= top && y < bottom as the actions do it: `a >= b` is the
-// negation of Less2, which gives undefined for NaN, and && gives the first operand that is false.
+// The terms of `a && b && ...` as the actions run them: each term runs only while the ones
+// before it held, and the result is the first term that does not hold, or the last.
+template <class... Terms> Value allOf(Interpreter &vm, Terms... terms) {
+    Value last;
+    ((last = terms(), vm.toBoolean(last)) && ...);
+    return last;
+}
+
+// `a >= b`: the negation of Less2, which gives undefined for NaN.
+Value notLess(Interpreter &vm, const Value &a, const Value &b) {
+    return Value(!vm.toBoolean(less2(vm, a, b)));
+}
+
+// x >= left && x < right && y >= top && y < bottom.
 Value containsXY(Interpreter &vm, const Value &t, const Value &x, const Value &y) {
-    const Value tests[] = {Value(!vm.toBoolean(less2(vm, x, get(vm, t, "x")))), less2(vm, x, right(vm, t)),
-                           Value(!vm.toBoolean(less2(vm, y, get(vm, t, "y")))), less2(vm, y, bottom(vm, t))};
-    for (const Value &v : tests)
-        if (!vm.toBoolean(v))
-            return v;
-    return tests[3];
+    return allOf(
+        vm, [&] { return notLess(vm, x, get(vm, t, "x")); }, [&] { return less2(vm, x, right(vm, t)); },
+        [&] { return notLess(vm, y, get(vm, t, "y")); }, [&] { return less2(vm, y, bottom(vm, t)); });
 }
 
 Value contains(Interpreter &vm, const Value &t, Args a) {
@@ -117,16 +126,15 @@ Value containsPoint(Interpreter &vm, const Value &t, Args a) {
     return containsXY(vm, t, get(vm, p, "x"), get(vm, p, "y"));
 }
 
-// The other rectangle's corner is contained, and its right and bottom edges are not past ours.
+// The other rectangle's right and bottom edges are worked out first; then its corner is
+// contained and those edges are not past ours.
 Value containsRectangle(Interpreter &vm, const Value &t, Args a) {
     Value r = arg(a, 0);
-    const Value tests[] = {containsXY(vm, t, get(vm, r, "x"), get(vm, r, "y")),
-                           Value(!vm.toBoolean(less2(vm, right(vm, t), right(vm, r)))),
-                           Value(!vm.toBoolean(less2(vm, bottom(vm, t), bottom(vm, r))))};
-    for (const Value &v : tests)
-        if (!vm.toBoolean(v))
-            return v;
-    return tests[2];
+    const Value otherRight = right(vm, r), otherBottom = bottom(vm, r);
+    return allOf(
+        vm, [&] { return containsXY(vm, t, get(vm, r, "x"), get(vm, r, "y")); },
+        [&] { return notLess(vm, right(vm, t), otherRight); },
+        [&] { return notLess(vm, bottom(vm, t), otherBottom); });
 }
 
 bool looseEqual(Interpreter &vm, const Value &a, const Value &b) {

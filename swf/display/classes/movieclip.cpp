@@ -474,15 +474,15 @@ void Player::installMovieClipClass() {
                 for (const auto &k : keys)
                     vm.setMember(Value(static_cast<Object *>(clip)), k, initValue(vm, init, k));
             }
-            // A registered class runs its constructor on the new clip.
+            // The class registered for the symbol runs its constructor on the new clip once the
+            // clip is on its first frame, its children placed (the constructor may already send it
+            // elsewhere).
             clip->classConstructed = true;
-            if (clip->proto() != vm.protos().movieClip) {
-                Value ctor = vm.getMember(Value(clip->proto()), "constructor");
-                if (ctor.isObject())
-                    vm.call(ctor, Value(static_cast<Object *>(clip)), {});
-            }
+            const Value ctor = player->registeredClass(ch->id);
             std::vector<MovieClip *> created{clip};
             player->runCreatedFirstFrames(created);
+            if (ctor.isObject() && !clip->removed())
+                vm.call(ctor, Value(static_cast<Object *>(clip)), {});
             return Value(static_cast<Object *>(clip));
         }),
         displayMethod("createEmptyMovieClip", [](Interpreter &vm, const Value &t, Args a) {
