@@ -1,5 +1,6 @@
 // Array: dense elements with the player's sort flags.
 #include "swf/avm1/classes/members.h"
+#include "swf/format/strings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,13 +17,6 @@ enum SortFlags {
     kReturnIndexedArray = 8,
     kNumeric = 16
 };
-
-std::string lower(std::string s) {
-    for (char &c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c + 32);
-    return s;
-}
 
 // A real array whose `length` is its element count: the methods work on its elements directly.
 ArrayObject *dense(const Value &t) {
@@ -324,8 +318,8 @@ double compareValues(Interpreter &vm, const Value &cmp, const Value &a, const Va
     }
     std::string sa = vm.toString(a), sb = vm.toString(b);
     if (flags & kCaseInsensitive) {
-        sa = lower(sa);
-        sb = lower(sb);
+        sa = format::asciiLower(sa);
+        sb = format::asciiLower(sb);
     }
     int c = sa.compare(sb);
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
@@ -405,7 +399,7 @@ Value sortElements(Interpreter &vm, const Value &self, const Value &cmp, int fla
             if (items[i].isPrimitive()) {
                 text[i] = vm.toString(items[i]);
                 if (keys[0].flags & kCaseInsensitive)
-                    text[i] = lower(text[i]);
+                    text[i] = format::asciiLower(text[i]);
                 haveText[i] = 1;
             }
     }
