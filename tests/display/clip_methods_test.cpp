@@ -249,93 +249,85 @@ TEST(ClipMethods, WrappedFieldsBreakAWordWiderThanALineWhereItOverflows) {
         m.player.setVariable("t.text", c.text);
         EXPECT_EQ(m.player.getVariable("t.maxscroll"), c.maxscroll) << c.text;
     }
+}
 
-    TEST(ClipMethods, GetBoundsInTheClipsOwnOrAnotherClipsCoordinates) {
-        // A 2-pixel line from (0, 0) to (10, 0) reaches a pixel past its ends; the clip sits at
-        // (30, 10) at twice the width. A clip with nothing in it has the same far corner everywhere.
-        const auto traces = scriptTraces(6, [&](Avm1Assembler &a) {
-            emptyClip(a, "a", 1);
-            emptyClip(a, "e", 2);
-            callMethod(a, "a", "lineStyle", 1, [](Avm1Assembler &a) { a.pushInt(2); });
-            callMethod(a, "a", "moveTo", 2, [](Avm1Assembler &a) { a.pushInt(0).pushInt(0); });
-            callMethod(a, "a", "lineTo", 2, [](Avm1Assembler &a) { a.pushInt(0).pushInt(10); });
-            a.push("a").op(Code::GetVariable).push("_x").pushInt(30).op(Code::SetMember);
-            a.push("a").op(Code::GetVariable).push("_y").pushInt(10).op(Code::SetMember);
-            a.push("a").op(Code::GetVariable).push("_xscale").pushInt(200).op(Code::SetMember);
-            auto bounds = [&](const char *clip, const char *space) {
-                a.push("b");
-                if (space)
-                    a.push(space).op(Code::GetVariable);
-                a.pushInt(space ? 1 : 0)
-                    .push(clip)
-                    .op(Code::GetVariable)
-                    .push("getBounds")
-                    .op(Code::CallMethod);
-                a.op(Code::SetVariable);
-                for (const char *edge : {"xMin", "xMax", "yMin", "yMax"})
-                    a.push("b").op(Code::GetVariable).push(edge).op(Code::GetMember).op(Code::Trace);
-            };
-            bounds("a", nullptr);
-            bounds("a", "_root");
-            bounds("a", "a");
-            bounds("e", "_root");
-            a.push("a").op(Code::GetVariable).push("_width").op(Code::GetMember).op(Code::Trace);
-        });
-        const std::vector<std::string> expected = {
-            "-1", "11", "-1", "1",          "28",         "52",         "9",          "11", "-1",
-            "11", "-1", "1",  "6710886.35", "6710886.35", "6710886.35", "6710886.35", "24"};
-        EXPECT_EQ(traces, expected);
-    }
+TEST(ClipMethods, GetBoundsInTheClipsOwnOrAnotherClipsCoordinates) {
+    // A 2-pixel line from (0, 0) to (10, 0) reaches a pixel past its ends; the clip sits at
+    // (30, 10) at twice the width. A clip with nothing in it has the same far corner everywhere.
+    const auto traces = scriptTraces(6, [&](Avm1Assembler &a) {
+        emptyClip(a, "a", 1);
+        emptyClip(a, "e", 2);
+        callMethod(a, "a", "lineStyle", 1, [](Avm1Assembler &a) { a.pushInt(2); });
+        callMethod(a, "a", "moveTo", 2, [](Avm1Assembler &a) { a.pushInt(0).pushInt(0); });
+        callMethod(a, "a", "lineTo", 2, [](Avm1Assembler &a) { a.pushInt(0).pushInt(10); });
+        a.push("a").op(Code::GetVariable).push("_x").pushInt(30).op(Code::SetMember);
+        a.push("a").op(Code::GetVariable).push("_y").pushInt(10).op(Code::SetMember);
+        a.push("a").op(Code::GetVariable).push("_xscale").pushInt(200).op(Code::SetMember);
+        auto bounds = [&](const char *clip, const char *space) {
+            a.push("b");
+            if (space)
+                a.push(space).op(Code::GetVariable);
+            a.pushInt(space ? 1 : 0).push(clip).op(Code::GetVariable).push("getBounds").op(Code::CallMethod);
+            a.op(Code::SetVariable);
+            for (const char *edge : {"xMin", "xMax", "yMin", "yMax"})
+                a.push("b").op(Code::GetVariable).push(edge).op(Code::GetMember).op(Code::Trace);
+        };
+        bounds("a", nullptr);
+        bounds("a", "_root");
+        bounds("a", "a");
+        bounds("e", "_root");
+        a.push("a").op(Code::GetVariable).push("_width").op(Code::GetMember).op(Code::Trace);
+    });
+    const std::vector<std::string> expected = {
+        "-1", "11", "-1", "1",          "28",         "52",         "9",          "11", "-1",
+        "11", "-1", "1",  "6710886.35", "6710886.35", "6710886.35", "6710886.35", "24"};
+    EXPECT_EQ(traces, expected);
+}
 
-    TEST(ClipMethods, SizesAreWholeTwipsAndSizingARotatedClipScalesByTheBoxItShows) {
-        const auto traces = scriptTraces(6, [&](Avm1Assembler &a) {
-            emptyClip(a, "a", 1);
-            square(a, "a", 0, 0, 100, 50);
-            auto set = [&](const char *p, double v) {
-                a.push("a").op(Code::GetVariable).push(p).push(v).op(Code::SetMember);
-            };
-            auto show = [&](const char *p) {
-                a.push("a").op(Code::GetVariable).push(p).op(Code::GetMember).op(Code::Trace);
-            };
-            // Turned by 30 degrees the box is 111.60254 by 93.30127 pixels: whole twips read back.
-            set("_rotation", 30);
-            show("_width");
-            show("_height");
-            // Turned by 90 degrees the box is 50 wide: twice that doubles the clip's own width, which
-            // the parent sees as height.
-            set("_rotation", 90);
-            set("_width", 100);
-            for (const char *p : {"_xscale", "_yscale", "_width", "_height"})
-                show(p);
-            // A flipped clip sized again keeps the size it was given.
-            set("_rotation", 0);
-            set("_xscale", -100);
-            set("_width", 50);
-            show("_width");
-        });
-        EXPECT_EQ(traces, (std::vector<std::string>{"111.6", "93.3", "200", "100", "50", "200", "50"}));
-    }
+TEST(ClipMethods, SizesAreWholeTwipsAndSizingARotatedClipScalesByTheBoxItShows) {
+    const auto traces = scriptTraces(6, [&](Avm1Assembler &a) {
+        emptyClip(a, "a", 1);
+        square(a, "a", 0, 0, 100, 50);
+        auto set = [&](const char *p, double v) {
+            a.push("a").op(Code::GetVariable).push(p).push(v).op(Code::SetMember);
+        };
+        auto show = [&](const char *p) {
+            a.push("a").op(Code::GetVariable).push(p).op(Code::GetMember).op(Code::Trace);
+        };
+        // Turned by 30 degrees the box is 111.60254 by 93.30127 pixels: whole twips read back.
+        set("_rotation", 30);
+        show("_width");
+        show("_height");
+        // Turned by 90 degrees the box is 50 wide: twice that doubles the clip's own width, which
+        // the parent sees as height.
+        set("_rotation", 90);
+        set("_width", 100);
+        for (const char *p : {"_xscale", "_yscale", "_width", "_height"})
+            show(p);
+        // A flipped clip sized again keeps the size it was given.
+        set("_rotation", 0);
+        set("_xscale", -100);
+        set("_width", 50);
+        show("_width");
+    });
+    EXPECT_EQ(traces, (std::vector<std::string>{"111.6", "93.3", "200", "100", "50", "200", "50"}));
+}
 
-    TEST(ClipMethods, DrawnBoundsFollowCurvesAndIgnoreAMoveAlone) {
-        const auto traces = scriptTraces(6, [&](Avm1Assembler &a) {
-            emptyClip(a, "a", 1);
-            emptyClip(a, "b", 2);
-            // A curve from (0, 0) to (100, 0) pulled towards (50, 100) rises to 50.
-            callMethod(a, "a", "moveTo", 2, [](Avm1Assembler &a) { a.pushInt(0).pushInt(0); });
-            callMethod(a, "a", "curveTo", 4,
-                       [](Avm1Assembler &a) { a.pushInt(0).pushInt(100).pushInt(100).pushInt(50); });
-            callMethod(a, "b", "moveTo", 2, [](Avm1Assembler &a) { a.pushInt(5).pushInt(5); });
-            for (const char *clip : {"a", "b"}) {
-                a.push("r")
-                    .pushInt(0)
-                    .push(clip)
-                    .op(Code::GetVariable)
-                    .push("getBounds")
-                    .op(Code::CallMethod);
-                a.op(Code::SetVariable);
-                for (const char *edge : {"yMin", "yMax"})
-                    a.push("r").op(Code::GetVariable).push(edge).op(Code::GetMember).op(Code::Trace);
-            }
-        });
-        EXPECT_EQ(traces, (std::vector<std::string>{"0", "50", "6710886.35", "6710886.35"}));
-    }
+TEST(ClipMethods, DrawnBoundsFollowCurvesAndIgnoreAMoveAlone) {
+    const auto traces = scriptTraces(6, [&](Avm1Assembler &a) {
+        emptyClip(a, "a", 1);
+        emptyClip(a, "b", 2);
+        // A curve from (0, 0) to (100, 0) pulled towards (50, 100) rises to 50.
+        callMethod(a, "a", "moveTo", 2, [](Avm1Assembler &a) { a.pushInt(0).pushInt(0); });
+        callMethod(a, "a", "curveTo", 4,
+                   [](Avm1Assembler &a) { a.pushInt(0).pushInt(100).pushInt(100).pushInt(50); });
+        callMethod(a, "b", "moveTo", 2, [](Avm1Assembler &a) { a.pushInt(5).pushInt(5); });
+        for (const char *clip : {"a", "b"}) {
+            a.push("r").pushInt(0).push(clip).op(Code::GetVariable).push("getBounds").op(Code::CallMethod);
+            a.op(Code::SetVariable);
+            for (const char *edge : {"yMin", "yMax"})
+                a.push("r").op(Code::GetVariable).push(edge).op(Code::GetMember).op(Code::Trace);
+        }
+    });
+    EXPECT_EQ(traces, (std::vector<std::string>{"0", "50", "6710886.35", "6710886.35"}));
+}
