@@ -32,6 +32,34 @@ AVCodecID codecOf(std::uint8_t id) {
     }
 }
 
+// Whether a frame can be decoded without the frames before it: an intra picture of Sorenson
+// H.263 (picture type 0 after the start code, version, temporal reference and size) or of VP6
+// (frame mode bit clear; VP6 with alpha has the offset of its alpha data first). Screen video
+// frames may leave blocks as they were, so only a stream's first frame is taken as a key.
+bool isKeyFrame(std::uint8_t codec, const std::vector<std::uint8_t> &data) {
+    if (codec == kVp6 || codec == kVp6Alpha) {
+        const std::size_t at = codec == kVp6Alpha ? 3 : 0;
+        return data.size() > at && !(data[at] & 0x80);
+    }
+    if (codec != kSorensonH263 || data.size() < 5)
+        return false;
+    std::size_t bit = 17 + 5 + 8; // start code, version, temporal reference
+    auto read = [&](int n) {
+        unsigned v = 0;
+        for (int i = 0; i < n; ++i, ++bit) {
+            const std::size_t byte = bit / 8;
+            v = (v << 1) | (byte < data.size() ? (data[byte] >> (7 - bit % 8)) & 1u : 0u);
+        }
+        return v;
+    };
+    const unsigned size = read(3);
+    if (size == 0)
+        bit += 16; // width and height in a byte each
+    else if (size == 1)
+        bit += 32; // in two bytes each
+    return bit + 2 <= data.size() * 8 && read(2) == 0;
+}
+
 std::uint8_t clampByte(int v) {
     return static_cast<std::uint8_t>(std::clamp(v, 0, 255));
 }
@@ -139,6 +167,18 @@ const QImage *VideoStream::picture(std::uint16_t number) {
     const int target = last->first;
     if (target == m_decoded)
         return m_picture.isNull() ? nullptr : &m_picture;
+    // The last key frame at or before the frame asked for; going forward, only one past what the
+    // decoder has is a shorter way there.
+    const bool forward = m_decoder && target > m_decoded;
+    int key = -1;
+    for (auto it = last;; --it) {
+        if (forward && it->first <= m_decoded)
+            break;
+        if (it == m_frames.begin() || isKeyFrame(m_definition.codecId, it->second)) {
+            key = it->first;
+            break;
+        }
+    }
     if (!m_decoder || target < m_decoded) {
         static std::once_flag quiet;
         std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
@@ -176,10 +216,17 @@ const QImage *VideoStream::picture(std::uint16_t number) {
         m_decoded = -1;
         m_picture = QImage();
     }
-    auto it = m_decoded < 0 ? m_frames.begin() : m_frames.upper_bound(static_cast<std::uint16_t>(m_decoded));
-    for (; it != m_frames.end() && it->first <= target; ++it)
+    const int from = std::max(key, m_decoded + 1);
+    // Decoding is bounded per picture: a movie that leaps about a long stream catches up over the
+    // next pictures instead of stalling one.
+    int budget = kMaxFramesPerPicture;
+    for (auto it = m_frames.lower_bound(static_cast<std::uint16_t>(from));
+         it != m_frames.end() && it->first <= target; ++it) {
         decodeInto(it->second);
-    m_decoded = target;
+        m_decoded = it->first;
+        if (--budget == 0)
+            break;
+    }
     return m_picture.isNull() ? nullptr : &m_picture;
 }
 

@@ -14,10 +14,12 @@ namespace swf::render::detail {
 
 // The largest picture a stream may decode to (pixels a side); larger frames are not shown.
 inline constexpr int kMaxVideoSide = 4096;
+// Frames decoded at most for one picture.
+inline constexpr int kMaxFramesPerPicture = 256;
 
 // One video stream of a movie. Frames are kept as their tags give them; a picture is decoded
-// when it is asked for, from the decoder's last frame onwards, or from the start when the movie
-// went back (inter frames depend on every frame before them).
+// when it is asked for, from the decoder's last frame onwards or from the last key frame before
+// it, whichever is nearer (inter frames depend on the frames before them back to a key frame).
 class VideoStream {
 public:
     explicit VideoStream(const format::DefineVideoStream &definition);

@@ -33,9 +33,9 @@ constexpr int kLevels = 12;
 
 // Frames of kWidth x kHeight encoded with libavcodec: `fill` paints frame i, `setup` sets the
 // encoder's options. The first frame is a key frame; the others may be predicted from it.
-template <class Fill>
+template <class Setup, class Fill>
 std::vector<std::vector<std::uint8_t>> encodeFrames(AVCodecID id, AVPixelFormat format, std::size_t count,
-                                                    void (*setup)(AVCodecContext *), Fill fill) {
+                                                    Setup setup, Fill fill) {
     std::vector<std::vector<std::uint8_t>> out;
     const AVCodec *codec = avcodec_find_encoder(id);
     if (!codec)
@@ -74,10 +74,10 @@ std::vector<std::vector<std::uint8_t>> encodeFrames(AVCodecID id, AVPixelFormat 
     return out;
 }
 
-// Solid frames as a Sorenson H.263 stream.
-std::vector<std::vector<std::uint8_t>> encode(const std::vector<Yuv> &colours) {
-    auto setup = [](AVCodecContext *c) {
-        c->gop_size = 100;
+// Solid frames as a Sorenson H.263 stream, a key frame every `keyEvery` frames.
+std::vector<std::vector<std::uint8_t>> encode(const std::vector<Yuv> &colours, int keyEvery = 1000) {
+    auto setup = [keyEvery](AVCodecContext *c) {
+        c->gop_size = keyEvery;
         c->max_b_frames = 0;
         c->flags |= AV_CODEC_FLAG_QSCALE;
         c->global_quality = FF_QP2LAMBDA * 2;
@@ -186,6 +186,42 @@ TEST(VideoTest, OneLibraryDecodesForwardAndStartsOverWhenTheMovieGoesBack) {
         const QImage img =
             swf::render::renderImage(scene, QSize(200, 150)).convertToFormat(QImage::Format_RGB32);
         EXPECT_TRUE(near(img, 100, 75, ratio == 0 ? kRed : kBlue, kLevels)) << "ratio " << ratio;
+    }
+}
+
+// Frames 0-279 red, 280-299 blue, drawn from one library.
+TEST(VideoTest, LongLeapsStartAtTheLastKeyFrameAndCatchUpInBoundedSteps) {
+    std::vector<Yuv> colours(300, kRedYuv);
+    std::fill(colours.begin() + 280, colours.end(), kBlueYuv);
+    struct Case {
+        const char *what;
+        int keyEvery;
+        std::vector<QRgb> pictures; // at frame 299, asked for again and again
+    };
+    const Case cases[] = {
+        // Only the first frame is a key: the first picture has the first 256 frames decoded.
+        {"one key frame", 1000, {kRed, kBlue, kBlue}},
+        {"a key frame every 10", 10, {kBlue, kBlue}},
+    };
+    for (const Case &c : cases) {
+        const auto frames = encode(colours, c.keyEvery);
+        ASSERT_EQ(frames.size(), 300u) << c.what;
+        auto m = videoMovie(frames, std::vector<std::uint16_t>(300, 0));
+        swf::render::Library library(6);
+        library.addMovie(m.movie());
+        swf::render::Scene scene;
+        scene.library = &library;
+        scene.frameSize = {0, 4000, 0, 3000};
+        swf::render::DisplayItem item;
+        item.kind = swf::render::ItemKind::Video;
+        item.characterId = 1;
+        item.ratio = 299;
+        scene.items.push_back(item);
+        for (QRgb want : c.pictures) {
+            const QImage img =
+                swf::render::renderImage(scene, QSize(200, 150)).convertToFormat(QImage::Format_RGB32);
+            EXPECT_TRUE(near(img, 100, 75, want, kLevels)) << c.what;
+        }
     }
 }
 
