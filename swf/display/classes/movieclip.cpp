@@ -616,6 +616,9 @@ void Player::installMovieClipClass() {
             vm.host().requestUrl(vm, thisClip(vm, t), vm.toString(arg(a, 0)), vm.toString(arg(a, 1)), 0);
             return Value();
         }),
+        // A clip with button events answers the pointer while enabled, showing the hand cursor.
+        avm1::boolean("enabled", true),
+        avm1::boolean("useHandCursor", true),
     };
     avm1::defineMembers(vm, P.movieClip, kMembers);
 }
