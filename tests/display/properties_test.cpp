@@ -195,6 +195,21 @@ TEST(TextFields, BeforeSwf6AFieldsNameReachesTheClipHoldingIt) {
     }
 }
 
+TEST(TextFields, OnlySwf8MoviesGetTheNewFieldBack) {
+    struct Case {
+        int version;
+        const char *expected; // typeof what createTextField gives | typeof t
+    };
+    const Case cases[] = {{5, "undefined|movieclip"}, {7, "undefined|object"}, {8, "object|object"}};
+    for (const Case &c : cases) {
+        Avm1Assembler a;
+        a.push(20.0).push(10.0).push(0.0).push(0.0).push(1.0).push("t").push(6.0).push("createTextField");
+        a.op(Code::CallFunction).op(Code::TypeOf).op(Code::Trace);
+        a.push("t").op(Code::GetVariable).op(Code::TypeOf).op(Code::Trace);
+        EXPECT_EQ(runScript(c.version, a), c.expected) << "SWF " << c.version;
+    }
+}
+
 TEST(TextFields, ARemovedFieldIsWhatItsPathNamesNow) {
     Avm1Assembler a;
     auto create = [&a] {
