@@ -69,6 +69,13 @@ double toTwips(double px) {
     return t > -2147483649.0 && t < 2147483648.0 ? t : static_cast<double>(INT32_MIN);
 }
 
+// A position set by script drops the part of a twip, toward zero, so adding less than a twip
+// to _x or _y never moves a clip.
+double positionTwips(double px) {
+    double t = std::trunc(px * 20);
+    return t > -2147483649.0 && t < 2147483648.0 ? t : static_cast<double>(INT32_MIN);
+}
+
 void unionRect(double &x0, double &y0, double &x1, double &y1, double a0, double b0, double a1, double b1) {
     if (a0 > a1)
         return;
@@ -276,14 +283,14 @@ void DisplayObject::setProperty(avm1::Interpreter &vm, int index, const Value &v
     switch (index) {
     case 0:
         if (num(n)) {
-            m_transform.tx = toTwips(n);
+            m_transform.tx = positionTwips(n);
             scriptTransformed = true;
             m_player.markChanged();
         }
         break;
     case 1:
         if (num(n)) {
-            m_transform.ty = toTwips(n);
+            m_transform.ty = positionTwips(n);
             scriptTransformed = true;
             m_player.markChanged();
         }

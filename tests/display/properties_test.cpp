@@ -47,7 +47,10 @@ TEST(Properties, SetPropertyConvertsPerProperty) {
     const Case cases[] = {
         {5, 0, 0, number(kInf), "-107374182.4"}, // twips out of range: the integer indefinite
         {5, 1, 0, number(-kInf), "-107374182.4"},
-        {5, 0, 3, text("abc"), "3"},   // NaN leaves it
+        {5, 0, 3, text("abc"), "3"},     // NaN leaves it
+        {5, 0, 0, number(0.99), "0.95"}, // a position drops the part of a twip toward zero
+        {5, 1, 0, number(-1.04), "-1"},
+        {6, 0, 0, number(1.06), "1.05"},
         {5, 6, 50, number(kInf), "0"}, // alpha keeps the low 16 bits of 8.8
         {5, 6, 50, number(25), "25"},
         {5, 7, 1, text("abc"), "true"}, // _visible is a number: NaN leaves it
