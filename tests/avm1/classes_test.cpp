@@ -1410,6 +1410,21 @@ TEST(Classes, Xml) {
         traceOf(a, "b.previousSibling.previousSibling");
         traceOf(a, "b.nextSibling.nextSibling");
     };
+    // r.insertBefore(r.lastChild, r.firstChild) with both children of r
+    auto reorder = [](Avm1Assembler &a) {
+        a.push("x")
+            .push("<r><a/><b/><c/></r>")
+            .pushInt(1)
+            .push("XML")
+            .op(Code::NewObject)
+            .op(Code::SetVariable);
+        callMethod(a, "x.firstChild", "insertBefore", 2, [](Avm1Assembler &b) {
+            get(b, "x.firstChild.firstChild");
+            get(b, "x.firstChild.lastChild");
+        });
+        a.op(Code::Pop);
+        traceOf(a, "x");
+    };
     // x = new XML(); x.addRequestHeader("a", "b"); the list shown to the movie, and its length
     auto headers = [](Avm1Assembler &a) {
         a.push("x").pushInt(0).push("XML").op(Code::NewObject).op(Code::SetVariable);
@@ -1420,6 +1435,7 @@ TEST(Classes, Xml) {
     };
     check({
         {"siblings follow removals and insertions", 6, siblings, {"b", "null", "c", "z", "null", "null"}},
+        {"a child of the node stays where it is", 6, reorder, {"<r><a /><b /><c /></r>"}},
         {"the header list is a name of SWF 6: a SWF 5 call makes it but adds nothing", 5, headers, {"0"}},
         {"the header list holds the name and the value", 6, headers, {"2"}},
         {"elements, text and entities round trip",

@@ -560,7 +560,8 @@ Value insertBefore(Interpreter &, const Value &t, Args a) {
     XmlNode *n = asNode(t);
     XmlNode *c = asNode(arg(a, 0));
     XmlNode *ref = asNode(arg(a, 1));
-    if (!n || !c || !ref || ref->parent != n || c == ref)
+    // As with appendChild, a child of this node stays where it is.
+    if (!n || !c || !ref || ref->parent != n || c->parent == n)
         return Value();
     detach(c);
     auto it = std::find(n->children.begin(), n->children.end(), ref);
