@@ -247,7 +247,12 @@ Value DisplayObject::getProperty(avm1::Interpreter &vm, int index) {
                      : m_player.quality == Player::Quality::Best ? 2
                                                                  : 1);
     case 17:
-        return vm.version() <= 5 ? Value(m_player.focusRect ? 1 : 0) : Value(m_player.focusRect);
+        if (vm.version() <= 5)
+            return Value(m_player.focusRect ? 1 : 0);
+        // A level's is the stage's; any other clip's is its own, null while it has none.
+        if (m_parent)
+            return ownFocusRect < 0 ? Value::null() : Value(ownFocusRect != 0);
+        return Value(m_player.focusRect);
     case 18:
         return Value(m_player.soundBufferTime);
     case 19: {
@@ -373,6 +378,10 @@ void DisplayObject::setProperty(avm1::Interpreter &vm, int index, const Value &v
         }
         break;
     case 17:
+        if (vm.version() >= 6 && m_parent) {
+            ownFocusRect = v.isNullish() ? -1 : vm.toBoolean(v) ? 1 : 0;
+            break;
+        }
         // Objects turn it off without being converted.
         if (v.isObject())
             m_player.focusRect = false;

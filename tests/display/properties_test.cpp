@@ -81,6 +81,30 @@ TEST(Properties, SetPropertyConvertsPerProperty) {
     }
 }
 
+TEST(Properties, FromSwf6AClipMayOverrideTheFocusRectangle) {
+    struct Case {
+        int version;
+        const char *expected; // c's, then after c._focusrect = false c's and the stage's
+    };
+    const Case cases[] = {{6, "null|false|true"}, {7, "null|false|true"}};
+    for (const Case &c : cases) {
+        const auto traces = scriptTraces(c.version, [](Avm1Assembler &a) {
+            emptyClip(a, "c", 1);
+            auto show = [&a](const char *target) {
+                a.push(target).op(Code::GetVariable).push("_focusrect").op(Code::GetMember).op(Code::Trace);
+            };
+            show("c");
+            a.push("c").op(Code::GetVariable).push("_focusrect").pushBool(false).op(Code::SetMember);
+            show("c");
+            show("_root");
+        });
+        std::string joined;
+        for (const std::string &t : traces)
+            joined += (joined.empty() ? "" : "|") + t;
+        EXPECT_EQ(joined, c.expected) << "SWF " << c.version;
+    }
+}
+
 TEST(Properties, QualityIsOneSettingForTheStage) {
     Avm1Assembler a;
     a.push("").push(19.0).push("best").op(Code::SetProperty);
