@@ -1185,11 +1185,11 @@ bool EditText::setSpecial(avm1::Interpreter &vm, std::string_view name, const Va
         askValueOf(vm, v);
         styleSheet = v.isObject() && !v.object()->asStage() ? v : Value();
     } else if (iequals(name, "type")) {
-        // Only the two names change it.
+        // Only the two names change it, in any case.
         askValueOf(vm, v);
         const std::string t = nativeString(vm, v);
-        if (t == "input" || t == "dynamic")
-            input = t == "input";
+        if (iequals(t, "input") || iequals(t, "dynamic"))
+            input = iequals(t, "input");
     } else if (iequals(name, "border")) {
         border = fieldFlag(vm, v);
     } else if (iequals(name, "background")) {
@@ -1230,7 +1230,7 @@ bool EditText::setSpecial(avm1::Interpreter &vm, std::string_view name, const Va
             maxChars = avm1::toInt32(vm.toNumber(v));
         }
     } else if (iequals(name, "autoSize")) {
-        // true is "left"; a name other than the three sides is "none".
+        // true is "left"; a name other than the three sides (in any case) is "none".
         autoSizeMode = "none";
         if (v.isBoolean()) {
             autoSizeMode = v.boolean() ? "left" : "none";
@@ -1238,7 +1238,7 @@ bool EditText::setSpecial(avm1::Interpreter &vm, std::string_view name, const Va
             askValueOf(vm, v);
             const std::string mode = nativeString(vm, v);
             for (const char *side : {"left", "center", "right"})
-                if (mode == side)
+                if (iequals(mode, side))
                     autoSizeMode = side;
         }
         autoSize = autoSizeMode != std::string_view("none");

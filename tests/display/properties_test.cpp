@@ -282,6 +282,7 @@ TEST(TextFields, MembersConvertWhatIsStored) {
         {"autoSize", {text("center")}, "center"},
         {"autoSize", {text("center"), text("middle")}, "none"},
         {"autoSize", {number(1)}, "none"},
+        {"autoSize", {text("Right")}, "right"}, // the names in any case
         {"condenseWhite", {text("1")}, "true"},
         {"condenseWhite", {text("yes")}, "false"},
         {"mouseWheelEnabled", {object}, "true"},
@@ -292,6 +293,7 @@ TEST(TextFields, MembersConvertWhatIsStored) {
         {"type", {text("input")}, "input"},
         {"type", {text("input"), text("static")}, "input"},
         {"type", {text("input"), text("dynamic")}, "dynamic"},
+        {"type", {text("INPUT")}, "input"},
         {"styleSheet", {object, number(3)}, "undefined"},
         {"maxChars", {object}, "null"},
         {"maxChars", {number(7.9)}, "7"},
