@@ -572,6 +572,15 @@ TEST(Classes, Array) {
              hasOwn(a, "b", "length");
          },
          {"true", "false", "false", "true"}},
+        {"the prototype holds the methods and no length",
+         6,
+         [](Avm1Assembler &a) {
+             traceOf(a, "Array.prototype.length");
+             hasOwn(a, "Array.prototype", "length");
+             get(a, "Array.prototype.join");
+             a.op(Code::TypeOf).op(Code::Trace);
+         },
+         {"undefined", "false", "function"}},
         {"a literal has its class as a hidden, permanent constructor",
          6,
          [](Avm1Assembler &a) {
