@@ -433,10 +433,13 @@ bool negativeIndex(std::string_view name, double &index) {
     index = -static_cast<double>(i);
     return true;
 }
-bool isLength(std::string_view name) {
+// `length`, in any case where names fold (before SWF 7).
+bool isLength(std::string_view name, bool caseSensitive) {
     if (name.size() != 6)
         return false;
     static constexpr char kLen[] = "length";
+    if (caseSensitive)
+        return name == kLen;
     for (int i = 0; i < 6; ++i)
         if ((name[i] | 0x20) != kLen[i])
             return false;
@@ -453,7 +456,7 @@ bool ArrayObject::getSpecial(Interpreter &, std::string_view name, Value &out) {
         }
         return false;
     }
-    if (isLength(name)) {
+    if (isLength(name, caseSensitive())) {
         if (m_lengthValue && m_lengthSize == elements.size())
             out = *m_lengthValue;
         else
@@ -485,7 +488,7 @@ bool ArrayObject::setSpecial(Interpreter &vm, std::string_view name, const Value
         }
         return false;
     }
-    if (isLength(name)) {
+    if (isLength(name, caseSensitive())) {
         // The array keeps the elements below the whole part of the length (none for a length
         // below one or no number); `length` reads back as it was given until the elements change.
         double n = vm.toNumber(v);
@@ -507,7 +510,7 @@ bool ArrayObject::hasSpecial(std::string_view name) const {
     std::size_t i;
     if (arrayIndex(name, i))
         return i < elements.size() && !elements[i].isHole();
-    return isLength(name);
+    return isLength(name, caseSensitive());
 }
 
 void ArrayObject::specialKeys(std::vector<std::string> &out) const {

@@ -69,6 +69,13 @@ double toTwips(double px) {
     return t > -2147483649.0 && t < 2147483648.0 ? t : static_cast<double>(INT32_MIN);
 }
 
+// A position set by script drops the part of a twip, toward zero, so adding less than a twip
+// to _x or _y never moves a clip.
+double positionTwips(double px) {
+    double t = std::trunc(px * 20);
+    return t > -2147483649.0 && t < 2147483648.0 ? t : static_cast<double>(INT32_MIN);
+}
+
 void unionRect(double &x0, double &y0, double &x1, double &y1, double a0, double b0, double a1, double b1) {
     if (a0 > a1)
         return;
@@ -240,7 +247,12 @@ Value DisplayObject::getProperty(avm1::Interpreter &vm, int index) {
                      : m_player.quality == Player::Quality::Best ? 2
                                                                  : 1);
     case 17:
-        return vm.version() <= 5 ? Value(m_player.focusRect ? 1 : 0) : Value(m_player.focusRect);
+        if (vm.version() <= 5)
+            return Value(m_player.focusRect ? 1 : 0);
+        // A level's is the stage's; any other clip's is its own, null while it has none.
+        if (m_parent)
+            return ownFocusRect < 0 ? Value::null() : Value(ownFocusRect != 0);
+        return Value(m_player.focusRect);
     case 18:
         return Value(m_player.soundBufferTime);
     case 19: {
@@ -276,14 +288,14 @@ void DisplayObject::setProperty(avm1::Interpreter &vm, int index, const Value &v
     switch (index) {
     case 0:
         if (num(n)) {
-            m_transform.tx = toTwips(n);
+            m_transform.tx = positionTwips(n);
             scriptTransformed = true;
             m_player.markChanged();
         }
         break;
     case 1:
         if (num(n)) {
-            m_transform.ty = toTwips(n);
+            m_transform.ty = positionTwips(n);
             scriptTransformed = true;
             m_player.markChanged();
         }
@@ -366,6 +378,10 @@ void DisplayObject::setProperty(avm1::Interpreter &vm, int index, const Value &v
         }
         break;
     case 17:
+        if (vm.version() >= 6 && m_parent) {
+            ownFocusRect = v.isNullish() ? -1 : vm.toBoolean(v) ? 1 : 0;
+            break;
+        }
         // Objects turn it off without being converted.
         if (v.isObject())
             m_player.focusRect = false;
@@ -1169,11 +1185,11 @@ bool EditText::setSpecial(avm1::Interpreter &vm, std::string_view name, const Va
         askValueOf(vm, v);
         styleSheet = v.isObject() && !v.object()->asStage() ? v : Value();
     } else if (iequals(name, "type")) {
-        // Only the two names change it.
+        // Only the two names change it, in any case.
         askValueOf(vm, v);
         const std::string t = nativeString(vm, v);
-        if (t == "input" || t == "dynamic")
-            input = t == "input";
+        if (iequals(t, "input") || iequals(t, "dynamic"))
+            input = iequals(t, "input");
     } else if (iequals(name, "border")) {
         border = fieldFlag(vm, v);
     } else if (iequals(name, "background")) {
@@ -1214,7 +1230,7 @@ bool EditText::setSpecial(avm1::Interpreter &vm, std::string_view name, const Va
             maxChars = avm1::toInt32(vm.toNumber(v));
         }
     } else if (iequals(name, "autoSize")) {
-        // true is "left"; a name other than the three sides is "none".
+        // true is "left"; a name other than the three sides (in any case) is "none".
         autoSizeMode = "none";
         if (v.isBoolean()) {
             autoSizeMode = v.boolean() ? "left" : "none";
@@ -1222,7 +1238,7 @@ bool EditText::setSpecial(avm1::Interpreter &vm, std::string_view name, const Va
             askValueOf(vm, v);
             const std::string mode = nativeString(vm, v);
             for (const char *side : {"left", "center", "right"})
-                if (mode == side)
+                if (iequals(mode, side))
                     autoSizeMode = side;
         }
         autoSize = autoSizeMode != std::string_view("none");

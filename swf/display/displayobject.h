@@ -107,6 +107,8 @@ public:
     };
     Placement placement;
     bool scriptTransformed = false;
+    // From SWF 6 a clip below a level may override the stage's focus rectangle: -1 leaves it.
+    std::int8_t ownFocusRect = -1;
     std::vector<ClipEventHandler> events;
 
 protected:

@@ -572,6 +572,15 @@ TEST(Classes, Array) {
              hasOwn(a, "b", "length");
          },
          {"true", "false", "false", "true"}},
+        {"the prototype holds the methods and no length",
+         6,
+         [](Avm1Assembler &a) {
+             traceOf(a, "Array.prototype.length");
+             hasOwn(a, "Array.prototype", "length");
+             get(a, "Array.prototype.join");
+             a.op(Code::TypeOf).op(Code::Trace);
+         },
+         {"undefined", "false", "function"}},
         {"a literal has its class as a hidden, permanent constructor",
          6,
          [](Avm1Assembler &a) {
@@ -1410,6 +1419,21 @@ TEST(Classes, Xml) {
         traceOf(a, "b.previousSibling.previousSibling");
         traceOf(a, "b.nextSibling.nextSibling");
     };
+    // r.insertBefore(r.lastChild, r.firstChild) with both children of r
+    auto reorder = [](Avm1Assembler &a) {
+        a.push("x")
+            .push("<r><a/><b/><c/></r>")
+            .pushInt(1)
+            .push("XML")
+            .op(Code::NewObject)
+            .op(Code::SetVariable);
+        callMethod(a, "x.firstChild", "insertBefore", 2, [](Avm1Assembler &b) {
+            get(b, "x.firstChild.firstChild");
+            get(b, "x.firstChild.lastChild");
+        });
+        a.op(Code::Pop);
+        traceOf(a, "x");
+    };
     // x = new XML(); x.addRequestHeader("a", "b"); the list shown to the movie, and its length
     auto headers = [](Avm1Assembler &a) {
         a.push("x").pushInt(0).push("XML").op(Code::NewObject).op(Code::SetVariable);
@@ -1420,12 +1444,17 @@ TEST(Classes, Xml) {
     };
     check({
         {"siblings follow removals and insertions", 6, siblings, {"b", "null", "c", "z", "null", "null"}},
+        {"a child of the node stays where it is", 6, reorder, {"<r><a /><b /><c /></r>"}},
         {"the header list is a name of SWF 6: a SWF 5 call makes it but adds nothing", 5, headers, {"0"}},
         {"the header list holds the name and the value", 6, headers, {"2"}},
         {"elements, text and entities round trip",
          6,
          parse("<a b='&amp;'>x&lt;y<c/></a>"),
          {"<a b=\"&amp;\">x&lt;y<c /></a>", "0"}},
+        {"character references name code points; malformed ones stay as written",
+         6,
+         parse("<a b='&#65;&#x62;'>&#67;&#x4a;&#0;&#X41;&#1114112;&#66</a>"),
+         {"<a b=\"Ab\">CJ&amp;#0;&amp;#X41;&amp;#1114112;&amp;#66</a>", "0"}},
         {"the declarations come first",
          6,
          parse("<a/><?xml v ?><!DOCTYPE d>"),

@@ -780,7 +780,8 @@ TEST(Execution, VariablesAndTargets) {
              get(a, "v").op(Code::Trace);
          },
          {"1", "2"}},
-        {"from SWF 7 this, _root, _parent, _global, _levelN and a string's length need their exact spelling",
+        {"from SWF 7 this, _root, _parent, _global, _levelN and a string's or array's length need their "
+         "exact spelling",
          [&](Avm1Assembler &a) {
              makeClip(a, "c");
              for (const char *name :
@@ -789,9 +790,16 @@ TEST(Execution, VariablesAndTargets) {
              a.push("abc").push("LENGTH").op(Code::GetMember).op(Code::Trace);
              a.push("abc").push("length").op(Code::GetMember).op(Code::Trace);
              get(a, "c").push("_X").op(Code::GetMember).op(Code::Trace);
+             a.pushInt(2)
+                 .pushInt(1)
+                 .pushInt(2)
+                 .op(Code::InitArray)
+                 .push("Length")
+                 .op(Code::GetMember)
+                 .op(Code::Trace);
          },
          {"undefined", "undefined", "undefined", "undefined", "undefined", "undefined", "_level0",
-          "undefined", "3", "0"},
+          "undefined", "3", "0", "undefined"},
          7},
         {"up to SWF 6 those names are found in any case",
          [&](Avm1Assembler &a) {
@@ -799,8 +807,15 @@ TEST(Execution, VariablesAndTargets) {
              for (const char *name : {"THIS", "_Root", "_Level0", "c._PARENT", "_ROOT.c"})
                  get(a, name).op(Code::Trace);
              a.push("abc").push("LENGTH").op(Code::GetMember).op(Code::Trace);
+             a.pushInt(2)
+                 .pushInt(1)
+                 .pushInt(2)
+                 .op(Code::InitArray)
+                 .push("Length")
+                 .op(Code::GetMember)
+                 .op(Code::Trace);
          },
-         {"_level0", "_level0", "_level0", "_level0", "_level0.c", "3"}},
+         {"_level0", "_level0", "_level0", "_level0", "_level0.c", "3", "2"}},
         {"a removed clip kept in a variable of its own name reaches nothing",
          [&](Avm1Assembler &a) {
              a.push("c").pushInt(1).push("c").pushInt(2).push("createEmptyMovieClip").op(Code::CallFunction);

@@ -198,6 +198,9 @@ TEST(ClipMethods, MethodsOfLaterVersionsAreHiddenByTheirVersionFlag) {
         {6, "TextField", "replaceText", 0x400, "undefined", "function"},
         {7, "TextField", "replaceText", 0x400, "function", "function"},
         {6, "MovieClip", "play", 0x80, "function", "function"},
+        // The button settings a clip inherits are there for every version.
+        {5, "MovieClip", "enabled", 0x80, "boolean", "boolean"},
+        {5, "MovieClip", "useHandCursor", 0x80, "boolean", "boolean"},
     };
     for (const Case &c : cases) {
         const auto traces = scriptTraces(c.version, [&](Avm1Assembler &a) {

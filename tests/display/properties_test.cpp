@@ -47,7 +47,10 @@ TEST(Properties, SetPropertyConvertsPerProperty) {
     const Case cases[] = {
         {5, 0, 0, number(kInf), "-107374182.4"}, // twips out of range: the integer indefinite
         {5, 1, 0, number(-kInf), "-107374182.4"},
-        {5, 0, 3, text("abc"), "3"},   // NaN leaves it
+        {5, 0, 3, text("abc"), "3"},     // NaN leaves it
+        {5, 0, 0, number(0.99), "0.95"}, // a position drops the part of a twip toward zero
+        {5, 1, 0, number(-1.04), "-1"},
+        {6, 0, 0, number(1.06), "1.05"},
         {5, 6, 50, number(kInf), "0"}, // alpha keeps the low 16 bits of 8.8
         {5, 6, 50, number(25), "25"},
         {5, 7, 1, text("abc"), "true"}, // _visible is a number: NaN leaves it
@@ -75,6 +78,30 @@ TEST(Properties, SetPropertyConvertsPerProperty) {
         a.op(Code::SetProperty);
         a.push("").push(double(c.index)).op(Code::GetProperty).op(Code::Trace);
         EXPECT_EQ(runScript(c.version, a), c.expected) << "SWF " << c.version << " property " << c.index;
+    }
+}
+
+TEST(Properties, FromSwf6AClipMayOverrideTheFocusRectangle) {
+    struct Case {
+        int version;
+        const char *expected; // c's, then after c._focusrect = false c's and the stage's
+    };
+    const Case cases[] = {{6, "null|false|true"}, {7, "null|false|true"}};
+    for (const Case &c : cases) {
+        const auto traces = scriptTraces(c.version, [](Avm1Assembler &a) {
+            emptyClip(a, "c", 1);
+            auto show = [&a](const char *target) {
+                a.push(target).op(Code::GetVariable).push("_focusrect").op(Code::GetMember).op(Code::Trace);
+            };
+            show("c");
+            a.push("c").op(Code::GetVariable).push("_focusrect").pushBool(false).op(Code::SetMember);
+            show("c");
+            show("_root");
+        });
+        std::string joined;
+        for (const std::string &t : traces)
+            joined += (joined.empty() ? "" : "|") + t;
+        EXPECT_EQ(joined, c.expected) << "SWF " << c.version;
     }
 }
 
@@ -195,6 +222,21 @@ TEST(TextFields, BeforeSwf6AFieldsNameReachesTheClipHoldingIt) {
     }
 }
 
+TEST(TextFields, OnlySwf8MoviesGetTheNewFieldBack) {
+    struct Case {
+        int version;
+        const char *expected; // typeof what createTextField gives | typeof t
+    };
+    const Case cases[] = {{5, "undefined|movieclip"}, {7, "undefined|object"}, {8, "object|object"}};
+    for (const Case &c : cases) {
+        Avm1Assembler a;
+        a.push(20.0).push(10.0).push(0.0).push(0.0).push(1.0).push("t").push(6.0).push("createTextField");
+        a.op(Code::CallFunction).op(Code::TypeOf).op(Code::Trace);
+        a.push("t").op(Code::GetVariable).op(Code::TypeOf).op(Code::Trace);
+        EXPECT_EQ(runScript(c.version, a), c.expected) << "SWF " << c.version;
+    }
+}
+
 TEST(TextFields, ARemovedFieldIsWhatItsPathNamesNow) {
     Avm1Assembler a;
     auto create = [&a] {
@@ -240,6 +282,7 @@ TEST(TextFields, MembersConvertWhatIsStored) {
         {"autoSize", {text("center")}, "center"},
         {"autoSize", {text("center"), text("middle")}, "none"},
         {"autoSize", {number(1)}, "none"},
+        {"autoSize", {text("Right")}, "right"}, // the names in any case
         {"condenseWhite", {text("1")}, "true"},
         {"condenseWhite", {text("yes")}, "false"},
         {"mouseWheelEnabled", {object}, "true"},
@@ -250,6 +293,7 @@ TEST(TextFields, MembersConvertWhatIsStored) {
         {"type", {text("input")}, "input"},
         {"type", {text("input"), text("static")}, "input"},
         {"type", {text("input"), text("dynamic")}, "dynamic"},
+        {"type", {text("INPUT")}, "input"},
         {"styleSheet", {object, number(3)}, "undefined"},
         {"maxChars", {object}, "null"},
         {"maxChars", {number(7.9)}, "7"},

@@ -14,8 +14,8 @@ using Code = swf::format::ActionCode;
 
 namespace {
 
-std::vector<std::string> run(const std::function<void(Avm1Assembler &)> &script) {
-    MovieBuilder mb(6);
+std::vector<std::string> run(const std::function<void(Avm1Assembler &)> &script, int version = 6) {
+    MovieBuilder mb(version);
     Avm1Assembler a;
     script(a);
     mb.doAction(a.bytes()).showFrame();
@@ -60,6 +60,17 @@ TEST(TextFormat, MembersConvertWhatIsStored) {
         });
         EXPECT_EQ(traces, std::vector<std::string>{c.read}) << c.member << " -> " << c.read;
     }
+    // From SWF 7 a string is true when it is not empty, as everywhere else.
+    const auto traces = run(
+        [&](Avm1Assembler &a) {
+            newFormat(a);
+            for (const char *s : {"Hello", "false", ""}) {
+                a.push("f").op(Code::GetVariable).push("italic").push(s).op(Code::SetMember);
+                a.push("f").op(Code::GetVariable).push("italic").op(Code::GetMember).op(Code::Trace);
+            }
+        },
+        7);
+    EXPECT_EQ(traces, (std::vector<std::string>{"true", "true", "false"}));
 }
 
 TEST(TextFormat, ConstructionGivesThePrototypeItsAccessors) {

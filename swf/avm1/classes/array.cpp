@@ -533,12 +533,8 @@ constexpr Member kPrototype[] = {
 
 void installArray(Interpreter &vm) {
     Prototypes &P = vm.protos();
-    P.array = vm.heap().make<ArrayObject>(P.object);
-    // The prototype lists no length of its own.
-    if (Property *len = P.array->findOwn("length")) {
-        len->flags = 0;
-        P.array->removeOwn("length");
-    }
+    // The prototype is a plain object holding the methods: it has no length and no elements.
+    P.array = vm.heap().make<Object>(P.object);
     NativeFunction *ctor = vm.defineClass("Array", P.array, construct, allocate);
     defineMembers(vm, ctor, kStatics);
     defineMembers(vm, P.array, kPrototype);

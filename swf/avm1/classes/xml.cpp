@@ -199,6 +199,39 @@ void serialize(Interpreter &vm, XmlNode *n, std::string &out, int depth) {
 
 // ---- parsing
 
+// A character reference, `&#` decimal digits `;` or `&#x` hex digits `;` (lower-case x only),
+// names one code point from 1 to 0x10FFFF. Anything else is kept as written.
+bool decodeCharReference(std::string_view s, std::size_t &i, std::string &out) {
+    std::size_t j = i + 2;
+    if (s.substr(i, 2) != "&#")
+        return false;
+    const bool hex = j < s.size() && s[j] == 'x';
+    if (hex)
+        ++j;
+    const std::size_t start = j;
+    std::uint32_t cp = 0;
+    for (; j < s.size() && s[j] != ';'; ++j) {
+        const char c = s[j];
+        int d = -1;
+        if (c >= '0' && c <= '9')
+            d = c - '0';
+        else if (hex && c >= 'a' && c <= 'f')
+            d = c - 'a' + 10;
+        else if (hex && c >= 'A' && c <= 'F')
+            d = c - 'A' + 10;
+        if (d < 0)
+            return false;
+        cp = cp * (hex ? 16 : 10) + static_cast<std::uint32_t>(d);
+        if (cp > 0x10FFFF)
+            return false;
+    }
+    if (j == start || j >= s.size() || cp == 0)
+        return false;
+    out += codePointToUtf8(cp);
+    i = j + 1;
+    return true;
+}
+
 std::string decodeEntities(std::string_view s) {
     static constexpr struct {
         std::string_view name;
@@ -216,6 +249,8 @@ std::string decodeEntities(std::string_view s) {
                     done = true;
                     break;
                 }
+        if (!done && s[i] == '&')
+            done = decodeCharReference(s, i, out);
         if (!done)
             out += s[i++];
     }
@@ -525,7 +560,8 @@ Value insertBefore(Interpreter &, const Value &t, Args a) {
     XmlNode *n = asNode(t);
     XmlNode *c = asNode(arg(a, 0));
     XmlNode *ref = asNode(arg(a, 1));
-    if (!n || !c || !ref || ref->parent != n || c == ref)
+    // As with appendChild, a child of this node stays where it is.
+    if (!n || !c || !ref || ref->parent != n || c->parent == n)
         return Value();
     detach(c);
     auto it = std::find(n->children.begin(), n->children.end(), ref);

@@ -513,6 +513,9 @@ void Player::installMovieClipClass() {
             tf->width = vm.toInt32(arg(a, 4)) * 20.0;
             tf->height = vm.toInt32(arg(a, 5)) * 20.0;
             c->placeChild(tf, depthFromScript(vm.toInt32(arg(a, 1))));
+            // Only Flash Player 8 movies get the new field back; older ones find it by name.
+            if (vm.version() < 8)
+                return Value();
             return Value(static_cast<Object *>(tf->scriptView()));
         }),
         displayMethod("getBytesLoaded", [](Interpreter &vm, const Value &, Args) {
@@ -616,6 +619,9 @@ void Player::installMovieClipClass() {
             vm.host().requestUrl(vm, thisClip(vm, t), vm.toString(arg(a, 0)), vm.toString(arg(a, 1)), 0);
             return Value();
         }),
+        // A clip with button events answers the pointer while enabled, showing the hand cursor.
+        avm1::boolean("enabled", true),
+        avm1::boolean("useHandCursor", true),
     };
     avm1::defineMembers(vm, P.movieClip, kMembers);
 }

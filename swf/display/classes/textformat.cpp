@@ -77,8 +77,8 @@ void store(Interpreter &vm, TextFormatValues &f, std::size_t m, const Value &v) 
     const std::string s = nativeString(vm, v);
     switch (kind) {
     case Kind::Boolean:
-        // Strings count by their number, as SWF 5 conversions do.
-        f.values[m] = Value(v.isString() ? (n != 0 && !std::isnan(n)) : vm.toBoolean(v));
+        // The movie's own conversion: before SWF 7 a string counts by its number.
+        f.values[m] = Value(vm.toBoolean(v));
         break;
     case Kind::Number:
         f.values[m] = Value(avm1::toInt32(n));
