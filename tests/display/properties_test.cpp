@@ -30,6 +30,18 @@ std::string runScript(int version, const Avm1Assembler &code) {
     return out;
 }
 
+// trace(t.member) of the field t.
+void traceField(Avm1Assembler &a, const char *member) {
+    a.push("t").op(Code::GetVariable).push(member).op(Code::GetMember).op(Code::Trace);
+}
+
+// t.member = the value `value` pushes.
+void setField(Avm1Assembler &a, const char *member, const std::function<void(Avm1Assembler &)> &value) {
+    a.push("t").op(Code::GetVariable).push(member);
+    value(a);
+    a.op(Code::SetMember);
+}
+
 } // namespace
 
 TEST(Properties, SetPropertyConvertsPerProperty) {
@@ -319,12 +331,8 @@ TEST(TextFields, CreatedInWholePixelsAndSizedWithoutScaling) {
     Avm1Assembler a;
     a.push(20.5).push(100.9).push(2.2).push(1.7).push(1.0).push("t").push(6.0).push("createTextField");
     a.op(Code::CallFunction).op(Code::Pop);
-    auto show = [&](const char *p) {
-        a.push("t").op(Code::GetVariable).push(p).op(Code::GetMember).op(Code::Trace);
-    };
-    auto set = [&](const char *p, double v) {
-        a.push("t").op(Code::GetVariable).push(p).push(v).op(Code::SetMember);
-    };
+    auto show = [&](const char *p) { traceField(a, p); };
+    auto set = [&](const char *p, double v) { setField(a, p, [v](Avm1Assembler &b) { b.push(v); }); };
     for (const char *p : {"_x", "_y", "_width", "_height"})
         show(p);
     set("_width", 50);
@@ -343,13 +351,9 @@ TEST(TextFields, ScrollStaysWithinTheLinesAndAnAutosizedFieldScrollsBackWhenLaid
     a.push(25.0).push(50.0).push(0.0).push(0.0).push(1.0).push("t").push(6.0).push("createTextField");
     a.op(Code::CallFunction).op(Code::Pop);
     auto set = [&a](const char *member, const std::function<void(Avm1Assembler &)> &value) {
-        a.push("t").op(Code::GetVariable).push(member);
-        value(a);
-        a.op(Code::SetMember);
+        setField(a, member, value);
     };
-    auto trace = [&a](const char *member) {
-        a.push("t").op(Code::GetVariable).push(member).op(Code::GetMember).op(Code::Trace);
-    };
+    auto trace = [&a](const char *member) { traceField(a, member); };
     set("wordWrap", [](Avm1Assembler &a) { a.pushBool(true); });
     set("text", [](Avm1Assembler &a) { a.push("Hello World"); }); // two lines, one shown
     trace("maxscroll");
@@ -372,13 +376,9 @@ TEST(TextFields, TheLayoutIsKeptUntilTheTextOrItsFormatChanges) {
     a.push(25.0).push(50.0).push(0.0).push(0.0).push(1.0).push("t").push(6.0).push("createTextField");
     a.op(Code::CallFunction).op(Code::Pop);
     auto set = [&a](const char *member, const std::function<void(Avm1Assembler &)> &value) {
-        a.push("t").op(Code::GetVariable).push(member);
-        value(a);
-        a.op(Code::SetMember);
+        setField(a, member, value);
     };
-    auto trace = [&a](const char *member) {
-        a.push("t").op(Code::GetVariable).push(member).op(Code::GetMember).op(Code::Trace);
-    };
+    auto trace = [&a](const char *member) { traceField(a, member); };
     auto wrap = [&set](bool on) { set("wordWrap", [on](Avm1Assembler &a) { a.pushBool(on); }); };
     auto text = [&set](const char *s) { set("text", [s](Avm1Assembler &a) { a.push(s); }); };
     wrap(true);

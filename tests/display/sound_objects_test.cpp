@@ -49,6 +49,11 @@ struct Case {
     std::vector<std::string> traces;
 };
 
+// Pushes Sound.prototype.
+Avm1Assembler &soundPrototype(Avm1Assembler &a) {
+    return a.push("Sound").op(Code::GetVariable).push("prototype").op(Code::GetMember);
+}
+
 } // namespace
 
 TEST(SoundObjects, TargetsSettingsAndMembers) {
@@ -159,43 +164,20 @@ TEST(SoundObjects, TargetsSettingsAndMembers) {
          5,
          [](Avm1Assembler &a) {
              for (const char *m : {"loadSound", "getDuration", "setVolume"})
-                 a.push("Sound")
-                     .op(Code::GetVariable)
-                     .push("prototype")
-                     .op(Code::GetMember)
-                     .push(m)
-                     .op(Code::GetMember)
-                     .op(Code::TypeOf)
-                     .op(Code::Trace);
+                 soundPrototype(a).push(m).op(Code::GetMember).op(Code::TypeOf).op(Code::Trace);
          },
          {"undefined", "undefined", "function"}},
         {"the prototype's methods stay, and the policy setting takes no value",
          6,
          [](Avm1Assembler &a) {
-             a.push("Sound")
-                 .op(Code::GetVariable)
-                 .push("prototype")
-                 .op(Code::GetMember)
-                 .push("start")
-                 .pushInt(1);
+             soundPrototype(a).push("start").pushInt(1);
              a.op(Code::SetMember);
-             a.push("Sound").op(Code::GetVariable).push("prototype").op(Code::GetMember).push("stop");
+             soundPrototype(a).push("stop");
              a.op(Code::Delete).op(Code::Pop);
-             a.push("Sound")
-                 .op(Code::GetVariable)
-                 .push("prototype")
-                 .op(Code::GetMember)
-                 .push("checkPolicyFile");
+             soundPrototype(a).push("checkPolicyFile");
              a.pushBool(true).op(Code::SetMember);
              for (const char *m : {"start", "stop", "checkPolicyFile"})
-                 a.push("Sound")
-                     .op(Code::GetVariable)
-                     .push("prototype")
-                     .op(Code::GetMember)
-                     .push(m)
-                     .op(Code::GetMember)
-                     .op(Code::TypeOf)
-                     .op(Code::Trace);
+                 soundPrototype(a).push(m).op(Code::GetMember).op(Code::TypeOf).op(Code::Trace);
          },
          {"function", "function", "undefined"}},
     };

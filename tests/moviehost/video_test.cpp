@@ -142,6 +142,25 @@ fixtures::MovieBuilder videoMovie(const std::vector<std::vector<std::uint8_t>> &
     return m;
 }
 
+// The movie's stream 1 drawn straight from one library, at a frame given each time.
+struct StreamOnStage {
+    explicit StreamOnStage(const fixtures::MovieBuilder &m) {
+        library.addMovie(m.movie());
+        scene.library = &library;
+        scene.frameSize = {0, 4000, 0, 3000};
+        swf::render::DisplayItem item;
+        item.kind = swf::render::ItemKind::Video;
+        item.characterId = 1;
+        scene.items.push_back(item);
+    }
+    QImage draw(std::uint16_t ratio) {
+        scene.items[0].ratio = ratio;
+        return swf::render::renderImage(scene, QSize(200, 150)).convertToFormat(QImage::Format_RGB32);
+    }
+    swf::render::Library library{6};
+    swf::render::Scene scene;
+};
+
 } // namespace
 
 TEST(VideoTest, PlacementRatioChoosesTheFrameDecodedInStreamOrder) {
@@ -171,20 +190,9 @@ TEST(VideoTest, ScreenVideoFramesUpdateThePicture) {
 TEST(VideoTest, OneLibraryDecodesForwardAndStartsOverWhenTheMovieGoesBack) {
     const auto frames = encode({kRedYuv, kBlueYuv, kBlueYuv});
     ASSERT_EQ(frames.size(), 3u);
-    const auto m = videoMovie(frames, {0, 0, 0});
-    swf::render::Library library(6);
-    library.addMovie(m.movie());
-    swf::render::Scene scene;
-    scene.library = &library;
-    scene.frameSize = {0, 4000, 0, 3000};
-    swf::render::DisplayItem item;
-    item.kind = swf::render::ItemKind::Video;
-    item.characterId = 1;
-    scene.items.push_back(item);
+    StreamOnStage stage(videoMovie(frames, {0, 0, 0}));
     for (std::uint16_t ratio : {2, 1, 0, 2, 0}) {
-        scene.items[0].ratio = ratio;
-        const QImage img =
-            swf::render::renderImage(scene, QSize(200, 150)).convertToFormat(QImage::Format_RGB32);
+        const QImage img = stage.draw(ratio);
         EXPECT_TRUE(near(img, 100, 75, ratio == 0 ? kRed : kBlue, kLevels)) << "ratio " << ratio;
     }
 }
@@ -206,20 +214,9 @@ TEST(VideoTest, LongLeapsStartAtTheLastKeyFrameAndCatchUpInBoundedSteps) {
     for (const Case &c : cases) {
         const auto frames = encode(colours, c.keyEvery);
         ASSERT_EQ(frames.size(), 300u) << c.what;
-        auto m = videoMovie(frames, std::vector<std::uint16_t>(300, 0));
-        swf::render::Library library(6);
-        library.addMovie(m.movie());
-        swf::render::Scene scene;
-        scene.library = &library;
-        scene.frameSize = {0, 4000, 0, 3000};
-        swf::render::DisplayItem item;
-        item.kind = swf::render::ItemKind::Video;
-        item.characterId = 1;
-        item.ratio = 299;
-        scene.items.push_back(item);
+        StreamOnStage stage(videoMovie(frames, std::vector<std::uint16_t>(300, 0)));
         for (QRgb want : c.pictures) {
-            const QImage img =
-                swf::render::renderImage(scene, QSize(200, 150)).convertToFormat(QImage::Format_RGB32);
+            const QImage img = stage.draw(299);
             EXPECT_TRUE(near(img, 100, 75, want, kLevels)) << c.what;
         }
     }
