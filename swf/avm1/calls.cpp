@@ -55,6 +55,16 @@ Value Interpreter::callMethod(const Value &obj, const PropName &name, Args args)
     Value fn = getMember(obj, name);
     if (!fn.isObject() || !fn.object()->isFunction())
         return Value();
+    // From SWF 7 a script method found on a prototype further up runs as a method of that
+    // prototype: its `super` is the prototype above the one that holds it.
+    if (m_version >= 7 && obj.isObject() && !obj.object()->asStage() && !asSuper(obj))
+        if (ScriptFunction *sf = dynamic_cast<ScriptFunction *>(fn.object())) {
+            Object *holder = nullptr;
+            const Property *p = obj.object()->findVisible(name, m_version, &holder);
+            if (p && !p->getter && holder && holder != obj.object() && p->value.object() == sf &&
+                holder != methodHome(obj))
+                return callNested(*sf, obj, args, holder);
+        }
     return call(fn, obj, args);
 }
 
@@ -73,7 +83,9 @@ Value Interpreter::construct(const Value &ctor, Args args) {
         obj = m_heap.make<Object>(protoV.isObject() ? protoV.object() : nullptr);
     }
     obj->setOwn(m_superConstructorName, ctor, kDontEnum | kSwf6);
-    if (m_version <= 6 || !dynamic_cast<ScriptFunction *>(f))
+    // Up to SWF 6 the object gets `constructor` of its own; from SWF 7 only __constructor__, and
+    // `constructor` is what the prototype gives, whoever made the object.
+    if (m_version <= 6)
         obj->setOwn(m_constructorName, ctor, kDontEnum);
     if (ScriptFunction *sf = dynamic_cast<ScriptFunction *>(f)) {
         callNested(*sf, Value(obj), args, protoV.object());

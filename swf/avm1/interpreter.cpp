@@ -257,12 +257,28 @@ Value Interpreter::getMember(const Value &objv, const PropName &name) {
     return resolved;
 }
 
+namespace {
+// How many calls of one watch's callback may run inside each other (SWF 7 and later).
+constexpr int kWatchNesting = 65;
+} // namespace
+
 // The value of a name found nowhere on `o`, from its __resolve function: the value stored in the
 // property (an accessor is not called for it). False when it has none.
 bool Interpreter::resolveMissing(Object *o, const PropName &name, const Value &thisv, Value &out) {
     if (iequals(name, "__resolve"))
         return false;
-    const Property *r = o->findVisible("__resolve", m_version);
+    const Property *r = nullptr;
+    Object *from = o;
+    for (int guard = 0; from && guard < kMaxProtoDepth; ++guard) {
+        Object *holder = nullptr;
+        r = from->findVisible("__resolve", m_version, &holder);
+        // From SWF 7 a __resolve that holds no object (undefined, a number, a fresh accessor)
+        // lets the lookup go on up the chain.
+        if (!r || m_version < 7 || r->value.isObject())
+            break;
+        from = holder->visibleProto(m_version);
+        r = nullptr;
+    }
     if (!r || !r->value.isObject() || !r->value.object()->isFunction())
         return false;
     Value n{std::string(name)};
@@ -292,16 +308,20 @@ void Interpreter::setMember(const Value &objv, const PropName &name, const Value
         return;
     }
     if (o->hasWatches()) {
-        if (Object::Watch *w = o->findWatch(name); w && !w->running) {
+        // Up to SWF 6 a write from inside the callback is stored unwatched; from SWF 7 it calls
+        // the callback again, up to 65 calls of one watch inside each other.
+        Object::Watch *w = o->findWatch(name);
+        if (w && (w->running == 0 || (m_version >= 7 && w->running < kWatchNesting))) {
             // The callback gets the plain property's old value and gives the value to store.
             const Property *own = o->findOwn(name);
             const bool existed = own != nullptr;
             Value cbArgs[4] = {Value(std::string(name)), own ? own->value : Value(), v, w->userData};
-            w->running = true;
+            ++w->running;
             w->deleted = false;
             Value nv = call(Value(w->callback), Value(o), Args(cbArgs, 4));
             if ((w = o->findWatch(name))) {
-                w->running = false;
+                if (w->running > 0)
+                    --w->running;
                 if (w->deleted) {
                     w->deleted = false;
                     return;
@@ -668,6 +688,14 @@ Value Interpreter::callSuper(Object *superObj, std::string_view name, Args args)
         // method inherited from further up sees its `super` from there.
         fn = getMember(Value(base), name);
         home = base;
+        // From SWF 7 a method found further up runs as one of the object just below its holder,
+        // so its own `super` starts at that holder.
+        Object *holder = nullptr;
+        if (m_version >= 7 && base->findVisible(std::string(name), m_version, &holder) && holder != base) {
+            int guard = 0;
+            while (home->proto() && home->proto() != holder && guard++ < kMaxProtoDepth)
+                home = home->proto();
+        }
     }
     Value thisv = sup->thisObj ? Value(sup->thisObj) : Value();
     ScriptFunction *sf = fn.isObject() ? dynamic_cast<ScriptFunction *>(fn.object()) : nullptr;

@@ -224,7 +224,7 @@ public:
         std::string key;
         Object *callback = nullptr;
         Value userData;
-        bool running = false;
+        int running = 0; // callbacks of this watch under way, one inside the other
         // The name was deleted while the callback ran: the callback's value is not stored.
         bool deleted = false;
     };

@@ -343,6 +343,107 @@ TEST(Execution, NewGivesTheObjectItsConstructorUpToSwf6) {
     EXPECT_EQ(run(7, script), (std::vector<std::string>{"false", "true"}));
 }
 
+TEST(Execution, NewLeavesTheConstructorToThePrototypeFromSwf7) {
+    // obj = new C(); trace(obj.hasOwnProperty("constructor")); trace(obj.constructor == C);
+    // for a constructor of the player's own and one of the script's.
+    auto made = [](const char *ctor) {
+        return [ctor](Avm1Assembler &a) {
+            a.beginFunction("Mine", {}).endFunction();
+            a.push("obj").pushInt(0).push(ctor).op(Code::NewObject).op(Code::SetVariable);
+            a.push("constructor").pushInt(1);
+            get(a, "obj");
+            a.push("hasOwnProperty").op(Code::CallMethod).op(Code::Trace);
+            get(a, "obj").push("constructor").op(Code::GetMember);
+            get(a, ctor).op(Code::Equals2).op(Code::Trace);
+        };
+    };
+    for (const char *ctor : {"String", "Object", "Array", "Sound", "Mine"}) {
+        EXPECT_EQ(run(6, made(ctor)), (std::vector<std::string>{"true", "true"})) << ctor;
+        for (int version : {7, 8})
+            EXPECT_EQ(run(version, made(ctor)), (std::vector<std::string>{"false", "true"}))
+                << ctor << " SWF " << version;
+    }
+}
+
+TEST(Execution, ResolveFunctionPerVersion) {
+    // p.__resolve = function (n) { return "r:" + n; }; o.__proto__ = p; o.__resolve = <in the way>;
+    // trace(o.w);
+    enum class InTheWay { Undefined, Number, Object, Accessor };
+    auto script = [](InTheWay what) {
+        return [what](Avm1Assembler &a) {
+            a.push("p").pushInt(0).op(Code::InitObject).op(Code::SetVariable);
+            get(a, "p").push("__resolve");
+            a.beginFunction("", {"n"}).push("r:");
+            get(a, "n").op(Code::Add2).op(Code::Return).endFunction();
+            a.op(Code::SetMember);
+            a.push("o").pushInt(0).op(Code::InitObject).op(Code::SetVariable);
+            get(a, "o").push("__proto__");
+            get(a, "p").op(Code::SetMember);
+            switch (what) {
+            case InTheWay::Undefined:
+                get(a, "o").push("__resolve").pushUndefined().op(Code::SetMember);
+                break;
+            case InTheWay::Number:
+                get(a, "o").push("__resolve").pushInt(42).op(Code::SetMember);
+                break;
+            case InTheWay::Object:
+                get(a, "o").push("__resolve").pushInt(0).op(Code::InitObject).op(Code::SetMember);
+                break;
+            case InTheWay::Accessor:
+                a.beginFunction("", {}).endFunction();
+                a.beginFunction("", {}).trace("get").endFunction();
+                a.push("__resolve").pushInt(3);
+                get(a, "o").push("addProperty").op(Code::CallMethod).op(Code::Pop);
+                break;
+            }
+            get(a, "o").push("w").op(Code::GetMember).op(Code::Trace);
+        };
+    };
+    // Up to SWF 6 the first __resolve on the chain decides; from SWF 7 the lookup passes over one
+    // that holds no object. An accessor's getter is never called for it.
+    const struct {
+        InTheWay what;
+        const char *swf6;
+        const char *swf7;
+    } cases[] = {
+        {InTheWay::Undefined, "undefined", "r:w"},
+        {InTheWay::Number, "undefined", "r:w"},
+        {InTheWay::Object, "undefined", "undefined"},
+        {InTheWay::Accessor, "undefined", "r:w"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(run(6, script(c.what)), (std::vector<std::string>{c.swf6})) << int(c.what);
+        EXPECT_EQ(run(7, script(c.what)), (std::vector<std::string>{c.swf7})) << int(c.what);
+        EXPECT_EQ(run(8, script(c.what)), (std::vector<std::string>{c.swf7})) << int(c.what);
+    }
+}
+
+TEST(Execution, WatchCallbacksInsideTheirOwnWrite) {
+    // o.watch("p", function (prop, old, n) { trace(n); this[prop] = n + 1; return n; }); o.p = 1;
+    // trace(o.p)
+    auto script = [](Avm1Assembler &a) {
+        a.push("o").pushInt(0).op(Code::InitObject).op(Code::SetVariable);
+        a.beginFunction("", {"prop", "old", "n"});
+        get(a, "n").op(Code::Trace);
+        get(a, "this");
+        get(a, "prop");
+        get(a, "n").pushInt(1).op(Code::Add2).op(Code::SetMember);
+        get(a, "n").op(Code::Return).endFunction();
+        a.push("p").pushInt(2);
+        get(a, "o").push("watch").op(Code::CallMethod).op(Code::Pop);
+        get(a, "o").push("p").pushInt(1).op(Code::SetMember);
+        get(a, "o").push("p").op(Code::GetMember).op(Code::Trace);
+    };
+    // Up to SWF 6 the write inside the callback is stored as it is; from SWF 7 it calls the
+    // callback again, 65 calls deep, the last write inside them stored unwatched.
+    EXPECT_EQ(run(6, script), (std::vector<std::string>{"1", "1"}));
+    std::vector<std::string> deep;
+    for (int n = 1; n <= 65; ++n)
+        deep.push_back(std::to_string(n));
+    deep.push_back("1");
+    EXPECT_EQ(run(7, script), deep);
+}
+
 TEST(Execution, SuperIsTwoLevelsAboveThis) {
     // function A() {} A.prototype.who = function () { trace("A"); };
     // function B() {} B extends A; function C() {} C extends B; x = new C();
@@ -416,6 +517,60 @@ TEST(Execution, SuperIsTwoLevelsAboveThis) {
     };
     for (const Case &c : cases)
         EXPECT_EQ(run(c.version, c.script), c.traces) << c.what;
+    // function D() {} D extends C; D.prototype.who calls super.who(), which only A has: up to
+    // SWF 6 A's method then runs once for each level between, from SWF 7 it runs as a method of
+    // the level just below A, so its own super.who() finds it once more.
+    auto deeper = [&](Avm1Assembler &a) {
+        classes(a);
+        a.beginFunction("D", {});
+        a.endFunction();
+        get(a, "D");
+        get(a, "C").op(Code::Extends);
+        get(a, "A").push("prototype").op(Code::GetMember).push("who");
+        superCaller(a, "A");
+        a.op(Code::SetMember);
+        get(a, "D").push("prototype").op(Code::GetMember).push("who");
+        superCaller(a, "D");
+        a.op(Code::SetMember);
+        a.push("y").pushInt(0).push("D").op(Code::NewObject).op(Code::SetVariable);
+        a.pushInt(0);
+        get(a, "y").push("who").op(Code::CallMethod).op(Code::Pop);
+    };
+    EXPECT_EQ(run(6, deeper), (std::vector<std::string>{"A", "A", "A", "D"}));
+    EXPECT_EQ(run(7, deeper), (std::vector<std::string>{"A", "A", "D"}));
+    EXPECT_EQ(run(8, deeper), (std::vector<std::string>{"A", "A", "D"}));
+    // A.prototype.who, B.prototype.who and C.prototype.who say their names; C.prototype.bla calls
+    // super.who(); z = new D(); z.bla(); z.bla.call(z). Up to SWF 6 super is two levels above
+    // `this` however the method is called; from SWF 7 a method called as a member found on C's
+    // prototype has the prototype above that one as super.
+    auto found = [&](Avm1Assembler &a) {
+        classes(a);
+        a.beginFunction("D", {});
+        a.endFunction();
+        get(a, "D");
+        get(a, "C").op(Code::Extends);
+        for (const char *name : {"A", "B", "C"}) {
+            get(a, name).push("prototype").op(Code::GetMember).push("who");
+            a.beginFunction("", {});
+            a.trace(name);
+            a.endFunction();
+            a.op(Code::SetMember);
+        }
+        get(a, "C").push("prototype").op(Code::GetMember).push("bla");
+        a.beginFunction("", {});
+        a.pushInt(0);
+        get(a, "super").push("who").op(Code::CallMethod).op(Code::Pop);
+        a.endFunction();
+        a.op(Code::SetMember);
+        a.push("z").pushInt(0).push("D").op(Code::NewObject).op(Code::SetVariable);
+        a.pushInt(0);
+        get(a, "z").push("bla").op(Code::CallMethod).op(Code::Pop);
+        get(a, "z");
+        a.pushInt(1);
+        get(a, "z").push("bla").op(Code::GetMember).push("call").op(Code::CallMethod).op(Code::Pop);
+    };
+    EXPECT_EQ(run(6, found), (std::vector<std::string>{"C", "C"}));
+    EXPECT_EQ(run(7, found), (std::vector<std::string>{"B", "C"}));
 }
 
 TEST(Execution, OperatorConversions) {
