@@ -410,6 +410,59 @@ TEST(Classes, PropertyFlags) {
     });
 }
 
+// The version flags as the Object methods that look at one property or link see them.
+TEST(Classes, VersionFlagsSeenByObjectMethods) {
+    // o.p = 7 with `flag` set on p: whether o owns it, and whether a read finds it.
+    auto ownedWith = [](int flag) {
+        return [flag](Avm1Assembler &a) {
+            newObject(a, "o");
+            get(a, "o");
+            a.push("p").pushInt(7).op(Code::SetMember);
+            setFlags(a, "o", "p", flag, 0);
+            callMethod(a, "o", "hasOwnProperty", 1, [](Avm1Assembler &b) { b.push("p"); });
+            a.op(Code::Trace);
+            traceOf(a, "o.p");
+        };
+    };
+    // o.__proto__ = p with `flag` set on the link: p.isPrototypeOf(o), then o.x through the link.
+    auto prototypeWith = [](int flag) {
+        return [flag](Avm1Assembler &a) {
+            newObject(a, "o");
+            newObject(a, "p");
+            get(a, "p");
+            a.push("x").pushInt(1).op(Code::SetMember);
+            get(a, "o");
+            a.push("__proto__");
+            get(a, "p");
+            a.op(Code::SetMember);
+            setFlags(a, "o", "__proto__", flag, 0);
+            callMethod(a, "p", "isPrototypeOf", 1, [](Avm1Assembler &b) { get(b, "o"); });
+            a.op(Code::Trace);
+            traceOf(a, "o.x");
+        };
+    };
+    check({
+        // The flag that hides a name from SWF 6 also hides it from hasOwnProperty in the versions
+        // that still read it.
+        {"hasOwnProperty passes over a SWF 6-hidden name in SWF 7", 7, ownedWith(256), {"false", "7"}},
+        {"hasOwnProperty passes over a SWF 6-hidden name in SWF 8", 8, ownedWith(256), {"false", "7"}},
+        {"a SWF 6-hidden name is neither owned nor read in SWF 6", 6, ownedWith(256), {"false", "undefined"}},
+        {"a SWF 7 name is owned in SWF 7", 7, ownedWith(1024), {"true", "7"}},
+        {"a SWF 8 name is owned but not read in SWF 7", 7, ownedWith(4096), {"true", "undefined"}},
+        {"no version flag", 7, ownedWith(0), {"true", "7"}},
+        // isPrototypeOf drops a link flagged for the version just after the movie's, where a
+        // member lookup still follows it.
+        {"SWF 6 isPrototypeOf drops a SWF 7 link", 6, prototypeWith(1024), {"false", "undefined"}},
+        {"SWF 6 isPrototypeOf keeps a SWF 8 link", 6, prototypeWith(4096), {"true", "1"}},
+        {"SWF 7 isPrototypeOf drops a SWF 8 link", 7, prototypeWith(4096), {"false", "1"}},
+        {"SWF 7 isPrototypeOf keeps a SWF 9 link", 7, prototypeWith(8192), {"true", "1"}},
+        {"SWF 7 isPrototypeOf keeps a SWF 7 link", 7, prototypeWith(1024), {"true", "1"}},
+        {"SWF 8 isPrototypeOf drops a SWF 9 link", 8, prototypeWith(8192), {"false", "1"}},
+        {"SWF 8 isPrototypeOf keeps a SWF 8 link", 8, prototypeWith(4096), {"true", "1"}},
+        {"a plain link", 8, prototypeWith(0), {"true", "1"}},
+    });
+}
+
 TEST(Classes, Function) {
     check({
         {"every function has Function as constructor and its prototype as __proto__",
@@ -1330,6 +1383,80 @@ TEST(Classes, FlashPackages) {
          {"(a=1, b=0, c=0, d=1, tx=0, ty=0)", "(a=2, b=0, c=0, d=3, tx=10, ty=18)",
           "(a=7, b=, c=, d=, tx=, ty=)"}},
     });
+}
+
+// Where the elements with an id attribute go: members of the document up to SWF 7, members of its
+// idMap from SWF 8 (made when the document has none, left alone when it holds no object).
+TEST(Classes, XmlIdMap) {
+    auto parsed = [](const Script &before) {
+        return [before](Avm1Assembler &a) {
+            a.push("x").pushInt(0).push("XML").op(Code::NewObject).op(Code::SetVariable);
+            before(a);
+            callMethod(a, "x", "parseXML", 1, [](Avm1Assembler &b) { b.push("<a><b id='k'/></a>"); });
+            a.op(Code::Pop);
+            traceTypeOf(a, "x.idMap");
+            traceOf(a, "x.idMap.k.nodeName");
+            traceOf(a, "x.k.nodeName");
+        };
+    };
+    const Script none = [](Avm1Assembler &) {};
+    const Script number = [](Avm1Assembler &a) {
+        get(a, "x");
+        a.push("idMap").pushInt(2).op(Code::SetMember);
+    };
+    const Script own = [](Avm1Assembler &a) {
+        get(a, "x");
+        a.push("idMap").pushInt(0).op(Code::InitObject).op(Code::SetMember);
+        get(a, "x.idMap");
+        a.push("k").push("old").op(Code::SetMember);
+    };
+    check({
+        {"SWF 7: the document", 7, parsed(none), {"undefined", "undefined", "b"}},
+        {"SWF 7: an idMap is a plain member", 7, parsed(own), {"object", "undefined", "b"}},
+        {"SWF 8: a new idMap", 8, parsed(none), {"object", "b", "undefined"}},
+        {"SWF 8: the idMap it has", 8, parsed(own), {"object", "b", "undefined"}},
+        {"SWF 8: an idMap that is no object", 8, parsed(number), {"number", "undefined", "undefined"}},
+    });
+}
+
+TEST(Classes, MovieClipLoaderMadeOnlyByNew) {
+    // o = {}; trace(MovieClipLoader(o)); trace(o._listeners); m = new MovieClipLoader();
+    // trace(m._listeners.length); trace(m._listeners[0] == m)
+    check({{"a plain call leaves the object alone; new makes a loader that listens to itself",
+            7,
+            [](Avm1Assembler &a) {
+                newObject(a, "o");
+                get(a, "o");
+                a.pushInt(1).push("MovieClipLoader").op(Code::CallFunction).op(Code::Trace);
+                traceOf(a, "o._listeners");
+                a.push("m").pushInt(0).push("MovieClipLoader").op(Code::NewObject).op(Code::SetVariable);
+                traceOf(a, "m._listeners.length");
+                get(a, "m._listeners");
+                a.pushInt(0).op(Code::GetMember);
+                get(a, "m");
+                a.op(Code::Equals2).op(Code::Trace);
+            },
+            {"undefined", "undefined", "1", "true"}}});
+}
+
+TEST(Classes, NetConnectionToNothing) {
+    // nc = new NetConnection(); nc.onStatus = function (i) { trace(i.code); trace(i.level); };
+    // trace(nc.connect(null)); trace(nc.connect("rtmp://host/app"))
+    check({{"connect(null) succeeds at once without a connection; an address is refused",
+            7,
+            [](Avm1Assembler &a) {
+                a.push("nc").pushInt(0).push("NetConnection").op(Code::NewObject).op(Code::SetVariable);
+                get(a, "nc");
+                a.push("onStatus").beginFunction("", {"i"});
+                traceOf(a, "i.code");
+                traceOf(a, "i.level");
+                a.endFunction().op(Code::SetMember);
+                callMethod(a, "nc", "connect", 1, [](Avm1Assembler &b) { b.pushNull(); });
+                a.op(Code::Trace);
+                callMethod(a, "nc", "connect", 1, [](Avm1Assembler &b) { b.push("rtmp://host/app"); });
+                a.op(Code::Trace);
+            },
+            {"NetConnection.Connect.Success", "status", "true", "false"}}});
 }
 
 TEST(Classes, Xml) {

@@ -34,7 +34,7 @@ Value hasOwnProperty(Interpreter &vm, const Value &t, Args a) {
         return Value(false);
     std::string n = vm.toString(arg(a, 0));
     if (const Property *p = o->findOwn(n))
-        return Value(!((p->flags & kNotSwf6) && vm.version() <= 6));
+        return Value(!(p->flags & kNotSwf6)); // in any version, even those that read the name
     return Value(o->hasSpecial(n));
 }
 
@@ -43,9 +43,20 @@ Value isPrototypeOf(Interpreter &vm, const Value &t, Args a) {
     Object *v = arg(a, 0).object();
     if (!o || !v)
         return Value(false);
+    // From SWF 6 it drops a link flagged for the version just after the movie's, and only that
+    // one (a member lookup follows such a link).
+    const int version = vm.version();
+    auto next = [version](const Object *q) -> Object * {
+        if (version < 6)
+            return q->visibleProto(version);
+        const Property *link = q->findOwn("__proto__");
+        if (!link || !q->proto())
+            return nullptr;
+        const std::uint16_t cut = version == 6 ? kSwf7 : version == 7 ? kSwf8 : version == 8 ? kSwf9 : 0;
+        return (link->flags & cut) ? nullptr : q->proto();
+    };
     int guard = 0;
-    for (Object *q = v->visibleProto(vm.version()); q && guard < kMaxProtoDepth;
-         q = q->visibleProto(vm.version()), ++guard)
+    for (Object *q = next(v); q && guard < kMaxProtoDepth; q = next(q), ++guard)
         if (q == o)
             return Value(true);
     return Value(false);

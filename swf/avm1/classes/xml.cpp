@@ -75,6 +75,22 @@ Object *nodeProto(Interpreter &vm) {
     return p.isObject() ? p.object() : vm.protos().object;
 }
 
+// An element with an id is a member of the document under that name up to SWF 7; from SWF 8 a
+// member of the document's idMap, made when the document has none and passed over when it holds
+// no object.
+void setIdMember(Interpreter &vm, Object *doc, const std::string &id, Object *el) {
+    Value target(doc);
+    if (vm.version() >= 8) {
+        target = vm.getMember(Value(doc), "idMap");
+        if (target.isUndefined()) {
+            target = Value(vm.heap().make<Object>(nullptr)); // a bare object, without a prototype
+            vm.setMember(Value(doc), "idMap", target);
+        }
+    }
+    if (target.isObject())
+        vm.setMember(target, id, Value(el));
+}
+
 XmlNode *newNode(Interpreter &vm, int type, const Value &v) {
     XmlNode *n = vm.heap().make<XmlNode>(nodeProto(vm));
     n->setOwn("constructor", vm.getMember(Value(vm.global()), "XMLNode"), kDontEnum | kDontDelete);
@@ -307,7 +323,7 @@ struct Parser {
                 // An element with an id is a member of the document under that name.
                 if (el->attributes)
                     if (const Property *id = el->attributes->findOwn("id"))
-                        vm.setMember(Value(doc), vm.toString(id->value), Value(static_cast<Object *>(el)));
+                        setIdMember(vm, doc, vm.toString(id->value), el);
                 if (!empty)
                     current = el;
                 return kOk;

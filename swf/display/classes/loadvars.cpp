@@ -3,6 +3,8 @@
 #include "swf/display/classes/support.h"
 #include "swf/display/player.h"
 
+#include <memory>
+
 namespace swf::display {
 
 using avm1::arg;
@@ -171,14 +173,19 @@ void Player::installLoadingClasses() {
     // MovieClipLoader (Flash Player 7): loads movies into clips and levels and tells its
     // listeners, itself first, how each went.
     Object *loader = vm.newObject();
-    vm.defineClass("MovieClipLoader", loader, [](Interpreter &vm, const Value &t, Args) {
-        if (Object *self = t.object()) {
+    auto loaderClass = std::make_shared<Object *>(nullptr);
+    *loaderClass =
+        vm.defineClass("MovieClipLoader", loader, [loaderClass](Interpreter &vm, const Value &t, Args) {
+            // Called as a plain function on another object it does nothing: only an object made
+            // from the class (or a subclass) becomes a loader.
+            Object *self = t.object();
+            if (!self || !vm.instanceOf(t, *loaderClass))
+                return Value();
             avm1::ArrayObject *listeners = vm.newArray();
             listeners->elements.push_back(t);
             self->setOwn("_listeners", Value(static_cast<Object *>(listeners)), avm1::kDontEnum);
-        }
-        return t;
-    });
+            return t;
+        });
     vm.global()->findOwn("MovieClipLoader")->flags = avm1::kDontEnum | avm1::kSwf7;
     const Value asBroadcaster = vm.getMember(Value(vm.global()), "AsBroadcaster");
     for (const char *name : {"addListener", "removeListener", "broadcastMessage"})
@@ -190,6 +197,19 @@ void Player::installLoadingClasses() {
         vm.defineClass(kIdleLoaders[i].name, proto, [](Interpreter &, const Value &t, Args) { return t; });
         avm1::defineMembers(vm, proto, kIdleLoaders[i].members);
     }
+    // NetConnection.connect(null) opens no connection: it readies the object for streams read
+    // straight from files, and says so to onStatus at once. Any other address is refused.
+    if (Object *proto = vm.getMember(vm.getMember(Value(vm.global()), "NetConnection"), "prototype").object())
+        vm.setMethod(proto, "connect", [](Interpreter &vm, const Value &t, Args a) {
+            if (!arg(a, 0).isNull())
+                return idleRequest<1>(vm, t, a);
+            Object *info = vm.newObject();
+            info->setOwn("code", Value("NetConnection.Connect.Success"));
+            info->setOwn("level", Value("status"));
+            const Value infoV(info);
+            vm.callMethod(t, "onStatus", avm1::Args(&infoV, 1));
+            return Value(true);
+        });
 }
 
 } // namespace swf::display
