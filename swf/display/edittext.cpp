@@ -32,10 +32,10 @@ EditText::EditText(Player &player, const Character *character, avm1::Object *pro
     if (avm1::Interpreter *vm = player.vm())
         defineNatives(*vm, vm->protos().textField);
     // A field's text starts plain: every member has a value.
-    for (std::size_t m :
-         {kFormatBlockIndent, kFormatIndent, kFormatLeading, kFormatLeftMargin, kFormatRightMargin})
+    for (std::size_t m : {kFormatBlockIndent, kFormatIndent, kFormatLeading, kFormatLeftMargin,
+                          kFormatLetterSpacing, kFormatRightMargin})
         m_newFormat.values[m] = Value(0);
-    for (std::size_t m : {kFormatBold, kFormatBullet, kFormatItalic, kFormatUnderline})
+    for (std::size_t m : {kFormatBold, kFormatBullet, kFormatItalic, kFormatKerning, kFormatUnderline})
         m_newFormat.values[m] = Value(false);
     m_newFormat.values[kFormatTarget] = Value("");
     m_newFormat.values[kFormatUrl] = Value("");

@@ -261,6 +261,7 @@ private:
     void installStageClass();
     void installTextFormatClass();
     void installTextFieldFormats();
+    void installStyleSheetClass();
     avm1::Object *m_textFormatClass = nullptr;
     void deliverSoundCompletions();
 

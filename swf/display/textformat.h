@@ -24,8 +24,10 @@ enum FormatMember : std::size_t {
     kFormatFont,
     kFormatIndent,
     kFormatItalic,
+    kFormatKerning, // from SWF 8
     kFormatLeading,
     kFormatLeftMargin,
+    kFormatLetterSpacing, // from SWF 8
     kFormatRightMargin,
     kFormatSize,
     kFormatTabStops,

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 using fixtures::Avm1Assembler;
 using fixtures::MovieBuilder;
@@ -71,6 +72,98 @@ TEST(TextFormat, MembersConvertWhatIsStored) {
         },
         7);
     EXPECT_EQ(traces, (std::vector<std::string>{"true", "true", "false"}));
+}
+
+TEST(TextFormat, Swf8MembersAndTheirWholeNumbers) {
+    // From SWF 8 the whole-number members take a number cut to an integer as the machine does it:
+    // NaN, the infinities and numbers past 32 bits become -2147483648, and negatives stay; the
+    // margins first raise a negative to 0 and keep 0 for NaN. kerning and letterSpacing come with
+    // SWF 8.
+    struct Case {
+        const char *member;
+        double stored;
+        const char *swf7;
+        const char *swf8;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        {"size", -1, "-1", "-1"},
+        {"size", inf, "0", "-2147483648"},
+        {"size", nan, "0", "-2147483648"},
+        {"size", 12.7, "12", "12"},
+        {"indent", -1, "0", "-1"},
+        {"indent", -0.5, "0", "0"},
+        {"indent", -inf, "0", "-2147483648"},
+        {"blockIndent", 3e9, "0", "-2147483648"},
+        {"leading", nan, "0", "-2147483648"},
+        {"leftMargin", -1, "0", "0"},
+        {"leftMargin", inf, "0", "-2147483648"},
+        {"leftMargin", -inf, "0", "0"},
+        {"rightMargin", nan, "0", "0"},
+        {"rightMargin", 5.5, "5", "5"},
+        {"letterSpacing", -0.5, "-0.5", "-0.5"},
+        {"kerning", nan, "NaN", "false"},
+        {"kerning", -1, "-1", "true"},
+    };
+    for (const Case &c : cases) {
+        for (int version : {7, 8}) {
+            const auto traces = run(
+                [&](Avm1Assembler &a) {
+                    newFormat(a);
+                    a.push("f").op(Code::GetVariable).push(c.member).push(c.stored).op(Code::SetMember);
+                    a.push("f").op(Code::GetVariable).push(c.member).op(Code::GetMember).op(Code::Trace);
+                },
+                version);
+            EXPECT_EQ(traces, std::vector<std::string>{version == 8 ? c.swf8 : c.swf7})
+                << c.member << " = " << c.stored << " in SWF " << version;
+        }
+    }
+    // A stored object is converted to a number twice: SWF 8 keeps the second number for its
+    // whole numbers and letterSpacing, the first for the colour; SWF 7 always the first.
+    // o = {n: 0, valueOf: function () { return ++this.n; }}; f[member] = o; trace(f[member])
+    const struct {
+        const char *member;
+        const char *swf7, *swf8;
+    } twice[] = {{"size", "1", "2"},
+                 {"leftMargin", "1", "2"},
+                 {"letterSpacing", "[object Object]", "2"},
+                 {"color", "1", "1"}};
+    for (const auto &c : twice) {
+        for (int version : {7, 8}) {
+            const auto traces = run(
+                [&](Avm1Assembler &a) {
+                    newFormat(a);
+                    a.push("o").pushInt(0).op(Code::InitObject).op(Code::SetVariable);
+                    a.push("o").op(Code::GetVariable).push("n").pushInt(0).op(Code::SetMember);
+                    a.push("o").op(Code::GetVariable).push("valueOf");
+                    a.beginFunction("", {});
+                    a.push("this").op(Code::GetVariable).push("n");
+                    a.push("this").op(Code::GetVariable).push("n").op(Code::GetMember).op(Code::Increment);
+                    a.op(Code::SetMember);
+                    a.push("this").op(Code::GetVariable).push("n").op(Code::GetMember).op(Code::Return);
+                    a.endFunction().op(Code::SetMember);
+                    a.push("f").op(Code::GetVariable).push(c.member).push("o").op(Code::GetVariable);
+                    a.op(Code::SetMember);
+                    a.push("f").op(Code::GetVariable).push(c.member).op(Code::GetMember).op(Code::Trace);
+                },
+                version);
+            EXPECT_EQ(traces, std::vector<std::string>{version == 8 ? c.swf8 : c.swf7})
+                << c.member << version;
+        }
+    }
+    // A new format has them, null, in SWF 8 only.
+    for (int version : {7, 8}) {
+        const auto traces = run(
+            [](Avm1Assembler &a) {
+                newFormat(a);
+                a.push("f").op(Code::GetVariable).push("kerning").op(Code::GetMember).op(Code::Trace);
+                a.push("f").op(Code::GetVariable).push("letterSpacing").op(Code::GetMember).op(Code::Trace);
+            },
+            version);
+        EXPECT_EQ(traces, version == 8 ? (std::vector<std::string>{"null", "null"})
+                                       : (std::vector<std::string>{"undefined", "undefined"}));
+    }
 }
 
 TEST(TextFormat, ConstructionGivesThePrototypeItsAccessors) {
@@ -319,4 +412,189 @@ TEST(TextFieldFormats, HostileMarkupStaysBounded) {
     ASSERT_EQ(traces.size(), 2u);
     EXPECT_EQ(traces[0], "23000");
     EXPECT_GT(std::stoi(traces[1]), 23000);
+}
+
+namespace {
+
+// s = new TextField.StyleSheet(); then the script; in SWF `version`.
+std::vector<std::string> withSheet(const std::function<void(Avm1Assembler &)> &script, int version = 7) {
+    return run(
+        [&](Avm1Assembler &a) {
+            a.push("s").pushInt(0).push("TextField").op(Code::GetVariable).push("StyleSheet");
+            a.op(Code::NewMethod).op(Code::SetVariable);
+            script(a);
+        },
+        version);
+}
+
+// trace(s.method(text))
+void traceSheetCall(Avm1Assembler &a, const char *method, const std::string &text) {
+    a.push(text).pushInt(1).push("s").op(Code::GetVariable).push(method).op(Code::CallMethod).op(Code::Trace);
+}
+
+// trace(s.getStyle(selector)[name])
+void traceStyle(Avm1Assembler &a, const char *selector, const char *name) {
+    a.push(selector).pushInt(1).push("s").op(Code::GetVariable).push("getStyle").op(Code::CallMethod);
+    a.push(name).op(Code::GetMember).op(Code::Trace);
+}
+
+} // namespace
+
+TEST(StyleSheet, ComesWithSwf7) {
+    for (int version : {6, 7, 8}) {
+        const auto traces = run(
+            [](Avm1Assembler &a) {
+                a.push("TextField").op(Code::GetVariable).push("StyleSheet").op(Code::GetMember);
+                a.op(Code::TypeOf).op(Code::Trace);
+            },
+            version);
+        EXPECT_EQ(traces, std::vector<std::string>{version >= 7 ? "function" : "undefined"}) << version;
+    }
+    // parse is parseCSS; the natives have no prototype, the methods written in script have one.
+    EXPECT_EQ(withSheet([](Avm1Assembler &a) {
+                  a.push("s").op(Code::GetVariable).push("parse").op(Code::GetMember);
+                  a.push("s").op(Code::GetVariable).push("parseCSS").op(Code::GetMember);
+                  a.op(Code::StrictEquals).op(Code::Trace);
+                  for (const char *m : {"setStyle", "parseColor"}) {
+                      a.push("s")
+                          .op(Code::GetVariable)
+                          .push(m)
+                          .op(Code::GetMember)
+                          .push("prototype")
+                          .op(Code::GetMember);
+                      a.op(Code::TypeOf).op(Code::Trace);
+                  }
+              }),
+              (std::vector<std::string>{"true", "object", "undefined"}));
+}
+
+TEST(StyleSheet, ParsesCssIntoStylesAndFormats) {
+    struct Case {
+        const char *what;
+        std::string css;
+        int version;
+        std::vector<std::string> traces; // parse's result, then h1's fontSize and color, p's color
+    };
+    const Case cases[] = {
+        {"two selectors share a block; dashed names in camel case",
+         "h1, p { font-size: 12px; color: #ff0000; }",
+         7,
+         {"true", "12px", "#ff0000", "#ff0000"}},
+        {"a value runs to the semicolon or the brace, spaces and all",
+         "h1{font-size:3 ;color:x}p{color:}",
+         7,
+         {"true", "3 ", "x", ""}},
+        {"two names without a comma",
+         "h1 p { color: red; }",
+         7,
+         {"false", "undefined", "undefined", "undefined"}},
+        {"a block may stay open at the end",
+         "h1 { color: red;",
+         7,
+         {"true", "undefined", "red", "undefined"}},
+        {"a value without its end", "h1 { color: red", 7, {"false", "undefined", "undefined", "undefined"}},
+        {"a declaration without a colon",
+         "h1 { color; }",
+         7,
+         {"false", "undefined", "undefined", "undefined"}},
+        {"a block of white space before SWF 8",
+         "h1 { }",
+         7,
+         {"false", "undefined", "undefined", "undefined"}},
+        {"a block of white space in SWF 8", "h1 { }", 8, {"true", "undefined", "undefined", "undefined"}},
+        {"an empty block", "h1 {}", 7, {"true", "undefined", "undefined", "undefined"}},
+        {"no CSS at all", "", 7, {"true", "undefined", "undefined", "undefined"}},
+    };
+    for (const Case &c : cases) {
+        const auto traces = withSheet(
+            [&](Avm1Assembler &a) {
+                traceSheetCall(a, "parseCSS", c.css);
+                traceStyle(a, "h1", "fontSize");
+                traceStyle(a, "h1", "color");
+                traceStyle(a, "p", "color");
+            },
+            c.version);
+        EXPECT_EQ(traces, c.traces) << c.what;
+    }
+    // Each style is also kept as a TextFormat, in _styles.
+    EXPECT_EQ(withSheet([](Avm1Assembler &a) {
+                  traceSheetCall(
+                      a, "parseCSS",
+                      ".a { font-size: 14px; color: #00ff00; font-weight: bold; text-align: right; "
+                      "font-family: serif; text-decoration: none; }");
+                  for (const char *m : {"size", "color", "bold", "align", "font", "underline", "italic"}) {
+                      a.push("s")
+                          .op(Code::GetVariable)
+                          .push("_styles")
+                          .op(Code::GetMember)
+                          .push(".a")
+                          .op(Code::GetMember);
+                      a.push(m).op(Code::GetMember).op(Code::Trace);
+                  }
+                  a.push("s")
+                      .op(Code::GetVariable)
+                      .push("_styles")
+                      .op(Code::GetMember)
+                      .push(".a")
+                      .op(Code::GetMember);
+                  a.push("TextFormat").op(Code::GetVariable).op(Code::InstanceOf).op(Code::Trace);
+              }),
+              (std::vector<std::string>{"true", "14", "65280", "true", "right", "_serif", "false", "null",
+                                        "true"}));
+}
+
+TEST(StyleSheet, StylesAreCopiesAndNamesAreListed) {
+    EXPECT_EQ(
+        withSheet([](Avm1Assembler &a) {
+            // o = {color: "#000001"}; s.setStyle("x", o); o.color = "changed"; s.setStyle("y", 5);
+            a.push("o").push("color").push("#000001").pushInt(1).op(Code::InitObject).op(Code::SetVariable);
+            a.push("o").op(Code::GetVariable).push("x").pushInt(2).push("s").op(Code::GetVariable);
+            a.push("setStyle").op(Code::CallMethod).op(Code::Pop);
+            a.push("o").op(Code::GetVariable).push("color").push("changed").op(Code::SetMember);
+            traceStyle(a, "x", "color");
+            a.pushInt(5)
+                .push("y")
+                .pushInt(2)
+                .push("s")
+                .op(Code::GetVariable)
+                .push("setStyle")
+                .op(Code::CallMethod);
+            a.op(Code::Pop);
+            a.push("y").pushInt(1).push("s").op(Code::GetVariable).push("getStyle").op(Code::CallMethod);
+            a.op(Code::Trace);
+            a.pushInt(0).push("s").op(Code::GetVariable).push("getStyleNames").op(Code::CallMethod);
+            a.op(Code::Trace);
+            // clear() forgets them all.
+            a.pushInt(0).push("s").op(Code::GetVariable).push("clear").op(Code::CallMethod).op(Code::Pop);
+            a.pushInt(0).push("s").op(Code::GetVariable).push("getStyleNames").op(Code::CallMethod);
+            a.push("length").op(Code::GetMember).op(Code::Trace);
+        }),
+        (std::vector<std::string>{"#000001", "null", "y,x", "0"}));
+}
+
+TEST(StyleSheet, ColoursAndFontFamilies) {
+    struct Case {
+        const char *method;
+        const char *in;
+        const char *out;
+    };
+    const Case cases[] = {
+        {"parseColor", "#ff0000", "16711680"},
+        {"parseColor", "#FFFFFF", "16777215"},
+        {"parseColor", "#0x1234", "4660"},
+        {"parseColor", "#-00001", "-1"},
+        {"parseColor", "ff0000", "null"},
+        {"parseColor", "#ff00001", "null"},
+        {"parseColor", "#ff00zz", "null"},
+        {"parseColor", "#     1", "1"},
+        {"parseCSSFontFamily", "mono", "_typewriter"},
+        {"parseCSSFontFamily", "SANS-SERIF", "_sans"},
+        {"parseCSSFontFamily", "Serif", "_serif"},
+        {"parseCSSFontFamily", "serif ", "serif "},
+        {"parseCSSFontFamily", "Arial", "Arial"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(withSheet([&](Avm1Assembler &a) { traceSheetCall(a, c.method, c.in); }),
+                  std::vector<std::string>{c.out})
+            << c.method << "(" << c.in << ")";
 }

@@ -8,6 +8,7 @@ void Player::installDisplayClasses() {
     installTextFieldClass();
     installTextFormatClass();
     installTextFieldFormats();
+    installStyleSheetClass();
     installButtonClass();
     installTextSnapshotClass();
     installColorClass();

@@ -8,7 +8,9 @@
 
 #include <array>
 #include <cmath>
+#include <limits>
 #include <memory>
+#include <span>
 #include <utility>
 
 namespace swf::display {
@@ -21,8 +23,9 @@ using avm1::Value;
 namespace {
 
 constexpr std::string_view kMemberNames[kFormatMembers] = {
-    "align",   "blockIndent", "bold",        "bullet", "color",    "display", "font",      "indent", "italic",
-    "leading", "leftMargin",  "rightMargin", "size",   "tabStops", "target",  "underline", "url"};
+    "align",  "blockIndent", "bold",    "bullet",    "color",      "display",       "font",
+    "indent", "italic",      "kerning", "leading",   "leftMargin", "letterSpacing", "rightMargin",
+    "size",   "tabStops",    "target",  "underline", "url"};
 
 // The constructor's arguments, in order.
 constexpr FormatMember kConstructorOrder[] = {
@@ -30,7 +33,7 @@ constexpr FormatMember kConstructorOrder[] = {
     kFormatUnderline,   kFormatUrl,    kFormatTarget, kFormatAlign, kFormatLeftMargin,
     kFormatRightMargin, kFormatIndent, kFormatLeading};
 
-enum class Kind { Boolean, Number, NonNegative, Colour, String, Align, Display, TabStops };
+enum class Kind { Boolean, Number, NonNegative, Margin, Real, Colour, String, Align, Display, TabStops };
 
 Kind kindOf(std::size_t m) {
     switch (m) {
@@ -38,9 +41,15 @@ Kind kindOf(std::size_t m) {
     case kFormatBullet:
     case kFormatItalic:
     case kFormatUnderline:
+    case kFormatKerning:
         return Kind::Boolean;
     case kFormatSize:
         return Kind::Number;
+    case kFormatLeftMargin:
+    case kFormatRightMargin:
+        return Kind::Margin;
+    case kFormatLetterSpacing:
+        return Kind::Real;
     case kFormatColor:
         return Kind::Colour;
     case kFormatFont:
@@ -58,6 +67,22 @@ Kind kindOf(std::size_t m) {
     }
 }
 
+// A number cut to a whole number as SWF 8 TextFormat members take it: as the machine's conversion
+// does, which gives -2147483648 for NaN, the infinities and anything past 32 bits.
+std::int32_t machineInt(double n) {
+    if (std::isnan(n) || n >= 2147483648.0 || n <= -2147483649.0)
+        return std::numeric_limits<std::int32_t>::min();
+    return static_cast<std::int32_t>(n);
+}
+
+// A whole-number member: before SWF 8 the script conversion, negatives raised to 0 unless
+// `negatives`; from SWF 8 the machine's, which keeps negatives.
+std::int32_t wholeNumber(Interpreter &vm, double n, bool negatives) {
+    if (vm.version() >= 8)
+        return machineInt(n);
+    return negatives ? avm1::toInt32(n) : std::max(0, avm1::toInt32(n));
+}
+
 // What storing `v` in member `m` does. Every stored value but undefined and null is converted to
 // a number twice and to a string once before the member takes its own conversion.
 void store(Interpreter &vm, TextFormatValues &f, std::size_t m, const Value &v) {
@@ -72,8 +97,11 @@ void store(Interpreter &vm, TextFormatValues &f, std::size_t m, const Value &v) 
             f.values[m] = Value("block");
         return;
     }
-    const double n = vm.toNumber(v);
-    vm.toNumber(v);
+    // The numbers of SWF 8 (its whole numbers and letterSpacing) are the second; the colour, and
+    // every number before SWF 8, the first.
+    const double first = vm.toNumber(v);
+    const double second = vm.toNumber(v);
+    const double n = vm.version() >= 8 ? second : first;
     const std::string s = nativeString(vm, v);
     switch (kind) {
     case Kind::Boolean:
@@ -81,13 +109,23 @@ void store(Interpreter &vm, TextFormatValues &f, std::size_t m, const Value &v) 
         f.values[m] = Value(vm.toBoolean(v));
         break;
     case Kind::Number:
-        f.values[m] = Value(avm1::toInt32(n));
+        f.values[m] = Value(wholeNumber(vm, n, true));
         break;
     case Kind::NonNegative:
-        f.values[m] = Value(std::max(0, avm1::toInt32(n)));
+        f.values[m] = Value(wholeNumber(vm, n, false));
+        break;
+    case Kind::Margin:
+        // From SWF 8 the margins stay at 0 for NaN and below it.
+        if (vm.version() >= 8)
+            f.values[m] = Value(std::isnan(n) ? 0 : machineInt(std::max(0.0, n)));
+        else
+            f.values[m] = Value(std::max(0, avm1::toInt32(n)));
+        break;
+    case Kind::Real:
+        f.values[m] = Value(n);
         break;
     case Kind::Colour:
-        f.values[m] = Value(static_cast<double>(avm1::toUint32(n)));
+        f.values[m] = Value(static_cast<double>(avm1::toUint32(first)));
         break;
     case Kind::String:
         f.values[m] = Value(s);
@@ -111,9 +149,11 @@ void store(Interpreter &vm, TextFormatValues &f, std::size_t m, const Value &v) 
             const double len = vm.toNumber(vm.getMember(v, "length"));
             const int count = std::isfinite(len) && len > 0 ? static_cast<int>(std::min(len, 10000.0)) : 0;
             for (int i = 0; i < count; ++i)
-                f.tabStops.push_back(vm.toInt32(vm.getMember(v, std::to_string(i))));
+                f.tabStops.push_back(wholeNumber(vm, vm.toNumber(vm.getMember(v, std::to_string(i))), true));
         } else if (v.isString()) {
-            f.tabStops.assign(avm1::stringLength(v.string(), vm.version()), 0);
+            // Each character is a stop that is no number.
+            f.tabStops.assign(avm1::stringLength(v.string(), vm.version()),
+                              wholeNumber(vm, avm1::kNaN, true));
         }
         f.values[m] = had || !f.tabStops.empty() ? Value(true) : Value::null();
         break;
@@ -164,6 +204,11 @@ void range(Interpreter &vm, EditText &field, Args a, std::size_t count, std::siz
     const std::int32_t e = vm.toInt32(a[1]);
     begin = static_cast<std::size_t>(std::max(b, 0));
     end = e < 0 ? 0 : std::min(static_cast<std::size_t>(e), len);
+}
+
+// kerning and letterSpacing came with SWF 8: older movies' formats do not have them at all.
+constexpr std::uint8_t sinceOf(std::size_t m) {
+    return m == kFormatKerning || m == kFormatLetterSpacing ? 8 : 0;
 }
 
 // The members of a TextFormat, each an accessor of the format the object keeps.
@@ -256,7 +301,9 @@ void Player::installTextFormatClass() {
         [ctor](Interpreter &vm, const Value &t, Args a) {
             // Each construction gives the class's prototype of the moment its accessors, once.
             if (Object *p = vm.getMember(Value(*ctor), "prototype").object(); p && !p->findOwn("align"))
-                avm1::defineMembers(vm, p, kFormatAccessors);
+                for (std::size_t m = 0; m < kFormatMembers; ++m)
+                    if (sinceOf(m) <= vm.movieVersion())
+                        avm1::defineMembers(vm, p, std::span(&kFormatAccessors[m], 1));
             TextFormatObject *self = asFormat(t);
             if (!self)
                 return Value();
