@@ -354,6 +354,18 @@ void MovieClip::enterFirstFrame() {
     m_player.runCreatedFirstFrames(created);
 }
 
+// _lockroot came with SWF 7: it holds in a SWF 7 player (the first level's movie), and for a
+// clip whose own movie, or the movie it was placed in, is of SWF 7; two SWF 6 movies ignore it.
+bool MovieClip::locksRoot() const {
+    if (!m_lockRoot)
+        return false;
+    auto ofSwf7 = [](const MovieClip *c) {
+        const MovieDef *d = c ? c->movieDef() : nullptr;
+        return d && d->version >= 7;
+    };
+    return version() >= 7 || ofSwf7(this) || ofSwf7(parent());
+}
+
 const MovieDef *MovieClip::movieDef() const {
     for (const MovieClip *c = this; c; c = c->parent())
         if (c->m_ownDef)

@@ -47,7 +47,7 @@ public:
     void specialKeys(std::vector<std::string> &out) const override;
     void markChildren(avm1::Heap &heap) override;
     // Only a clip holding a loaded movie is that movie's _root.
-    bool locksRoot() const override { return m_lockRoot && m_ownDef; }
+    bool locksRoot() const override;
 
     // Display list edits.
     void placeChild(DisplayObject *child, int depth);

@@ -334,3 +334,28 @@ TEST(ClipMethods, DrawnBoundsFollowCurvesAndIgnoreAMoveAlone) {
     });
     EXPECT_EQ(traces, (std::vector<std::string>{"0", "50", "6710886.35", "6710886.35"}));
 }
+
+TEST(ClipMethods, GetInstanceAtDepthTakesANumber) {
+    // a at depth 0 and e at depth -1; getInstanceAtDepth(x) for x of each kind.
+    struct Case {
+        std::function<void(Avm1Assembler &)> depth;
+        const char *found;
+    };
+    const Case cases[] = {
+        {[](Avm1Assembler &a) { a.pushUndefined(); }, "undefined"},
+        {[](Avm1Assembler &a) { a.pushNull(); }, "_level0.a"},
+        {[](Avm1Assembler &a) { a.pushBool(false); }, "_level0.a"},
+        {[](Avm1Assembler &a) { a.pushBool(true); }, "undefined"},
+        {[](Avm1Assembler &a) { a.push(-0.5); }, "_level0.a"},
+        {[](Avm1Assembler &a) { a.push(-1.0); }, "_level0.e"},
+        {[](Avm1Assembler &a) { a.push("Hello"); }, "_level0.a"},
+    };
+    for (const Case &c : cases) {
+        const auto traces = scriptTraces(7, [&](Avm1Assembler &a) {
+            emptyClip(a, "a", 0);
+            emptyClip(a, "e", -1);
+            traceCall(a, "this", "getInstanceAtDepth", 1, c.depth);
+        });
+        EXPECT_EQ(traces, std::vector<std::string>{c.found});
+    }
+}

@@ -377,41 +377,63 @@ TEST(Loading, AMovieClipLoaderTellsItsListenersHowEachLoadWent) {
 }
 
 TEST(Loading, ALoadedMovieWhoseClipLocksTheRootIsItsOwnRoot) {
-    // The loaded movie traces _root._name; only the clip that holds it and has _lockroot set is
-    // its _root. A clip holding no loaded movie is no root whatever its _lockroot.
-    Files files;
-    MovieBuilder child(6);
-    child.doAction(Avm1Assembler()
-                       .push("_root")
-                       .op(Code::GetVariable)
-                       .push("_name")
-                       .op(Code::GetMember)
-                       .op(Code::Trace)
-                       .op(Code::Stop)
-                       .bytes());
-    child.showFrame();
-    files.files["child.swf"] = child.bytes();
-    MovieBuilder mb(6);
-    SpriteBuilder empty;
-    empty.showFrame();
-    const std::uint16_t sprite = mb.sprite(empty);
-    mb.place(1, sprite, {}, "plain").place(2, sprite, {}, "locked");
-    Avm1Assembler first;
-    first.push("locked").op(Code::GetVariable).push("_lockroot").push(true).op(Code::SetMember);
-    first.push("plain").op(Code::GetVariable).push("_lockroot").op(Code::GetMember).op(Code::Trace);
-    getUrl2(first, "child.swf", "plain", 0x40);
-    getUrl2(first, "child.swf", "locked", 0x40);
-    first.pushInt(3).push("e").pushInt(2).push("createEmptyMovieClip").op(Code::CallFunction).op(Code::Pop);
-    first.push("e").op(Code::GetVariable).push("_lockroot").push(true).op(Code::SetMember);
-    first.push("e").op(Code::GetVariable).push("_root").op(Code::GetMember).push("_name").op(Code::GetMember);
-    first.op(Code::Trace).op(Code::Stop);
-    mb.doAction(first.bytes()).showFrame();
-    swf::display::Player player;
-    std::vector<std::string> traces;
-    player.setTraceHandler([&](const std::string &s) { traces.push_back(s); });
-    player.setFetch(files.fetch());
-    std::string error;
-    ASSERT_TRUE(player.load(mb.bytes(), error)) << error;
-    player.advance();
-    EXPECT_EQ(traces, (std::vector<std::string>{"false", "", "", "locked"}));
+    // The loaded movie traces _root._name; a clip with _lockroot set is _root to the code inside
+    // it where SWF 7 takes part: a SWF 7 first level, or a SWF 7 movie loaded into the clip. Two
+    // SWF 6 movies ignore it, and a clip without it is no root.
+    struct Case {
+        int root, child;
+        std::vector<std::string> traces; // plain._lockroot, e's _root, the children's _root
+    };
+    const Case cases[] = {
+        {6, 6, {"false", "", "", ""}},
+        {6, 7, {"false", "", "", "locked"}},
+        {7, 6, {"false", "e", "", "locked"}},
+    };
+    for (const Case &c : cases) {
+        Files files;
+        MovieBuilder child(c.child);
+        child.doAction(Avm1Assembler()
+                           .push("_root")
+                           .op(Code::GetVariable)
+                           .push("_name")
+                           .op(Code::GetMember)
+                           .op(Code::Trace)
+                           .op(Code::Stop)
+                           .bytes());
+        child.showFrame();
+        files.files["child.swf"] = child.bytes();
+        MovieBuilder mb(c.root);
+        SpriteBuilder empty;
+        empty.showFrame();
+        const std::uint16_t sprite = mb.sprite(empty);
+        mb.place(1, sprite, {}, "plain").place(2, sprite, {}, "locked");
+        Avm1Assembler first;
+        first.push("locked").op(Code::GetVariable).push("_lockroot").push(true).op(Code::SetMember);
+        first.push("plain").op(Code::GetVariable).push("_lockroot").op(Code::GetMember).op(Code::Trace);
+        getUrl2(first, "child.swf", "plain", 0x40);
+        getUrl2(first, "child.swf", "locked", 0x40);
+        first.pushInt(3)
+            .push("e")
+            .pushInt(2)
+            .push("createEmptyMovieClip")
+            .op(Code::CallFunction)
+            .op(Code::Pop);
+        first.push("e").op(Code::GetVariable).push("_lockroot").push(true).op(Code::SetMember);
+        first.push("e")
+            .op(Code::GetVariable)
+            .push("_root")
+            .op(Code::GetMember)
+            .push("_name")
+            .op(Code::GetMember);
+        first.op(Code::Trace).op(Code::Stop);
+        mb.doAction(first.bytes()).showFrame();
+        swf::display::Player player;
+        std::vector<std::string> traces;
+        player.setTraceHandler([&](const std::string &s) { traces.push_back(s); });
+        player.setFetch(files.fetch());
+        std::string error;
+        ASSERT_TRUE(player.load(mb.bytes(), error)) << error;
+        player.advance();
+        EXPECT_EQ(traces, c.traces) << "SWF " << c.root << " loading SWF " << c.child;
+    }
 }

@@ -396,7 +396,8 @@ void Player::installMovieClipClass() {
         }, 7),
         displayMethod("getInstanceAtDepth", [](Interpreter &vm, const Value &t, Args a) {
             MovieClip *c = thisClip(vm, t);
-            if (!c)
+            // Without a depth (or with undefined) it names nothing; anything else is a number.
+            if (!c || arg(a, 0).isUndefined())
                 return Value();
             DisplayObject *d = c->childAt(depthFromScript(vm.toInt32(arg(a, 0))));
             return d && (d->isTimeline() || d->isTextField()) ? Value(static_cast<Object *>(d)) : Value();
