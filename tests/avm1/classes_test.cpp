@@ -383,6 +383,26 @@ TEST(Classes, PropertyFlags) {
              traceOf(a, "PrintJob.prototype.constructor");
          },
          {"false", "true", "false", "[type Function]"}},
+        {"a print job's prototype is the class's own from SWF 7",
+         7,
+         [](Avm1Assembler &a) {
+             for (const char *cls : {"PrintJob", "Object"}) {
+                 get(a, "PrintJob.prototype.constructor");
+                 get(a, cls);
+                 a.op(Code::StrictEquals).op(Code::Trace);
+             }
+         },
+         {"true", "false"}},
+        {"an older movie's print job prototype is a plain object",
+         6,
+         [](Avm1Assembler &a) {
+             for (const char *cls : {"PrintJob", "Object"}) {
+                 get(a, "PrintJob.prototype.constructor");
+                 get(a, cls);
+                 a.op(Code::StrictEquals).op(Code::Trace);
+             }
+         },
+         {"false", "true"}},
         {"Button's prototype: plain listed values and accessors that keep nothing",
          6,
          [](Avm1Assembler &a) {

@@ -41,8 +41,12 @@ void installPrintJob(Interpreter &vm) {
         }
         return t;
     });
-    // The prototype is a plain object the player's script made: its constructor is Object.
-    proto->setOwn("constructor", vm.getMember(Value(vm.global()), "Object"), kDontEnum | kDontDelete);
+    // For SWF 7 and later movies the prototype is the class's own (its constructor is PrintJob);
+    // an older movie sees the plain object the player's script made, whose constructor is Object.
+    proto->setOwn("constructor",
+                  vm.movieVersion() >= 7 ? Value(static_cast<Object *>(ctor))
+                                         : vm.getMember(Value(vm.global()), "Object"),
+                  kDontEnum | kDontDelete);
     defineMembers(vm, proto, kPrototype);
     if (Property *link = proto->findOwn("__proto__"))
         link->flags = kDontEnum | kDontDelete | kSwf7;
