@@ -165,12 +165,12 @@ Value Interpreter::callScript(ScriptFunction &fn, const Value &thisv, Args args,
                 regs[r] = std::move(v);
             ++r;
         };
-        // A suppressed `this`, `arguments` or `super` is not preloaded either.
+        // A suppressed `this` is not preloaded either; `arguments` is, suppressed or not.
         if ((fn.flags & F::PreloadThis) && !(fn.flags & F::SuppressThis))
             put(thisObj ? Value(thisObj) : Value());
-        if ((fn.flags & F::PreloadArguments) && !(fn.flags & F::SuppressArguments))
+        if (fn.flags & F::PreloadArguments)
             put(argumentsObj());
-        if ((fn.flags & F::PreloadSuper) && !(fn.flags & F::SuppressSuper))
+        if (fn.flags & F::PreloadSuper)
             put(superValue());
         StageObject *base = clip;
         if (fn.flags & F::PreloadRoot)

@@ -394,7 +394,16 @@ TEST(Execution, ThisByName) {
         a.endFunction();
         callNumbers(a, "f", {}).op(Code::Pop);
     };
+    // Preloading and suppressing `arguments` still preloads it: r1 is the empty arguments array.
+    const Script arguments = [](Avm1Assembler &a) {
+        a.beginFunction2("f", 2, 0x0C, {});
+        a.pushRegister(1).op(Code::Trace);
+        get(a, "arguments").op(Code::Trace);
+        a.endFunction();
+        callNumbers(a, "f", {}).op(Code::Pop);
+    };
     for (int version : {6, 7}) {
+        EXPECT_EQ(run(version, arguments), (std::vector<std::string>{"", "undefined"})) << version;
         EXPECT_EQ(run(version, withParam(false)), (std::vector<std::string>{"84"})) << version;
         EXPECT_EQ(run(version, withParam(true)), (std::vector<std::string>{"84"})) << version;
         EXPECT_EQ(run(version, suppressed), (std::vector<std::string>{"undefined", "_level0"})) << version;
