@@ -31,7 +31,8 @@ struct ButtonMovie {
     MovieBuilder mb{6};
     std::uint16_t button = 0;
     explicit ButtonMovie(std::vector<std::uint8_t> frameScript = {}) {
-        const std::uint16_t square = mb.rectangle({-1000, 1000, -1000, 1000}, fixtures::solidFill(fixtures::rgb(0x3366cc)));
+        const std::uint16_t square =
+            mb.rectangle({-1000, 1000, -1000, 1000}, fixtures::solidFill(fixtures::rgb(0x3366cc)));
         const std::uint16_t disc = mb.circle(0, 0, 1000, fixtures::solidFill(fixtures::rgb(0xcc3333)));
         sf::DefineButton2 b;
         b.id = mb.nextId();
@@ -50,10 +51,14 @@ struct ButtonMovie {
         hit.depth = 2;
         b.records = {up, down, hit};
         const std::pair<std::uint16_t, const char *> conditions[] = {
-            {bc::kIdleToOverUp, "rollOver"},        {bc::kOverUpToIdle, "rollOut"},
-            {bc::kOverUpToOverDown, "press"},       {bc::kOverDownToOverUp, "release"},
-            {bc::kOverDownToOutDown, "dragOut"},    {bc::kOutDownToOverDown, "dragOver"},
-            {bc::kOutDownToIdle, "releaseOutside"}, {std::uint16_t('x' << bc::kKeyPressShift), "keyPress x"},
+            {bc::kIdleToOverUp, "rollOver"},
+            {bc::kOverUpToIdle, "rollOut"},
+            {bc::kOverUpToOverDown, "press"},
+            {bc::kOverDownToOverUp, "release"},
+            {bc::kOverDownToOutDown, "dragOut"},
+            {bc::kOutDownToOverDown, "dragOver"},
+            {bc::kOutDownToIdle, "releaseOutside"},
+            {std::uint16_t('x' << bc::kKeyPressShift), "keyPress x"},
             {std::uint16_t(13 << bc::kKeyPressShift), "keyPress enter"},
         };
         for (auto [cond, what] : conditions)
@@ -79,16 +84,26 @@ TEST(Input, ButtonTransitionsFollowThePointerOverTheHitFrame) {
         std::vector<std::string> traces;
     };
     const Case cases[] = {
-        {"click", {{Step::Move, 100, 100}, {Step::Down, 100, 100}, {Step::Up, 100, 100}}, {"rollOver", "press", "release"}},
-        {"corner of the drawn square is outside the hit circle", {{Step::Move, 60, 60}, {Step::Down, 60, 60}}, {}},
+        {"click",
+         {{Step::Move, 100, 100}, {Step::Down, 100, 100}, {Step::Up, 100, 100}},
+         {"rollOver", "press", "release"}},
+        {"corner of the drawn square is outside the hit circle",
+         {{Step::Move, 60, 60}, {Step::Down, 60, 60}},
+         {}},
         {"leave", {{Step::Move, 100, 100}, {Step::Move, 300, 250}}, {"rollOver", "rollOut"}},
         {"drag out and back",
-         {{Step::Move, 100, 100}, {Step::Down, 100, 100}, {Step::Move, 300, 250}, {Step::Move, 110, 100}, {Step::Up, 110, 100}},
+         {{Step::Move, 100, 100},
+          {Step::Down, 100, 100},
+          {Step::Move, 300, 250},
+          {Step::Move, 110, 100},
+          {Step::Up, 110, 100}},
          {"rollOver", "press", "dragOut", "dragOver", "release"}},
         {"release outside",
          {{Step::Move, 100, 100}, {Step::Down, 100, 100}, {Step::Move, 300, 250}, {Step::Up, 300, 250}},
          {"rollOver", "press", "dragOut", "releaseOutside"}},
-        {"press outside, then move over", {{Step::Move, 300, 250}, {Step::Down, 300, 250}, {Step::Move, 100, 100}}, {}},
+        {"press outside, then move over",
+         {{Step::Move, 300, 250}, {Step::Down, 300, 250}, {Step::Move, 100, 100}},
+         {}},
     };
     for (const Case &c : cases) {
         ButtonMovie bm;
@@ -129,7 +144,8 @@ TEST(Input, ClipWithPressHandlerActsAsButtonAndMouseEventsReachEveryClip) {
     // A drawn clip with onPress and onRelease; a second clip and a Mouse listener hear every
     // press; _xmouse is the pointer in the clip's own pixels.
     MovieBuilder mb(6);
-    const std::uint16_t square = mb.rectangle({0, 2000, 0, 2000}, fixtures::solidFill(fixtures::rgb(0x00aa00)));
+    const std::uint16_t square =
+        mb.rectangle({0, 2000, 0, 2000}, fixtures::solidFill(fixtures::rgb(0x00aa00)));
     SpriteBuilder inner;
     inner.place(1, square).showFrame();
     const std::uint16_t sprite = mb.sprite(inner);
@@ -140,15 +156,34 @@ TEST(Input, ClipWithPressHandlerActsAsButtonAndMouseEventsReachEveryClip) {
         a.push(target).op(Code::GetVariable).push(event).beginFunction("", {});
         a.push(text);
         if (withMouse)
-            a.push(" ").op(Code::Add2).push("this").op(Code::GetVariable).push("_xmouse").op(Code::GetMember).op(Code::Add2);
+            a.push(" ")
+                .op(Code::Add2)
+                .push("this")
+                .op(Code::GetVariable)
+                .push("_xmouse")
+                .op(Code::GetMember)
+                .op(Code::Add2);
         a.op(Code::Trace).endFunction().op(Code::SetMember);
     };
     handler("clip", "onPress", "press", true);
     handler("clip", "onRelease", "release", false);
     handler("other", "onMouseDown", "other mouseDown", false);
     a.push("listener").op(Code::InitObject).op(Code::DefineLocal);
-    a.push("listener").op(Code::GetVariable).push("onMouseDown").beginFunction("", {}).trace("listener mouseDown").endFunction().op(Code::SetMember);
-    a.push("listener").op(Code::GetVariable).pushInt(1).push("Mouse").op(Code::GetVariable).push("addListener").op(Code::CallMethod).op(Code::Pop);
+    a.push("listener")
+        .op(Code::GetVariable)
+        .push("onMouseDown")
+        .beginFunction("", {})
+        .trace("listener mouseDown")
+        .endFunction()
+        .op(Code::SetMember);
+    a.push("listener")
+        .op(Code::GetVariable)
+        .pushInt(1)
+        .push("Mouse")
+        .op(Code::GetVariable)
+        .push("addListener")
+        .op(Code::CallMethod)
+        .op(Code::Pop);
     mb.doAction(a.bytes()).showFrame();
     LoadedMovie m(mb.bytes());
     m.player.mouseMove(205, 110);
@@ -166,13 +201,12 @@ TEST(Input, DraggingMovesTheClipWithinItsBounds) {
     mb.place(1, mb.sprite(inner), fixtures::scaled(1.0, 2000, 2000), "clip");
     Avm1Assembler a;
     // clip.startDrag(false, 50, 50, 150, 120)
-    a.pushInt(120).pushInt(150).pushInt(50).pushInt(50).pushBool(false).pushInt(5).push("clip").op(Code::GetVariable);
+    a.pushInt(120).pushInt(150).pushInt(50).pushInt(50).pushBool(false).pushInt(5).push("clip").op(
+        Code::GetVariable);
     a.push("startDrag").op(Code::CallMethod).op(Code::Pop);
     mb.doAction(a.bytes()).showFrame();
     LoadedMovie m(mb.bytes());
-    auto position = [&] {
-        return *m.player.getProperty("clip", 0) + "," + *m.player.getProperty("clip", 1);
-    };
+    auto position = [&] { return *m.player.getProperty("clip", 0) + "," + *m.player.getProperty("clip", 1); };
     m.player.mouseMove(0, 0); // the drag keeps the offset from where the pointer was
     const std::string start = position();
     m.player.mouseMove(30, 10);
@@ -193,14 +227,22 @@ TEST(Input, KeysReachListenersButtonsAndTheKeyObject) {
     a.push("Key").op(Code::GetVariable).pushInt(0).push("getAscii").op(Code::CallMethod).op(Code::Add2);
     a.push(" ").op(Code::Add2).pushInt(65).pushInt(1).push("Key").op(Code::GetVariable).push("isDown");
     a.op(Code::CallMethod).op(Code::Add2).op(Code::Trace).endFunction().op(Code::SetMember);
-    a.push("listener").op(Code::GetVariable).pushInt(1).push("Key").op(Code::GetVariable).push("addListener").op(Code::CallMethod).op(Code::Pop);
+    a.push("listener")
+        .op(Code::GetVariable)
+        .pushInt(1)
+        .push("Key")
+        .op(Code::GetVariable)
+        .push("addListener")
+        .op(Code::CallMethod)
+        .op(Code::Pop);
     ButtonMovie bm(a.bytes());
     LoadedMovie m(bm.mb.bytes());
     m.player.keyEvent(KeyInput{65, u'a'}, true);
     m.player.textInput(U'x'); // the button takes the character it waits for
     m.player.keyEvent(KeyInput{65, u'a'}, false);
     m.player.keyEvent(KeyInput{13, 13}, true);
-    const std::vector<std::string> expected = {"down 65 97 true", "keyPress x", "down 13 13 false", "keyPress enter"};
+    const std::vector<std::string> expected = {"down 65 97 true", "keyPress x", "down 13 13 false",
+                                               "keyPress enter"};
     EXPECT_EQ(m.traces, expected);
 }
 
@@ -217,10 +259,29 @@ TEST(Input, TabMovesTheFocusInStageOrderAndFieldsTakeTyping) {
     Avm1Assembler a;
     a.push("listener").op(Code::InitObject).op(Code::DefineLocal);
     a.push("listener").op(Code::GetVariable).push("onSetFocus").beginFunction("", {"o", "n"});
-    a.push("focus ").push("n").op(Code::GetVariable).op(Code::Add2).op(Code::Trace).endFunction().op(Code::SetMember);
-    a.push("listener").op(Code::GetVariable).pushInt(1).push("Selection").op(Code::GetVariable).push("addListener").op(Code::CallMethod).op(Code::Pop);
+    a.push("focus ")
+        .push("n")
+        .op(Code::GetVariable)
+        .op(Code::Add2)
+        .op(Code::Trace)
+        .endFunction()
+        .op(Code::SetMember);
+    a.push("listener")
+        .op(Code::GetVariable)
+        .pushInt(1)
+        .push("Selection")
+        .op(Code::GetVariable)
+        .push("addListener")
+        .op(Code::CallMethod)
+        .op(Code::Pop);
     a.push("b").op(Code::GetVariable).push("onChanged").beginFunction("", {"f"});
-    a.push("changed ").push("f").op(Code::GetVariable).push("text").op(Code::GetMember).op(Code::Add2).op(Code::Trace);
+    a.push("changed ")
+        .push("f")
+        .op(Code::GetVariable)
+        .push("text")
+        .op(Code::GetMember)
+        .op(Code::Add2)
+        .op(Code::Trace);
     a.endFunction().op(Code::SetMember);
     a.push("b").op(Code::GetVariable).push("restrict").push("a-z").op(Code::SetMember);
     a.push("b").op(Code::GetVariable).push("maxChars").pushInt(3).op(Code::SetMember);
@@ -236,8 +297,9 @@ TEST(Input, TabMovesTheFocusInStageOrderAndFieldsTakeTyping) {
             m.player.textInput(c);
     m.player.textCommand(TextCommand::Backspace);
     m.player.keyEvent(tab, true);
-    const std::vector<std::string> expected = {"focus _level0.a", "focus _level0.b", "changed a", "changed ab",
-                                               "changed abc",     "changed ab",      "focus _level0.c"};
+    const std::vector<std::string> expected = {"focus _level0.a", "focus _level0.b", "changed a",
+                                               "changed ab",      "changed abc",     "changed ab",
+                                               "focus _level0.c"};
     EXPECT_EQ(m.traces, expected);
     EXPECT_EQ(m.player.getVariable("b.text"), "ab");
 }
@@ -247,9 +309,9 @@ TEST(Input, RestrictAllowsRangesExclusionsAndTheOtherCase) {
         const char *restrict, *typed, *text;
     };
     const Case cases[] = {
-        {"", "aZ-", "aZ-"},         {"a-z", "aZ-", "az"},     {"^a-c", "abcdA", "ABCdA"},
-        {"-c", "ab-z", "ab-Z"},      {"b-a", "ab", "b"},       {"a\\-z", "a-zq", "a-z"},
-        {"a-zA-Z^bC", "bCd", "Bcd"}, {"^\\^", "a^b", "ab"},    {"0-9", "12ab3", "123"},
+        {"", "aZ-", "aZ-"},          {"a-z", "aZ-", "az"},  {"^a-c", "abcdA", "ABCdA"},
+        {"-c", "ab-z", "ab-Z"},      {"b-a", "ab", "b"},    {"a\\-z", "a-zq", "a-z"},
+        {"a-zA-Z^bC", "bCd", "Bcd"}, {"^\\^", "a^b", "ab"}, {"0-9", "12ab3", "123"},
     };
     for (const Case &c : cases) {
         MovieBuilder mb(6);
@@ -258,7 +320,13 @@ TEST(Input, RestrictAllowsRangesExclusionsAndTheOtherCase) {
         mb.place(1, mb.editText(o), {}, "f");
         Avm1Assembler a;
         a.push("f").op(Code::GetVariable).push("restrict").push(c.restrict).op(Code::SetMember);
-        a.push("f").pushInt(1).push("Selection").op(Code::GetVariable).push("setFocus").op(Code::CallMethod).op(Code::Pop);
+        a.push("f")
+            .pushInt(1)
+            .push("Selection")
+            .op(Code::GetVariable)
+            .push("setFocus")
+            .op(Code::CallMethod)
+            .op(Code::Pop);
         mb.doAction(a.bytes()).showFrame();
         LoadedMovie m(mb.bytes());
         for (const char *p = c.typed; *p; ++p)
@@ -275,7 +343,13 @@ TEST(Input, PasteTakesTheClipboardAndPasswordFieldsKeepTheirText) {
         mb.place(1, mb.editText(o), {}, "f");
         Avm1Assembler a;
         a.push("f").op(Code::GetVariable).push("password").pushBool(password).op(Code::SetMember);
-        a.push("f").pushInt(1).push("Selection").op(Code::GetVariable).push("setFocus").op(Code::CallMethod).op(Code::Pop);
+        a.push("f")
+            .pushInt(1)
+            .push("Selection")
+            .op(Code::GetVariable)
+            .push("setFocus")
+            .op(Code::CallMethod)
+            .op(Code::Pop);
         mb.doAction(a.bytes()).showFrame();
         LoadedMovie m(mb.bytes());
         std::string clipboard = "secret";

@@ -18,16 +18,14 @@ namespace {
 // The player's key codes for the keys that have names.
 const std::map<QString, int> &namedKeys() {
     static const std::map<QString, int> keys = {
-        {"Backspace", 8},   {"Tab", 9},          {"Enter", 13},       {"LeftShift", 16},
-        {"RightShift", 16}, {"Shift", 16},       {"LeftControl", 17}, {"RightControl", 17},
-        {"Control", 17},    {"LeftAlt", 18},     {"RightAlt", 18},    {"Alt", 18},
-        {"Pause", 19},      {"CapsLock", 20},    {"Escape", 27},      {"Space", 32},
-        {"PageUp", 33},     {"PageDown", 34},    {"End", 35},         {"Home", 36},
-        {"ArrowLeft", 37},  {"ArrowUp", 38},     {"ArrowRight", 39},  {"ArrowDown", 40},
-        {"Insert", 45},     {"Delete", 46},      {"NumLock", 144},    {"ScrollLock", 145},
-        {"F1", 112},        {"F2", 113},         {"F3", 114},         {"F4", 115},
-        {"F5", 116},        {"F6", 117},         {"F7", 118},         {"F8", 119},
-        {"F9", 120},        {"F10", 121},        {"F11", 122},        {"F12", 123},
+        {"Backspace", 8},  {"Tab", 9},          {"Enter", 13},        {"LeftShift", 16}, {"RightShift", 16},
+        {"Shift", 16},     {"LeftControl", 17}, {"RightControl", 17}, {"Control", 17},   {"LeftAlt", 18},
+        {"RightAlt", 18},  {"Alt", 18},         {"Pause", 19},        {"CapsLock", 20},  {"Escape", 27},
+        {"Space", 32},     {"PageUp", 33},      {"PageDown", 34},     {"End", 35},       {"Home", 36},
+        {"ArrowLeft", 37}, {"ArrowUp", 38},     {"ArrowRight", 39},   {"ArrowDown", 40}, {"Insert", 45},
+        {"Delete", 46},    {"NumLock", 144},    {"ScrollLock", 145},  {"F1", 112},       {"F2", 113},
+        {"F3", 114},       {"F4", 115},         {"F5", 116},          {"F6", 117},       {"F7", 118},
+        {"F8", 119},       {"F9", 120},         {"F10", 121},         {"F11", 122},      {"F12", 123},
     };
     return keys;
 }
@@ -75,7 +73,8 @@ std::optional<KeyInput> keyFromChar(char32_t c, bool numpad) {
     KeyInput k;
     k.ascii = c < 0x10000 ? char16_t(c) : 0;
     if (numpad) {
-        static const std::map<char32_t, int> pad = {{'*', 106}, {'+', 107}, {'-', 109}, {'.', 110}, {'/', 111}};
+        static const std::map<char32_t, int> pad = {
+            {'*', 106}, {'+', 107}, {'-', 109}, {'.', 110}, {'/', 111}};
         if (c >= '0' && c <= '9')
             k.code = 96 + int(c - '0');
         else if (auto it = pad.find(c); it != pad.end())
@@ -91,11 +90,10 @@ std::optional<KeyInput> keyFromChar(char32_t c, bool numpad) {
     else {
         // The keys of a US keyboard, shifted or not.
         static const std::map<char32_t, int> punct = {
-            {';', 186}, {':', 186}, {'=', 187}, {'+', 187}, {',', 188}, {'<', 188}, {'-', 189},
-            {'_', 189}, {'.', 190}, {'>', 190}, {'/', 191}, {'?', 191}, {'`', 192}, {'~', 192},
-            {'[', 219}, {'{', 219}, {'\\', 220}, {'|', 220}, {']', 221}, {'}', 221}, {'\'', 222},
-            {'"', 222}, {'!', 49},  {'@', 50},  {'#', 51},  {'$', 52},  {'%', 53},  {'^', 54},
-            {'&', 55},  {'*', 56},  {'(', 57},  {')', 48},
+            {';', 186},  {':', 186}, {'=', 187}, {'+', 187}, {',', 188},  {'<', 188}, {'-', 189}, {'_', 189},
+            {'.', 190},  {'>', 190}, {'/', 191}, {'?', 191}, {'`', 192},  {'~', 192}, {'[', 219}, {'{', 219},
+            {'\\', 220}, {'|', 220}, {']', 221}, {'}', 221}, {'\'', 222}, {'"', 222}, {'!', 49},  {'@', 50},
+            {'#', 51},   {'$', 52},  {'%', 53},  {'^', 54},  {'&', 55},   {'*', 56},  {'(', 57},  {')', 48},
         };
         auto it = punct.find(c);
         k.code = it == punct.end() ? 0 : it->second;
@@ -139,7 +137,9 @@ std::optional<std::vector<InputEvent>> parseInput(const QByteArray &json, QStrin
         e.x = pos.size() > 0 ? pos.at(0).toDouble() : 0;
         e.y = pos.size() > 1 ? pos.at(1).toDouble() : 0;
         const QString btn = o.value("btn").toString();
-        e.button = btn == "Right" ? MouseButton::Right : btn == "Middle" ? MouseButton::Middle : MouseButton::Left;
+        e.button = btn == "Right"    ? MouseButton::Right
+                   : btn == "Middle" ? MouseButton::Middle
+                                     : MouseButton::Left;
         if (type == "Wait") {
             e.kind = InputEvent::Wait;
         } else if (type == "MouseMove") {
@@ -149,7 +149,8 @@ std::optional<std::vector<InputEvent>> parseInput(const QByteArray &json, QStrin
         } else if (type == "MouseWheel") {
             e.kind = InputEvent::Wheel;
             // A line is three units of the player's delta; pixels count as they come.
-            e.wheel = o.contains("lines") ? int(o.value("lines").toDouble() * 3) : int(o.value("pixels").toDouble());
+            e.wheel = o.contains("lines") ? int(o.value("lines").toDouble() * 3)
+                                          : int(o.value("pixels").toDouble());
         } else if (type == "KeyDown" || type == "KeyUp") {
             auto key = keyFromValue(o.value("key"));
             if (!key)
@@ -184,7 +185,8 @@ std::optional<std::vector<InputEvent>> parseInput(const QByteArray &json, QStrin
 
 void replayInput(swf::display::Player &player, const std::vector<InputEvent> &events, long frames,
                  std::string &clipboard) {
-    player.setClipboard([&clipboard] { return clipboard; }, [&clipboard](const std::string &t) { clipboard = t; });
+    player.setClipboard([&clipboard] { return clipboard; },
+                        [&clipboard](const std::string &t) { clipboard = t; });
     long played = 1;
     for (const InputEvent &e : events) {
         switch (e.kind) {

@@ -18,12 +18,12 @@ struct InputEvent {
     Kind kind = Wait;
     double x = 0, y = 0;
     swf::display::MouseButton button = swf::display::MouseButton::Left;
-    int wheel = 0;                             // lines, positive away from the user
-    swf::display::KeyInput key;                // KeyDown, KeyUp
-    char32_t codepoint = 0;                    // Text
-    swf::display::TextCommand command{};       // Command
-    std::string text;                          // Clipboard (UTF-8)
-    bool gained = false;                       // Focus
+    int wheel = 0;                       // lines, positive away from the user
+    swf::display::KeyInput key;          // KeyDown, KeyUp
+    char32_t codepoint = 0;              // Text
+    swf::display::TextCommand command{}; // Command
+    std::string text;                    // Clipboard (UTF-8)
+    bool gained = false;                 // Focus
 };
 
 // The events of `json`; nullopt and `error` for text that is not such an array. Events of a

@@ -13,8 +13,8 @@ using swf::display::TextCommand;
 
 void installHitTest(swf::display::Player &player, const swf::render::Library &library) {
     const swf::display::MovieDef *root = player.movie();
-    player.setHitTest([&library, root](const swf::display::MovieDef *movie, std::uint16_t id, std::uint16_t ratio,
-                                       double x, double y) -> std::optional<bool> {
+    player.setHitTest([&library, root](const swf::display::MovieDef *movie, std::uint16_t id,
+                                       std::uint16_t ratio, double x, double y) -> std::optional<bool> {
         // The library holds the player's own movie; movies loaded later count by their bounds.
         if (movie != root || !library.kindOf(id))
             return std::nullopt;
@@ -28,12 +28,12 @@ std::optional<KeyInput> keyFromQt(const QKeyEvent &event) {
         int qt, code;
     };
     static constexpr Named kNamed[] = {
-        {Qt::Key_Backspace, 8},  {Qt::Key_Tab, 9},       {Qt::Key_Backtab, 9},    {Qt::Key_Return, 13},
-        {Qt::Key_Enter, 13},     {Qt::Key_Shift, 16},    {Qt::Key_Control, 17},   {Qt::Key_Alt, 18},
-        {Qt::Key_Pause, 19},     {Qt::Key_CapsLock, 20}, {Qt::Key_Escape, 27},    {Qt::Key_Space, 32},
-        {Qt::Key_PageUp, 33},    {Qt::Key_PageDown, 34}, {Qt::Key_End, 35},       {Qt::Key_Home, 36},
-        {Qt::Key_Left, 37},      {Qt::Key_Up, 38},       {Qt::Key_Right, 39},     {Qt::Key_Down, 40},
-        {Qt::Key_Insert, 45},    {Qt::Key_Delete, 46},   {Qt::Key_NumLock, 144},  {Qt::Key_ScrollLock, 145},
+        {Qt::Key_Backspace, 8}, {Qt::Key_Tab, 9},       {Qt::Key_Backtab, 9},   {Qt::Key_Return, 13},
+        {Qt::Key_Enter, 13},    {Qt::Key_Shift, 16},    {Qt::Key_Control, 17},  {Qt::Key_Alt, 18},
+        {Qt::Key_Pause, 19},    {Qt::Key_CapsLock, 20}, {Qt::Key_Escape, 27},   {Qt::Key_Space, 32},
+        {Qt::Key_PageUp, 33},   {Qt::Key_PageDown, 34}, {Qt::Key_End, 35},      {Qt::Key_Home, 36},
+        {Qt::Key_Left, 37},     {Qt::Key_Up, 38},       {Qt::Key_Right, 39},    {Qt::Key_Down, 40},
+        {Qt::Key_Insert, 45},   {Qt::Key_Delete, 46},   {Qt::Key_NumLock, 144}, {Qt::Key_ScrollLock, 145},
     };
     const std::u32string text = event.text().toStdU32String();
     for (const Named &n : kNamed)

@@ -54,6 +54,18 @@ void StageView::paintEvent(QPaintEvent *) {
         return;
     p.setClipRect(stage);
     swf::render::render(p, m_session.scene(), stage);
+    paintFocusRectangle(p, stage);
+}
+
+void StageView::paintFocusRectangle(QPainter &p, const QRectF &stage) {
+    swf::display::Player &player = m_session.player();
+    double x0, y0, x1, y1;
+    if (!player.movie() || !player.focusRectangle(x0, y0, x1, y1))
+        return;
+    const QTransform toView = swf::render::stageTransform(player.movie()->frameSize, stage);
+    p.setPen(QPen(QColor(255, 255, 0), 3));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(toView.mapRect(QRectF(QPointF(x0, y0), QPointF(x1, y1))));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -64,7 +76,8 @@ QPointF StageView::toStage(QPointF p) const {
     const QSizeF size = m_session.stageSize();
     if (stage.isEmpty() || size.isEmpty())
         return {};
-    return {(p.x() - stage.x()) * size.width() / stage.width(), (p.y() - stage.y()) * size.height() / stage.height()};
+    return {(p.x() - stage.x()) * size.width() / stage.width(),
+            (p.y() - stage.y()) * size.height() / stage.height()};
 }
 
 void StageView::inputHandled() {

@@ -3,6 +3,7 @@
 // and it shows the pointer the movie asks for.
 #pragma once
 
+#include <QPainter>
 #include <QWidget>
 
 namespace swfplay {
@@ -39,6 +40,8 @@ protected:
 
 private:
     void mouseButtonEvent(QMouseEvent *event, bool down);
+    // The yellow rectangle round what Tab gave the focus.
+    void paintFocusRectangle(QPainter &p, const QRectF &stage);
     // After an event the movie handled: repaint and take the pointer it asks for.
     void inputHandled();
 
