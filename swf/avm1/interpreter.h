@@ -75,7 +75,8 @@ public:
     virtual int keyCode() { return 0; }
     virtual int keyAscii() { return 0; }
     // startDrag (bounds: left, top, right, bottom in the parent's pixels, or nullptr) and stopDrag.
-    virtual void startDrag(Interpreter &, StageObject * /*target*/, bool /*lockCenter*/, const double * /*bounds*/) {}
+    virtual void startDrag(Interpreter &, StageObject * /*target*/, bool /*lockCenter*/,
+                           const double * /*bounds*/) {}
     virtual void stopDrag(Interpreter &) {}
     // Queues a function call for the end of the current action list (setInterval etc. run later).
 };

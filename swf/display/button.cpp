@@ -45,7 +45,8 @@ void Button::showState(ButtonState s) {
     for (const auto &[depth, child] : m_children) {
         bool keep = false;
         for (const format::ButtonRecord &r : m_character->button->records)
-            keep = keep || (recordInState(r, s) && r.depth == depth && r.characterId == child->placement.characterId);
+            keep = keep ||
+                   (recordInState(r, s) && r.depth == depth && r.characterId == child->placement.characterId);
         if (!keep)
             gone.push_back(depth);
     }

@@ -221,13 +221,13 @@ void Player::runEvent(MovieClip *clip, std::uint32_t flag) {
     for (const ClipEventHandler &h : clip->events)
         if (h.flags & flag)
             m_vm->runCode(h.code, clip);
-    const char *method = flag == clipevent::kEnterFrame ? "onEnterFrame"
-                         : flag == clipevent::kLoad     ? "onLoad"
-                         : flag == clipevent::kData     ? "onData"
+    const char *method = flag == clipevent::kEnterFrame  ? "onEnterFrame"
+                         : flag == clipevent::kLoad      ? "onLoad"
+                         : flag == clipevent::kData      ? "onData"
                          : flag == clipevent::kMouseDown ? "onMouseDown"
                          : flag == clipevent::kMouseUp   ? "onMouseUp"
                          : flag == clipevent::kMouseMove ? "onMouseMove"
-                                                        : nullptr;
+                                                         : nullptr;
     // Event methods came with SWF 6; older movies have only clip actions.
     if (method && !clip->removed() && version() >= 6) {
         Value fn = m_vm->getMember(Value(static_cast<avm1::Object *>(clip)), method);

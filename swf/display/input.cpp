@@ -700,9 +700,10 @@ void Player::updateDrag() {
 // Focus
 
 void Player::moveFocus(DisplayObject *d, bool byKey) {
-    // The object given the focus is the one the pointer counts as over: it rolls over, and the
-    // one before rolls out.
-    if (m_input.over != d && !m_input.buttonDown) {
+    // The object Tab gives the focus is the one the pointer counts as over: it rolls over, and
+    // the one before rolls out.
+
+    if (byKey && m_input.over != d && !m_input.buttonDown) {
         DisplayObject *old = std::exchange(m_input.over, d);
         if (old && old->kind() != DisplayKind::EditText) {
             showButtonState(old);
@@ -795,8 +796,9 @@ std::vector<DisplayObject *> Player::tabOrder() {
         const Value i = m_vm->getMember(scriptValue(o), "tabIndex");
         if (i.isUndefined() || i.isNull())
             continue;
+        // -1 is the player's "no index"; any other whole number, below zero too, places it.
         const double n = m_vm->toNumber(i);
-        if (!std::isnan(n) && n >= 0)
+        if (!std::isnan(n) && m_vm->toInt32(i) != -1)
             indexed.push_back({n, o});
     }
     if (!indexed.empty()) {

@@ -163,7 +163,8 @@ public:
     bool keyIsToggled(int code) override { return isKeyToggled(code); }
     int keyCode() override { return m_input.lastCode; }
     int keyAscii() override { return m_input.lastAscii; }
-    void startDrag(avm1::Interpreter &vm, avm1::StageObject *target, bool lockCenter, const double *bounds) override;
+    void startDrag(avm1::Interpreter &vm, avm1::StageObject *target, bool lockCenter,
+                   const double *bounds) override;
     void stopDrag(avm1::Interpreter &vm) override;
     void log(std::string_view text) override;
     avm1::StageObject *levelClip(int level) override;
@@ -299,7 +300,8 @@ private:
     bool characterHit(const MovieDef *def, std::uint16_t id, std::uint16_t ratio, double x, double y,
                       int nesting) const;
     bool objectHit(const DisplayObject *o, double gx, double gy, int nesting = 0) const;
-    bool maskAllows(const MovieClip *parent, const DisplayObject *child, double gx, double gy, int nesting) const;
+    bool maskAllows(const MovieClip *parent, const DisplayObject *child, double gx, double gy,
+                    int nesting) const;
     bool buttonHit(const Button *b, double gx, double gy) const;
     bool scriptEnabled(DisplayObject *o);
     bool isButtonMode(MovieClip *clip);
