@@ -700,8 +700,8 @@ void Player::updateDrag() {
 // Focus
 
 void Player::moveFocus(DisplayObject *d, bool byKey) {
-    // The object Tab gives the focus is the one the pointer counts as over: it rolls over, and
-    // the one before rolls out.
+    // The object Tab gives the focus (or nothing, when the window loses it) is the one the
+    // pointer counts as over: it rolls over, and the one before rolls out.
 
     if (byKey && m_input.over != d && !m_input.buttonDown) {
         DisplayObject *old = std::exchange(m_input.over, d);
@@ -1149,7 +1149,7 @@ void Player::windowFocus(bool gained) {
         m_input.windowFocused = gained;
         // The focus goes with the window's, and what had it rolls out.
         if (!gained)
-            moveFocus(nullptr, false);
+            moveFocus(nullptr, true);
     });
 }
 

@@ -25,14 +25,14 @@ std::vector<std::uint8_t> traceBytes(const std::string &s) {
 }
 
 // A button whose hit frame is a circle of radius 50 px at (100, 100) on a 400 x 300 stage,
-// tracing each of its transitions, and whose up state is a square that it draws wider than
-// its hit area (the corners of the square take no clicks).
+// tracing each of its transitions, and whose up state is a square of 150 px that it draws
+// wider than its hit area (what lies outside the hit frame takes no clicks).
 struct ButtonMovie {
     MovieBuilder mb{6};
     std::uint16_t button = 0;
     explicit ButtonMovie(std::vector<std::uint8_t> frameScript = {}) {
         const std::uint16_t square =
-            mb.rectangle({-1000, 1000, -1000, 1000}, fixtures::solidFill(fixtures::rgb(0x3366cc)));
+            mb.rectangle({-1500, 1500, -1500, 1500}, fixtures::solidFill(fixtures::rgb(0x3366cc)));
         const std::uint16_t disc = mb.circle(0, 0, 1000, fixtures::solidFill(fixtures::rgb(0xcc3333)));
         sf::DefineButton2 b;
         b.id = mb.nextId();
@@ -87,9 +87,7 @@ TEST(Input, ButtonTransitionsFollowThePointerOverTheHitFrame) {
         {"click",
          {{Step::Move, 100, 100}, {Step::Down, 100, 100}, {Step::Up, 100, 100}},
          {"rollOver", "press", "release"}},
-        {"corner of the drawn square is outside the hit circle",
-         {{Step::Move, 60, 60}, {Step::Down, 60, 60}},
-         {}},
+        {"the drawn square outside the hit frame", {{Step::Move, 40, 40}, {Step::Down, 40, 40}}, {}},
         {"leave", {{Step::Move, 100, 100}, {Step::Move, 300, 250}}, {"rollOver", "rollOut"}},
         {"drag out and back",
          {{Step::Move, 100, 100},
@@ -168,7 +166,7 @@ TEST(Input, ClipWithPressHandlerActsAsButtonAndMouseEventsReachEveryClip) {
     handler("clip", "onPress", "press", true);
     handler("clip", "onRelease", "release", false);
     handler("other", "onMouseDown", "other mouseDown", false);
-    a.push("listener").op(Code::InitObject).op(Code::DefineLocal);
+    a.push("listener").pushInt(0).op(Code::InitObject).op(Code::DefineLocal);
     a.push("listener")
         .op(Code::GetVariable)
         .push("onMouseDown")
@@ -220,11 +218,11 @@ TEST(Input, DraggingMovesTheClipWithinItsBounds) {
 
 TEST(Input, KeysReachListenersButtonsAndTheKeyObject) {
     Avm1Assembler a;
-    a.push("listener").op(Code::InitObject).op(Code::DefineLocal);
+    a.push("listener").pushInt(0).op(Code::InitObject).op(Code::DefineLocal);
     a.push("listener").op(Code::GetVariable).push("onKeyDown").beginFunction("", {});
-    a.push("down ").push("Key").op(Code::GetVariable).pushInt(0).push("getCode");
+    a.push("down ").pushInt(0).push("Key").op(Code::GetVariable).push("getCode");
     a.op(Code::CallMethod).op(Code::Add2).push(" ").op(Code::Add2);
-    a.push("Key").op(Code::GetVariable).pushInt(0).push("getAscii").op(Code::CallMethod).op(Code::Add2);
+    a.pushInt(0).push("Key").op(Code::GetVariable).push("getAscii").op(Code::CallMethod).op(Code::Add2);
     a.push(" ").op(Code::Add2).pushInt(65).pushInt(1).push("Key").op(Code::GetVariable).push("isDown");
     a.op(Code::CallMethod).op(Code::Add2).op(Code::Trace).endFunction().op(Code::SetMember);
     a.push("listener")
@@ -257,7 +255,7 @@ TEST(Input, TabMovesTheFocusInStageOrderAndFieldsTakeTyping) {
     mb.place(2, field, fixtures::scaled(1.0, 200, 200), "a");
     mb.place(3, field, fixtures::scaled(1.0, 4000, 200), "b");
     Avm1Assembler a;
-    a.push("listener").op(Code::InitObject).op(Code::DefineLocal);
+    a.push("listener").pushInt(0).op(Code::InitObject).op(Code::DefineLocal);
     a.push("listener").op(Code::GetVariable).push("onSetFocus").beginFunction("", {"o", "n"});
     a.push("focus ")
         .push("n")

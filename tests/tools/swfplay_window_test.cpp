@@ -222,7 +222,13 @@ TEST_F(WindowTest, StagePassesPointerAndKeysToTheMovieAtAnyZoom) {
         QTest::mousePress(&stage, Qt::LeftButton, {}, onStage(stage, 260, 70));
         QTest::mouseMove(&stage, onStage(stage, 300, 120));
         QTest::mouseRelease(&stage, Qt::LeftButton, {}, onStage(stage, 300, 120));
-        EXPECT_TRUE(traced("dropped 300,120")) << window.tracePanel().toPlainText().toStdString();
+        // The knob follows the pointer to within a window pixel of the stage point.
+        EXPECT_TRUE(traced("dropped ")) << window.tracePanel().toPlainText().toStdString();
+        auto knob = [&](int property) {
+            return std::stod(window.session().player().getProperty("knob", property).value_or("0"));
+        };
+        EXPECT_NEAR(knob(0), 300, 1.5);
+        EXPECT_NEAR(knob(1), 120, 1.5);
 
         QTest::mouseClick(&stage, Qt::LeftButton, {}, onStage(stage, 100, 215));
         EXPECT_EQ(stage.cursor().shape(), Qt::IBeamCursor);
