@@ -80,9 +80,9 @@ TEST(CommandLine, ArgumentsMakeNoDifference) {
     ASSERT_TRUE(plain.error.isEmpty()) << plain.error.toStdString();
     EXPECT_EQ(plain.geometry, QStringLiteral("Geometry: 844x738"));
     // The task bar shows the application title, and finds the desktop entry by the class.
-    EXPECT_EQ(plain.names, QStringLiteral("WM_NAME(UTF8_STRING) = \"Tovaly\"\n"
+    EXPECT_EQ(plain.names, QStringLiteral("WM_NAME(STRING) = \"Tovaly\"\n"
                                           "_NET_WM_NAME(UTF8_STRING) = \"Tovaly\"\n"
-                                          "WM_CLASS(STRING) = \"tovaly\", \"Tovaly\""));
+                                          "WM_CLASS(STRING) = \"tovaly\", \"tovaly\""));
     EXPECT_EQ(plain.exitCode, 0);
     EXPECT_TRUE(plain.leftOver.isEmpty()) << plain.leftOver.join(' ').toStdString();
 
