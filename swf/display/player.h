@@ -4,8 +4,10 @@
 #pragma once
 
 #include "swf/avm1/interpreter.h"
-#include "swf/display/displayobject.h"
+#include "swf/display/button.h"
+#include "swf/display/edittext.h"
 #include "swf/display/movie.h"
+#include "swf/display/movieclip.h"
 
 #include <chrono>
 #include <cstdint>

@@ -3,7 +3,9 @@
 
 #include "swf/avm1/classes/members.h"
 #include "swf/avm1/interpreter.h"
-#include "swf/display/displayobject.h"
+#include "swf/display/button.h"
+#include "swf/display/edittext.h"
+#include "swf/display/movieclip.h"
 
 namespace swf::display {
 
