@@ -1,5 +1,7 @@
 // The stage: the movie drawn at 100 %, at 200 % or fitted to the view, by vector drawing at the
-// device pixel ratio so that it stays sharp.
+// device pixel ratio so that it stays sharp. Without a movie it says how to open one, or why the
+// last one could not be opened. It can outline one object, and in pick mode a click chooses the
+// object under the pointer instead of reaching the movie.
 #pragma once
 
 #include <QWidget>
@@ -19,14 +21,37 @@ public:
     Zoom zoom() const { return m_zoom; }
     // Where the stage is drawn, in the widget's coordinates.
     QRectF stageRect() const;
+    // Stage twips to widget coordinates and back.
+    QPointF toWidget(QPointF twips) const;
+    QPointF toStage(QPointF widget) const;
     QSize sizeHint() const override;
+
+    // Shown instead of the hint while there is no movie; empty gives the hint back.
+    void setMessage(const QString &text);
+    // What the empty stage says now.
+    QString emptyText() const;
+    // The object (by displaytree's key) outlined on the stage; empty for none.
+    void setOutlined(const QString &key);
+    const QString &outlined() const { return m_outlined; }
+    // The outline in widget coordinates; empty when nothing is outlined.
+    QRectF outlineRect() const;
+    void setPickMode(bool on);
+    bool pickMode() const { return m_pick; }
+
+signals:
+    // In pick mode: the stage point (twips) the user clicked.
+    void picked(QPointF stageTwips);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
 
 private:
     MovieSession &m_session;
     Zoom m_zoom = Zoom::Fit;
+    QString m_message;
+    QString m_outlined;
+    bool m_pick = false;
 };
 
 } // namespace swfplay
