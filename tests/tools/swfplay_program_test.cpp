@@ -21,12 +21,12 @@ using Code = swf::format::ActionCode;
 
 namespace {
 
-struct Run {
+struct Outcome {
     int exitCode = -1;
     QString out, err;
 };
 
-Run swfplay(const QStringList &args) {
+Outcome swfplay(const QStringList &args) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -56,13 +56,13 @@ std::vector<std::uint8_t> sixFrames() {
 }
 
 TEST(SwfplayProgram, PrintsItsVersion) {
-    const Run r = swfplay({"--version"});
+    const Outcome r = swfplay({"--version"});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out.trimmed(), QStringLiteral("swfplay ") + SWFPLAY_VERSION);
 }
 
 TEST(SwfplayProgram, TheManPageNamesEveryOptionTheUsageNames) {
-    const Run r = swfplay({"--help"});
+    const Outcome r = swfplay({"--help"});
     ASSERT_EQ(r.exitCode, 0);
     QFile man(QString::fromUtf8(SWFPLAY_MAN_PAGE));
     ASSERT_TRUE(man.open(QIODevice::ReadOnly));
@@ -87,7 +87,7 @@ TEST(SwfplayProgram, ATruncatedMovieWarnsPlaysWhatWasReadAndExitsThree) {
     const std::string mark = "frame 4";
     bytes.erase(std::search(bytes.begin(), bytes.end(), mark.begin(), mark.end()) + 3, bytes.end());
     const QString movie = files.write("cut.swf", bytes);
-    const Run r =
+    const Outcome r =
         swfplay({"--frames", "10", "--trace", "--get", "_framesloaded", "--get", "_totalframes", movie});
     EXPECT_EQ(r.exitCode, 3) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("warning: truncated")) << r.err.toStdString();
@@ -96,7 +96,7 @@ TEST(SwfplayProgram, ATruncatedMovieWarnsPlaysWhatWasReadAndExitsThree) {
     EXPECT_FALSE(r.err.contains("malformed action"));
     EXPECT_EQ(r.out, "frame 1\nframe 2\nframe 3\n_framesloaded=3\n_totalframes=6\n");
     // The whole movie: no warning, exit 0.
-    const Run whole =
+    const Outcome whole =
         swfplay({"--frames", "6", "--get", "_framesloaded", files.write("whole.swf", sixFrames())});
     EXPECT_EQ(whole.exitCode, 0);
     EXPECT_TRUE(whole.err.isEmpty()) << whole.err.toStdString();
@@ -107,7 +107,7 @@ TEST(SwfplayProgram, ALessonContainerPointsToTheLessonPreview) {
     Files files;
     const auto wrapped = store::wrapMovie(fixtures::lessonMovie({}));
     ASSERT_TRUE(wrapped.ok());
-    const Run r = swfplay({"--frames", "1", files.write("lesson.qev", wrapped.container)});
+    const Outcome r = swfplay({"--frames", "1", files.write("lesson.qev", wrapped.container)});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.err.contains("not a SWF movie"));
     EXPECT_TRUE(r.err.contains("--lesson")) << r.err.toStdString();
@@ -129,13 +129,13 @@ TEST(SwfplayProgram, ClockRealMakesGetTimerFollowTheWallClock) {
     Files files;
     const QString movie = files.write("timing.swf", timingMovie());
     // The frame clock stands still inside a frame: the loop never ends and the engine stops it.
-    const Run frames = swfplay({"--frames", "2", "--trace", "--clock", "frames", movie});
+    const Outcome frames = swfplay({"--frames", "2", "--trace", "--clock", "frames", movie});
     EXPECT_FALSE(frames.out.contains("waited")) << frames.out.toStdString();
     EXPECT_FALSE(frames.err.isEmpty());
-    const Run byDefault = swfplay({"--frames", "2", "--trace", movie});
+    const Outcome byDefault = swfplay({"--frames", "2", "--trace", movie});
     EXPECT_EQ(byDefault.out, frames.out);
     // The wall clock moves on: the loop ends, and frame 2 comes after at least 40 ms.
-    const Run real = swfplay({"--frames", "2", "--trace", "--clock", "real", movie});
+    const Outcome real = swfplay({"--frames", "2", "--trace", "--clock", "real", movie});
     EXPECT_EQ(real.exitCode, 0) << real.err.toStdString();
     const QStringList lines = real.out.split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 2) << real.out.toStdString();

@@ -515,16 +515,15 @@ TEST_F(WindowTest, AVariableIsEditedWhilePaused) {
     ASSERT_NE(score, nullptr);
     ASSERT_TRUE(score->flags() & Qt::ItemIsEditable);
     auto &tree = window.clipsPanel();
-    tree.scrollToItem(score);
-    const QRect cell = tree.visualItemRect(score);
-    const int x = tree.header()->sectionViewportPosition(ClipsPanel::Value) + 4;
-    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, QPoint(x, cell.center().y()));
-    QTest::mouseDClick(tree.viewport(), Qt::LeftButton, {}, QPoint(x, cell.center().y()));
+    tree.setFocus();
+    tree.setCurrentItem(score, ClipsPanel::Value);
+    QTest::keyClick(&tree, Qt::Key_F2);
     auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
     ASSERT_NE(editor, nullptr);
     editor->selectAll();
     QTest::keyClicks(editor, "99");
     QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents(); // the delegate commits the edit from the event loop
     EXPECT_EQ(window.session().player().getVariable("box/:score"), "99");
     EXPECT_EQ(findItem(window.clipsPanel().topLevelItem(0), "score")->text(ClipsPanel::Value), "99");
 }

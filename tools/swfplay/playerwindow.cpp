@@ -75,6 +75,7 @@ PlayerWindow::PlayerWindow(QWidget *parent)
     auto *offerRow = new QHBoxLayout(m_lessonOffer);
     offerRow->setContentsMargins(8, 4, 8, 4);
     m_lessonOfferText->setForegroundRole(QPalette::ToolTipText);
+    m_lessonOfferText->setWordWrap(true);
     offerRow->addWidget(m_lessonOfferText, 1);
     auto *openLesson = new QPushButton(tr("Open in the lesson preview"), m_lessonOffer);
     openLesson->setObjectName(QStringLiteral("openLesson"));
