@@ -161,7 +161,7 @@ private:
     std::vector<std::unique_ptr<Voice>> m_voices; // oldest first
     std::map<TimelineId, std::unique_ptr<Stream>> m_streams;
     std::map<TimelineId, Control> m_controls;
-    float m_outputVolume = 1;
+    double m_outputVolume = 1;
     std::vector<FinishedSound> m_finished;
     InstanceId m_nextInstance = 1;
     std::uint64_t m_rendered = 0;
