@@ -11,8 +11,11 @@ FileDialogs *g_dialogs = nullptr;
 } // namespace
 
 std::optional<QString> QtFileDialogs::openFile(const OpenFileRequest &request) {
-    const QString path = QFileDialog::getOpenFileName(QApplication::activeWindow(), request.caption,
-                                                      request.directory, request.filter);
+    const QString path = request.save
+                             ? QFileDialog::getSaveFileName(QApplication::activeWindow(), request.caption,
+                                                            request.directory, request.filter)
+                             : QFileDialog::getOpenFileName(QApplication::activeWindow(), request.caption,
+                                                            request.directory, request.filter);
     if (path.isEmpty())
         return std::nullopt;
     return path;
@@ -38,6 +41,11 @@ FileDialogs &CurrentFileDialogs() {
 std::optional<QString> GetOpenFileName(const QString &caption, const QString &directory,
                                        const QString &filter) {
     return CurrentFileDialogs().openFile({caption, directory, filter});
+}
+
+std::optional<QString> GetSaveFileName(const QString &caption, const QString &directory,
+                                       const QString &filter) {
+    return CurrentFileDialogs().openFile({caption, directory, filter, true});
 }
 
 } // namespace platform

@@ -10,7 +10,8 @@ namespace platform {
 struct OpenFileRequest {
     QString caption;
     QString directory;
-    QString filter; // "Movies (*.swf);;All files (*)"
+    QString filter;    // "Movies (*.swf);;All files (*)"
+    bool save = false; // a file to write: the dialog may name a file that does not exist yet
 };
 
 // Every file-open dialog goes through the installed FileDialogs, as message boxes go through
@@ -49,6 +50,9 @@ public:
 };
 
 std::optional<QString> GetOpenFileName(const QString &caption, const QString &directory,
+                                       const QString &filter);
+// `directory` may end in a proposed file name.
+std::optional<QString> GetSaveFileName(const QString &caption, const QString &directory,
                                        const QString &filter);
 
 } // namespace platform

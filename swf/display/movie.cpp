@@ -5,6 +5,7 @@
 #include "swf/format/strings.h"
 
 #include <algorithm>
+#include <span>
 #include <type_traits>
 
 namespace swf::display {
@@ -39,7 +40,7 @@ PlaceCommand fromPlace2(const fmt::PlaceObject2 &p, int version) {
 }
 
 // Control tags of one timeline into frames.
-void buildTimeline(const std::vector<fmt::Tag> &tags, int version, TimelineDef &tl, int declaredFrames) {
+void buildTimeline(std::span<const fmt::Tag> tags, int version, TimelineDef &tl, int declaredFrames) {
     tl.frames.assign(1, {});
     std::shared_ptr<SoundStreamDef> stream;
     for (const fmt::Tag &tag : tags) {
@@ -104,7 +105,7 @@ void buildTimeline(const std::vector<fmt::Tag> &tags, int version, TimelineDef &
     }
 }
 
-void addDefinitions(const std::vector<fmt::Tag> &tags, MovieDef &def) {
+void addDefinitions(std::span<const fmt::Tag> tags, MovieDef &def) {
     for (const fmt::Tag &tag : tags) {
         std::visit(
             [&](const auto &t) {
@@ -207,13 +208,23 @@ std::shared_ptr<MovieDef> buildMovie(const fmt::Movie &movie) {
     if (def->frameRate <= 0)
         def->frameRate = 12;
     def->warnings = movie.warnings;
-    addDefinitions(movie.tags, *def);
-    buildTimeline(movie.tags, def->version, def->root, movie.header.frameCount);
+    // Of a truncated movie only the frames read to their ShowFrame play, as a player that
+    // stopped loading shows them; the frame cut short never runs.
+    std::span<const fmt::Tag> tags(movie.tags);
+    if (movie.truncation) {
+        auto last = std::find_if(movie.tags.rbegin(), movie.tags.rend(),
+                                 [](const fmt::Tag &t) { return std::holds_alternative<fmt::ShowFrame>(t); });
+        tags = tags.first(static_cast<std::size_t>(movie.tags.rend() - last));
+    }
+    addDefinitions(tags, *def);
+    buildTimeline(tags, def->version, def->root, movie.header.frameCount);
+    if (movie.truncation)
+        def->root.framesLoaded = movie.truncation->framesRead;
     def->hasSound = def->root.stream != nullptr;
     for (const auto &[id, c] : def->dictionary)
         if (c.kind == CharacterKind::Sound || (c.timeline && c.timeline->stream))
             def->hasSound = true;
-    for (const fmt::Tag &tag : movie.tags)
+    for (const fmt::Tag &tag : tags)
         if (auto *bg = std::get_if<fmt::SetBackgroundColor>(&tag)) {
             def->background = bg->color;
             break;

@@ -65,7 +65,8 @@ using FrameCommand = std::variant<PlaceCommand, RemoveCommand, ActionCommand, In
 struct TimelineDef {
     int frameCount = 1;                            // as declared (_totalframes)
     std::vector<std::vector<FrameCommand>> frames; // index 0 = frame 1; the frames that play
-    bool loops = true; // false while the body is unfinished (no End, or tags after the last ShowFrame)
+    bool loops = true;     // false while the body is unfinished (no End, or tags after the last ShowFrame)
+    int framesLoaded = -1; // frames read of a truncated movie (_framesloaded); -1: all declared
     int playFrames() const { return std::max(1, static_cast<int>(frames.size())); }
     std::vector<std::pair<std::string, int>> labels; // label (as written), 1-based frame
     std::shared_ptr<const SoundStreamDef> stream;    // SoundStreamHead and blocks, if any

@@ -27,6 +27,11 @@ public:
     using ChildList = std::multimap<int, DisplayObject *>;
     const ChildList &children() const { return m_children; }
     bool playing() const { return m_playing; }
+    // A truncated movie's root has loaded the frames that were read.
+    int framesLoaded() const override {
+        return m_timeline && m_timeline->framesLoaded >= 0 ? std::min(m_timeline->framesLoaded, totalFrames())
+                                                           : totalFrames();
+    }
     void localBounds(double &x0, double &y0, double &x1, double &y1) const override;
 
     // StageObject

@@ -169,7 +169,7 @@ bool Player::setVariable(std::string_view path, std::string_view value) {
     return ok;
 }
 
-bool Player::gotoFrame(std::string_view target, int frame) {
+bool Player::gotoFrame(std::string_view target, int frame, bool play) {
     if (!m_root)
         return false;
     bool found = false;
@@ -180,7 +180,7 @@ bool Player::gotoFrame(std::string_view target, int frame) {
             return;
         found = true;
         m_vm->beginTick();
-        t->gotoFrame(*m_vm, frame + 1, false);
+        t->gotoFrame(*m_vm, frame + 1, play);
         runQueue();
         refreshBoundText(m_root);
     });

@@ -43,8 +43,9 @@ public:
     std::optional<std::string> getVariable(std::string_view path);
     bool setVariable(std::string_view path, std::string_view value);
     // Sends the clip at `target` (empty or "/" = root) to `frame` (counted from 0) and runs that
-    // frame's scripts before returning. False when there is no such clip.
-    bool gotoFrame(std::string_view target, int frame);
+    // frame's scripts before returning; the clip stops there unless `play` (then the frame's own
+    // scripts may still stop it). False when there is no such clip.
+    bool gotoFrame(std::string_view target, int frame, bool play = false);
     // Numbered property (0 _x ... 21 _ymouse; 5 = _totalframes) as text. nullopt when the target
     // does not exist or the index is unknown.
     std::optional<std::string> getProperty(std::string_view target, int index);

@@ -34,8 +34,35 @@ uncompressMovie(std::span<const std::uint8_t> file, std::vector<ParseError> *war
 
 namespace {
 
+// Whether the root's tag list stops inside a tag: a header or a body cut by the end of the data.
+bool tagsCut(std::span<const std::uint8_t> data) {
+    std::size_t pos = 0;
+    while (pos < data.size()) {
+        if (data.size() - pos < 2)
+            return true;
+        const std::size_t h = data[pos] | (data[pos + 1] << 8);
+        std::size_t len = h & 0x3F;
+        pos += 2;
+        if (len == 0x3F) {
+            if (data.size() - pos < 4)
+                return true;
+            len = static_cast<std::size_t>(data[pos]) | (static_cast<std::size_t>(data[pos + 1]) << 8) |
+                  (static_cast<std::size_t>(data[pos + 2]) << 16) |
+                  (static_cast<std::size_t>(data[pos + 3]) << 24);
+            pos += 4;
+        }
+        if ((h >> 6) == 0)
+            return false;
+        if (len > data.size() - pos)
+            return true;
+        pos += len;
+    }
+    return false;
+}
+
 ParseResult<Movie> parseUncompressed(std::span<const std::uint8_t> file, Compression compression,
                                      const ParseOptions &options, std::vector<ParseError> warnings) {
+    const bool streamCut = !warnings.empty();
     Movie m;
     m.warnings = std::move(warnings);
     m.header.compression = compression;
@@ -56,10 +83,21 @@ ParseResult<Movie> parseUncompressed(std::span<const std::uint8_t> file, Compres
     ctx.version = m.header.version;
     ctx.offset = r.absPos();
     ctx.lenient = options.lenient;
-    auto tags = parseTags(r.rest(), ctx, &m.warnings);
+    const auto body = r.rest();
+    auto tags = parseTags(body, ctx, &m.warnings);
     if (!tags)
         return tags.error();
     m.tags = std::move(*tags);
+    const bool hasEnd = !m.tags.empty() && std::holds_alternative<End>(m.tags.back());
+    // A movie without End is an authoring habit when the file is as long as it says.
+    if (!hasEnd && (streamCut || file.size() < m.header.fileLength || tagsCut(body))) {
+        Truncation cut;
+        cut.bytesRead = file.size();
+        cut.declaredLength = m.header.fileLength;
+        cut.framesRead = static_cast<int>(std::count_if(
+            m.tags.begin(), m.tags.end(), [](const Tag &t) { return std::holds_alternative<ShowFrame>(t); }));
+        m.truncation = cut;
+    }
     return m;
 }
 

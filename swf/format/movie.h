@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -25,11 +26,22 @@ struct Header {
     bool operator==(const Header &) const = default;
 };
 
+// How much of a file that ends before its movie does was there.
+struct Truncation {
+    std::size_t bytesRead = 0;      // of the movie uncompressed, its header included
+    std::size_t declaredLength = 0; // the header's file length
+    int framesRead = 0;             // root frames read up to their ShowFrame
+    bool operator==(const Truncation &) const = default;
+};
+
 struct Movie {
     Header header;
     std::vector<Tag> tags; // root timeline, End included when present
     // Tolerated defects (missing End, truncated zlib stream, last tag overrunning the file ...).
     std::vector<ParseError> warnings;
+    // Set when the file ends inside the movie: no End, and the data stops inside a tag, short of
+    // the declared length or inside the zlib stream.
+    std::optional<Truncation> truncation;
 };
 
 struct ParseOptions {

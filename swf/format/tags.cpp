@@ -1385,14 +1385,22 @@ ParseResult<std::vector<Tag>> parseTags(std::span<const std::uint8_t> data, cons
             warn(what + "; the rest is ignored", kNoTag, start);
             break;
         }
-        if (r.remaining() < 2)
-            return ParseError{"truncated tag header", kNoTag, start};
+        if (r.remaining() < 2) {
+            if (!context.lenient)
+                return ParseError{"truncated tag header", kNoTag, start};
+            warn("truncated tag header", kNoTag, start);
+            break;
+        }
         std::uint16_t h = r.u16();
         std::uint16_t code = h >> 6;
         std::size_t len = h & 0x3F;
         if (len == 0x3F) {
-            if (r.remaining() < 4)
-                return ParseError{"truncated long tag header", code, start};
+            if (r.remaining() < 4) {
+                if (!context.lenient)
+                    return ParseError{"truncated long tag header", code, start};
+                warn("truncated long tag header", code, start);
+                break;
+            }
             len = r.u32();
         }
         if (len > r.remaining()) {

@@ -414,6 +414,10 @@ void Mixer::mixStream(Stream &s, float *acc, std::size_t frames) {
     }
 }
 
+void Mixer::setOutputVolume(double factor) {
+    m_outputVolume = std::isfinite(factor) ? std::clamp(factor, 0.0, 1.0) : 1.0;
+}
+
 void Mixer::render(std::span<std::int16_t> out) {
     float acc[2 * kChunk];
     for (std::size_t done = 0; done < out.size() / 2;) {
@@ -424,7 +428,8 @@ void Mixer::render(std::span<std::int16_t> out) {
         for (auto &[id, s] : m_streams)
             mixStream(*s, acc, n);
         for (std::size_t k = 0; k < 2 * n; ++k)
-            out[2 * done + k] = std::int16_t(std::lrint(std::clamp(acc[k], -32768.f, 32767.f)));
+            out[2 * done + k] = std::int16_t(
+                std::lrint(std::clamp(acc[k] * static_cast<float>(m_outputVolume), -32768.f, 32767.f)));
         done += n;
         m_rendered += n;
         for (const auto &v : m_voices)

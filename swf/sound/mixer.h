@@ -109,6 +109,9 @@ public:
     bool idle() const { return m_voices.empty() && m_streams.empty(); }
 
     // ---- output
+    // The listener's volume (0 silent .. 1 as mixed), applied to the whole mix; no movie sees it.
+    void setOutputVolume(double factor);
+    double outputVolume() const { return m_outputVolume; }
     // Mixes the next out.size() / 2 frames (interleaved L, R) into out.
     void render(std::span<std::int16_t> out);
     std::vector<std::int16_t> render(std::size_t frames);
@@ -158,6 +161,7 @@ private:
     std::vector<std::unique_ptr<Voice>> m_voices; // oldest first
     std::map<TimelineId, std::unique_ptr<Stream>> m_streams;
     std::map<TimelineId, Control> m_controls;
+    double m_outputVolume = 1;
     std::vector<FinishedSound> m_finished;
     InstanceId m_nextInstance = 1;
     std::uint64_t m_rendered = 0;

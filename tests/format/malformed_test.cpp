@@ -7,6 +7,7 @@
 #include "swf/format/movie.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 namespace sf = swf::format;
 using Bytes = std::vector<std::uint8_t>;
@@ -67,6 +68,58 @@ TEST(FormatMalformed, EveryTruncationIsReported) {
             if (!m.ok()) {
                 EXPECT_LE(m.error().offset, n);
             }
+        }
+    }
+}
+
+// Cut anywhere after its header, a movie parses leniently and says where it ends and how many
+// root frames were read to their ShowFrame; whole, it says nothing.
+TEST(FormatMalformed, EveryCutSaysHowMuchWasRead) {
+    sf::ParseOptions lenient;
+    lenient.lenient = true;
+    for (const Bytes &full : {testdata::exampleMovie(), richBytes()}) {
+        ASSERT_FALSE(sf::parseMovie(full, lenient)->truncation);
+        // Where each root tag ends, and whether it is a ShowFrame.
+        const auto whole = sf::parseMovie(full);
+        ASSERT_TRUE(whole.ok());
+        std::vector<std::pair<std::size_t, bool>> ends;
+        std::size_t pos = 8 + ((full[8] >> 3) * 4 + 5 + 7) / 8 + 4;
+        const std::size_t tagsStart = pos;
+        while (pos + 2 <= full.size()) {
+            const std::size_t h = full[pos] | (full[pos + 1] << 8);
+            std::size_t len = h & 0x3F, head = 2;
+            if (len == 0x3F) {
+                len = full[pos + 2] | (full[pos + 3] << 8) | (full[pos + 4] << 16) |
+                      (std::size_t(full[pos + 5]) << 24);
+                head = 6;
+            }
+            pos += head + len;
+            ends.push_back({pos, (h >> 6) == 1});
+        }
+        for (std::size_t n = tagsStart; n < full.size(); ++n) {
+            SCOPED_TRACE(n);
+            Bytes cut(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(n));
+            auto m = sf::parseMovie(cut, lenient);
+            ASSERT_TRUE(m.ok()) << m.error().what;
+            ASSERT_TRUE(m->truncation);
+            EXPECT_EQ(m->truncation->bytesRead, n);
+            EXPECT_EQ(m->truncation->declaredLength, full.size());
+            int frames = 0;
+            for (const auto &[end, isShowFrame] : ends)
+                frames += isShowFrame && end <= n;
+            EXPECT_EQ(m->truncation->framesRead, frames);
+            // Compressed, the same cut reads the same.
+            Bytes cws = sf::writeMovie(*whole, true);
+            cws.resize(8);
+            cws[4] = full[4], cws[5] = full[5], cws[6] = full[6], cws[7] = full[7];
+            Bytes packed(compressBound(uLong(cut.size())));
+            uLongf packedSize = uLongf(packed.size());
+            ASSERT_EQ(compress(packed.data(), &packedSize, cut.data() + 8, uLong(cut.size() - 8)), Z_OK);
+            cws.insert(cws.end(), packed.begin(), packed.begin() + std::ptrdiff_t(packedSize));
+            auto c = sf::parseMovie(cws, lenient);
+            ASSERT_TRUE(c.ok());
+            ASSERT_TRUE(c->truncation);
+            EXPECT_EQ(c->truncation->framesRead, frames);
         }
     }
 }

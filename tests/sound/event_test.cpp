@@ -210,6 +210,15 @@ TEST(SoundObjectTest, VolumePanAndTransform) {
         {"pan left", [](auto &p) { p.setPan(kClip, -100); }, &m, 8000, 0},
         {"pan 50 right", [](auto &p) { p.setPan(kClip, 50); }, &m, 4000, 8000},
         {"other clip's volume", [](auto &p) { p.setVolume(kClip + 1, 0); }, &m, 8000, 8000},
+        {"output at a quarter", [](auto &p) { p.setOutputVolume(0.25); }, &m, 2000, 2000},
+        {"output muted", [](auto &p) { p.setOutputVolume(0); }, &m, 0, 0},
+        {"output and clip volume",
+         [](auto &p) {
+             p.setOutputVolume(0.5);
+             p.setVolume(kClip, 50);
+         },
+         &m, 2000, 2000},
+        {"output volume out of range", [](auto &p) { p.setOutputVolume(7); }, &m, 8000, 8000},
         {"stereo as is", [](auto &) {}, &s, 1000, -2000},
         {"channels swapped",
          [](auto &p) {
@@ -240,6 +249,10 @@ TEST(SoundObjectTest, VolumePanAndTransform) {
     EXPECT_EQ(player.volume(kClip), 80);
     EXPECT_EQ(player.transform(kClip), (ss::SoundTransform{70, 0, 100, 0}));
     EXPECT_EQ(player.volume(kClip + 1), 100);
+    // The listener's volume is no movie's: scripts read their own settings.
+    player.setOutputVolume(0.3);
+    EXPECT_DOUBLE_EQ(player.outputVolume(), 0.3);
+    EXPECT_EQ(player.volume(ss::kNoTimeline), 100);
 }
 
 TEST(SoundObjectTest, StartStopPositionAndCompletion) {

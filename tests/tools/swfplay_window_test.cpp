@@ -15,15 +15,23 @@
 #include "store/container.h"
 #include "tools/swfplay/clipspanel.h"
 #include "tools/swfplay/contractpanel.h"
+#include "tools/swfplay/displaytree.h"
 #include "tools/swfplay/lessonpreview.h"
 #include "tools/swfplay/moviesession.h"
 #include "tools/swfplay/playerwindow.h"
 #include "tools/swfplay/tracepanel.h"
 
+#include <QAction>
+#include <QDockWidget>
 #include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QProcess>
+#include <QPushButton>
 #include <QSettings>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -64,6 +72,42 @@ std::vector<std::uint8_t> runawayMovie() {
     return m.bytes();
 }
 
+// `frames` root frames tracing their number, looping, at 60 frames a second; a red rectangle
+// (40 x 30 px) at (100, 50) in a clip "box" at (20, 10) whose variable is score.
+std::vector<std::uint8_t> longMovie(int frames) {
+    fixtures::MovieBuilder m(6, 320, 240, 60);
+    const auto red =
+        m.rectangle({0, 800, 0, 600}, fixtures::solidFill(fixtures::rgb(0xFF0000)), std::nullopt);
+    fixtures::SpriteBuilder box;
+    box.place(1, red, fixtures::scaled(1.0, 2000, 1000));
+    box.doAction(Avm1Assembler().setVar("score", "42").bytes()).showFrame();
+    const auto clip = m.sprite(box);
+    m.place(1, clip, fixtures::scaled(1.0, 400, 200), std::string("box"));
+    for (int f = 1; f <= frames; ++f)
+        m.doAction(Avm1Assembler().trace("frame " + std::to_string(f)).bytes()).showFrame();
+    return m.bytes();
+}
+
+// The file cut inside the DoAction of frame `cutFrame`.
+std::vector<std::uint8_t> cutBefore(std::vector<std::uint8_t> bytes, int cutFrame) {
+    const std::string mark = "frame " + std::to_string(cutFrame);
+    const auto at = std::search(bytes.begin(), bytes.end(), mark.begin(), mark.end());
+    EXPECT_NE(at, bytes.end());
+    bytes.erase(at + 2, bytes.end());
+    return bytes;
+}
+
+// A CWS file whose zlib stream is whole but holds only what `fws` holds (its header keeps the
+// length it declares).
+std::vector<std::uint8_t> compressWhole(const std::vector<std::uint8_t> &fws) {
+    const QByteArray packed =
+        qCompress(reinterpret_cast<const uchar *>(fws.data()) + 8, qsizetype(fws.size() - 8)).mid(4);
+    std::vector<std::uint8_t> out(fws.begin(), fws.begin() + 8);
+    out[0] = 'C';
+    out.insert(out.end(), packed.begin(), packed.end());
+    return out;
+}
+
 struct Files {
     QTemporaryDir dir;
     QString write(const QString &name, const std::vector<std::uint8_t> &bytes) {
@@ -84,7 +128,16 @@ struct WindowTest : ::testing::Test {
         window.stage().setFocus();
     }
     void key(int k, Qt::KeyboardModifiers mods = {}) { QTest::keyClick(&window.stage(), Qt::Key(k), mods); }
+    // Waits (without a clock of its own) until the movie has shown `n` more frames.
+    void playFrames(int n) {
+        int shown = 0;
+        auto c = QObject::connect(&window.session(), &MovieSession::frameShown, [&] { ++shown; });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shown >= n; }, 60000));
+        QObject::disconnect(c);
+    }
 
+    platform::ScriptedMessageBoxes boxes;
+    platform::MessageBoxScope boxScope{boxes};
     Files files;
     PlayerWindow window;
 };
@@ -275,6 +328,302 @@ TEST(SwfplayHeadless, ReplaysRecordedInputBetweenFrames) {
     EXPECT_TRUE(p.readAllStandardError().contains("broken.json"));
 }
 
+TEST_F(WindowTest, StepBackLeavesTheRootPlaying) {
+    ASSERT_TRUE(window.openMovie(files.write("count.swf", countingMovie())));
+    key(Qt::Key_Space);
+    ASSERT_FALSE(window.session().playing());
+    while (window.session().currentFrame() < 3)
+        key(Qt::Key_Right);
+    key(Qt::Key_Left);
+    EXPECT_EQ(window.session().currentFrame(), 2);
+    key(Qt::Key_Right);
+    EXPECT_EQ(window.session().currentFrame(), 3);
+    EXPECT_TRUE(window.tracePanel().toPlainText().endsWith("frame 3"));
+    key(Qt::Key_Left);
+    key(Qt::Key_Space);
+    ASSERT_TRUE(window.session().playing());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.session().currentFrame() == 5; }, 60000))
+        << window.session().currentFrame();
+}
+
+TEST_F(WindowTest, TruncatedMovieSaysSoAndPlaysWhatWasRead) {
+    const auto whole = longMovie(6);
+    const auto cwsWhole = swf::format::writeMovie(*swf::format::parseMovie(whole), true);
+    const struct {
+        const char *name;
+        std::vector<std::uint8_t> bytes;
+        int framesRead; // -1: some, fewer than 6
+    } cases[] = {
+        {"uncompressed, cut in frame 4", cutBefore(whole, 4), 3},
+        {"uncompressed, cut in frame 1", cutBefore(whole, 1), 0},
+        {"compressed, cut in frame 5", compressWhole(cutBefore(whole, 5)), 4},
+        {"compressed stream cut short", {cwsWhole.begin(), cwsWhole.end() - cwsWhole.size() / 3}, -1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(window.openMovie(files.write("cut.swf", c.bytes)));
+        key(Qt::Key_Space);
+        auto &player = window.session().player();
+        const int loaded = std::stoi(player.getProperty("/", 12).value_or("-1"));
+        if (c.framesRead >= 0)
+            EXPECT_EQ(loaded, c.framesRead);
+        EXPECT_LT(loaded, 6);
+        EXPECT_EQ(player.getProperty("/", 5), "6"); // _totalframes as declared
+        const QString read = QString("%1 of 6 frames read").arg(loaded);
+        EXPECT_TRUE(window.statusText().contains("truncated")) << window.statusText().toStdString();
+        EXPECT_TRUE(window.statusText().contains(read)) << window.statusText().toStdString();
+        EXPECT_TRUE(window.damageText().contains(read));
+        for (int i = 0; i < 8; ++i)
+            key(Qt::Key_Right);
+        EXPECT_LE(window.session().currentFrame(), std::max(loaded, 1));
+        const QString traced = window.tracePanel().toPlainText();
+        EXPECT_FALSE(traced.contains(QString("frame %1").arg(loaded + 1))) << traced.toStdString();
+        EXPECT_FALSE(window.statusText().contains("malformed action"));
+    }
+    // A whole movie afterwards clears the warning.
+    ASSERT_TRUE(window.openMovie(files.write("whole.swf", whole)));
+    EXPECT_TRUE(window.damageText().isEmpty());
+    EXPECT_EQ(window.session().player().getProperty("/", 12), "6");
+}
+
+TEST_F(WindowTest, AFileThatCannotBeOpenedFromTheCommandLineShowsWhyInTheWindow) {
+    QFile text(files.dir.filePath("notes.swf"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("just some notes\n");
+    text.close();
+    const struct {
+        QString path;
+        QString why;
+    } cases[] = {{files.dir.filePath("gone.swf"), "gone.swf"}, {text.fileName(), "not a SWF movie"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        EXPECT_FALSE(window.openFromCommandLine(c.path));
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_TRUE(window.statusText().contains(c.why)) << window.statusText().toStdString();
+        EXPECT_TRUE(window.stage().emptyText().contains(c.why)) << window.stage().emptyText().toStdString();
+    }
+    // Opening a movie afterwards takes the reason away.
+    ASSERT_TRUE(window.openMovie(files.write("count.swf", countingMovie())));
+    EXPECT_FALSE(window.stage().emptyText().contains("not a SWF movie"));
+}
+
+TEST_F(WindowTest, AFailedOpenKeepsTheTraceOfTheMoviePlaying) {
+    ASSERT_TRUE(window.openMovie(files.write("count.swf", countingMovie())));
+    const QString before = window.tracePanel().toPlainText();
+    ASSERT_TRUE(before.startsWith("frame 1"));
+    key(Qt::Key_Space);
+    EXPECT_FALSE(window.openMovie(files.write("bad.swf", {'F', 'W', 'S', 6, 1, 0, 0, 0})));
+    EXPECT_EQ(window.tracePanel().toPlainText(), before);
+}
+
+TEST_F(WindowTest, TheEmptyWindowSaysHowToOpenAMovie) {
+    EXPECT_TRUE(window.stage().emptyText().contains("drop")) << window.stage().emptyText().toStdString();
+    EXPECT_TRUE(window.stage().emptyText().contains("Ctrl+O"));
+    // The hint is drawn: the stage is not one plain colour.
+    const QImage shot = window.stage().grab().toImage();
+    const QRgb corner = shot.pixel(0, 0);
+    bool drawn = false;
+    for (int y = 0; y < shot.height() && !drawn; ++y)
+        for (int x = 0; x < shot.width() && !drawn; ++x)
+            drawn = shot.pixel(x, y) != corner;
+    EXPECT_TRUE(drawn);
+}
+
+TEST_F(WindowTest, ALessonMovieOffersTheLessonPreview) {
+    fixtures::LessonShape lesson;
+    lesson.captions = {"一", "二"};
+    ASSERT_TRUE(window.openMovie(files.write("lesson.swf", fixtures::lessonMovie(lesson))));
+    ASSERT_TRUE(window.lessonOffer().isVisible());
+    auto *button = window.lessonOffer().findChild<QPushButton *>("openLesson");
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+    LessonPreview *preview = window.lessonPreview();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_TRUE(preview->isVisible());
+    EXPECT_TRUE(preview->accepted());
+    EXPECT_EQ(preview->captionLine().Text(), "一\n");
+    EXPECT_EQ(preview->pager().Max(), 2);
+    EXPECT_FALSE(window.session().playing());
+    // A plain movie offers nothing.
+    ASSERT_TRUE(window.openMovie(files.write("count.swf", countingMovie())));
+    EXPECT_FALSE(window.lessonOffer().isVisible());
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(WindowTest, ALessonContainerOpensInTheLessonPreview) {
+    fixtures::LessonShape lesson;
+    lesson.captions = {"甲", "乙", "丙"};
+    const auto wrapped = store::wrapMovie(fixtures::lessonMovie(lesson));
+    ASSERT_TRUE(wrapped.ok());
+    const QString qev = files.write("lesson.qev", wrapped.container);
+    platform::ScriptedFileDialogs dialogs;
+    platform::FileDialogScope scope(dialogs);
+    dialogs.answers = {qev};
+    key(Qt::Key_O, Qt::ControlModifier);
+    ASSERT_EQ(dialogs.requests.size(), 1u);
+    EXPECT_TRUE(dialogs.requests[0].filter.contains("*.qev"));
+    LessonPreview *preview = window.lessonPreview();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_TRUE(preview->accepted());
+    EXPECT_EQ(preview->pager().Max(), 3);
+    EXPECT_TRUE(window.statusText().contains("lesson preview")) << window.statusText().toStdString();
+    EXPECT_FALSE(window.session().hasMovie());
+}
+
+TEST_F(WindowTest, TheDisplayTreeShowsTheFrameTheCounterShows) {
+    ASSERT_TRUE(window.openMovie(files.write("long.swf", longMovie(40))));
+    int checked = 0, agreed = 0;
+    auto c = QObject::connect(&window.session(), &MovieSession::frameShown, [&] {
+        ++checked;
+        QTreeWidgetItem *root = window.clipsPanel().topLevelItem(0);
+        const QString counter = window.frameText(); // "frame N / 40"
+        if (root && counter == "frame " + root->text(ClipsPanel::Value))
+            ++agreed;
+    });
+    playFrames(12);
+    QObject::disconnect(c);
+    EXPECT_GE(checked, 12);
+    EXPECT_EQ(agreed, checked);
+}
+
+TEST_F(WindowTest, AClosedPanelComesBackThroughTheViewMenu) {
+    QMenu *view = nullptr;
+    for (QAction *a : window.menuBar()->actions())
+        if (a->text().remove('&') == "View")
+            view = a->menu();
+    ASSERT_NE(view, nullptr);
+    const struct {
+        QDockWidget *dock;
+        const char *action;
+    } cases[] = {{&window.traceDock(), "showTrace"}, {&window.clipsDock(), "showClips"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.action);
+        QAction *toggle = window.action(c.action);
+        ASSERT_NE(toggle, nullptr);
+        EXPECT_TRUE(view->actions().contains(toggle));
+        c.dock->close();
+        EXPECT_FALSE(c.dock->isVisible());
+        EXPECT_FALSE(toggle->isChecked());
+        toggle->trigger();
+        EXPECT_TRUE(c.dock->isVisible());
+    }
+}
+
+TEST_F(WindowTest, FullScreenHidesTheBarsAndEscapeBringsThemBack) {
+    ASSERT_TRUE(window.openMovie(files.write("count.swf", countingMovie())));
+    key(Qt::Key_F11);
+    EXPECT_TRUE(window.isFullScreen());
+    EXPECT_FALSE(window.menuBar()->isVisible());
+    EXPECT_FALSE(window.traceDock().isVisible());
+    EXPECT_FALSE(window.clipsDock().isVisible());
+    EXPECT_EQ(window.stage().zoom(), Zoom::Fit);
+    key(Qt::Key_Space); // the keys still reach the player
+    EXPECT_FALSE(window.session().playing());
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(window.isFullScreen());
+    EXPECT_TRUE(window.menuBar()->isVisible());
+    EXPECT_TRUE(window.traceDock().isVisible());
+    EXPECT_TRUE(window.clipsDock().isVisible());
+    key(Qt::Key_Escape); // not full screen: nothing happens
+    EXPECT_FALSE(window.isFullScreen());
+}
+
+TEST_F(WindowTest, VolumeAndMute) {
+    ASSERT_TRUE(window.openMovie(files.write("count.swf", countingMovie())));
+    EXPECT_DOUBLE_EQ(window.session().outputVolume(), 1.0);
+    window.volumeSlider().setValue(40);
+    EXPECT_EQ(window.session().volume(), 40);
+    EXPECT_DOUBLE_EQ(window.session().outputVolume(), 0.4);
+    key(Qt::Key_M);
+    EXPECT_TRUE(window.session().muted());
+    EXPECT_DOUBLE_EQ(window.session().outputVolume(), 0.0);
+    EXPECT_TRUE(window.action("mute")->isChecked());
+    key(Qt::Key_M);
+    EXPECT_DOUBLE_EQ(window.session().outputVolume(), 0.4);
+    key(Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_EQ(window.volumeSlider().value(), 50);
+    for (int i = 0; i < 8; ++i)
+        key(Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(window.session().volume(), 0);
+}
+
+TEST_F(WindowTest, TheDisplayTreeGivesPositionBoundsAndKindAndPicksWhatIsUnderThePointer) {
+    ASSERT_TRUE(window.openMovie(files.write("long.swf", longMovie(3))));
+    key(Qt::Key_Space);
+    window.setZoom(Zoom::Actual);
+    QApplication::processEvents();
+    QTreeWidgetItem *root = window.clipsPanel().topLevelItem(0);
+    QTreeWidgetItem *box = findItem(root, "box");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(ClipsPanel::Kind), "movie clip");
+    EXPECT_EQ(box->text(ClipsPanel::Position), "20, 10");
+    EXPECT_EQ(box->text(ClipsPanel::Bounds), "120, 60  40 x 30");
+    QTreeWidgetItem *red = findItem(box, "(depth 1)");
+    ASSERT_NE(red, nullptr);
+    EXPECT_EQ(red->text(ClipsPanel::Kind), "shape");
+    EXPECT_EQ(red->text(ClipsPanel::Position), "100, 50");
+
+    QTest::keyClick(&window.stage(), Qt::Key_P, Qt::ControlModifier);
+    ASSERT_TRUE(window.stage().pickMode());
+    const QPoint inside = window.stage().twipsToWidget({(120 + 20) * 20.0, (60 + 15) * 20.0}).toPoint();
+    QTest::mouseClick(&window.stage(), Qt::LeftButton, {}, inside);
+    EXPECT_EQ(window.clipsPanel().currentItem(), findItem(window.clipsPanel().topLevelItem(0), "(depth 1)"));
+    EXPECT_EQ(window.clipsPanel().currentItem()->text(ClipsPanel::Kind), "shape");
+    const QRectF outline = window.stage().outlineRect();
+    EXPECT_NEAR(outline.left(), window.stage().twipsToWidget({2400, 1200}).x(), 0.01);
+    EXPECT_NEAR(outline.width(), 40, 0.01);
+    EXPECT_NEAR(outline.height(), 30, 0.01);
+    EXPECT_TRUE(window.statusText().contains("picked shape")) << window.statusText().toStdString();
+    // The movie did not see the click: it is still paused on its frame.
+    EXPECT_FALSE(window.session().playing());
+    // Nothing is drawn beside the rectangle.
+    QTest::mouseClick(&window.stage(), Qt::LeftButton, {},
+                      window.stage().twipsToWidget({300 * 20.0, 200 * 20.0}).toPoint());
+    EXPECT_TRUE(window.stage().outlined().isEmpty());
+    EXPECT_TRUE(window.statusText().startsWith("nothing drawn")) << window.statusText().toStdString();
+}
+
+TEST_F(WindowTest, AVariableIsEditedWhilePaused) {
+    ASSERT_TRUE(window.openMovie(files.write("count.swf", countingMovie())));
+    QTreeWidgetItem *score = findItem(window.clipsPanel().topLevelItem(0), "score");
+    ASSERT_NE(score, nullptr);
+    EXPECT_FALSE(score->flags() & Qt::ItemIsEditable); // playing
+    key(Qt::Key_Space);
+    score = findItem(window.clipsPanel().topLevelItem(0), "score");
+    ASSERT_NE(score, nullptr);
+    ASSERT_TRUE(score->flags() & Qt::ItemIsEditable);
+    auto &tree = window.clipsPanel();
+    tree.setFocus();
+    tree.setCurrentItem(score, ClipsPanel::Value);
+    QTest::keyClick(&tree, Qt::Key_F2);
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, "99");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents(); // the delegate commits the edit from the event loop
+    EXPECT_EQ(window.session().player().getVariable("box/:score"), "99");
+    EXPECT_EQ(findItem(window.clipsPanel().topLevelItem(0), "score")->text(ClipsPanel::Value), "99");
+}
+
+TEST_F(WindowTest, SavesTheFrameShownAsAPicture) {
+    ASSERT_TRUE(window.openMovie(files.write("long.swf", longMovie(3))));
+    key(Qt::Key_Space);
+    const QString out = files.dir.filePath("frame.png");
+    platform::ScriptedFileDialogs dialogs;
+    platform::FileDialogScope scope(dialogs);
+    dialogs.answers = {out};
+    key(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_EQ(dialogs.requests.size(), 1u);
+    EXPECT_TRUE(dialogs.requests[0].save);
+    EXPECT_TRUE(dialogs.requests[0].directory.endsWith(".png"));
+    QImage saved(out);
+    ASSERT_FALSE(saved.isNull());
+    EXPECT_EQ(saved.size(), QSize(320, 240));
+    EXPECT_EQ(QColor(saved.pixel(140, 75)), QColor(255, 0, 0));
+    EXPECT_EQ(QColor(saved.pixel(10, 10)), QColor(255, 255, 255));
+}
+
 struct PreviewTest : ::testing::Test {
     void SetUp() override {
         preview.show();
@@ -314,6 +663,7 @@ TEST_F(PreviewTest, TurnsPagesWithTheReadersRules) {
     EXPECT_FALSE(preview.captionPanel().isEnabled());
 
     QTest::keyClick(&pager, Qt::Key_Right);
+    EXPECT_EQ(preview.statusText(), "page 2 of 3");
     EXPECT_EQ(preview.movie().TGetProperty("koj2", 4), "3"); // _currentframe counts from 1
     EXPECT_EQ(preview.captionLine().Text(), "两行\n的说明\n");
     EXPECT_TRUE(preview.captionPanel().isEnabled());

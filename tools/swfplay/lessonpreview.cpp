@@ -182,8 +182,11 @@ void LessonPreview::turnPage() {
         player::ShowPagerPage(*m_flash, *m_pager, *m_caption);
     } catch (const platform::Exception &e) {
         report(e.Message());
+        showPageNumber();
+        return;
     }
     showPageNumber();
+    report(tr("page %1 of %2").arg(m_pager->Position()).arg(m_pager->Max()));
 }
 
 void LessonPreview::showPageNumber() {

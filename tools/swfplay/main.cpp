@@ -3,7 +3,8 @@
 //   swfplay [--size WxH | --native] [movie.swf]   the player window (see playerwindow.h)
 //   swfplay --lesson FILE                          the lesson preview of a SWF or a lesson container
 //   swfplay --frames N [--trace] [--goto TARGET:FRAME]... [--get VAR]... [--png OUT.png]
-//           [--size WxH | --native] movie.swf
+//           [--clock frames|real] [--size WxH | --native] movie.swf
+//   swfplay --version
 //
 // The picture is 800x600 unless --size gives another, or --native asks for the movie's own stage
 // size at scale 1; in the window --size sets the stage area (the movie fitted into it) and
@@ -17,13 +18,17 @@
 //
 // Headless: runs N frames at full speed, printing trace() output one line per call; then applies
 // the gotos in order (frames counted from 0, the frame's scripts run); then prints VAR=value per
-// --get. Exit code 0 when the movie loaded.
+// --get. getTimer follows the frames played at the movie's rate, or with --clock real the wall
+// clock as in the window. Exit code 0 when the movie loaded whole, 3 when it was truncated or had
+// tags that could not be read (what was read plays, with a warning on standard error), 1 when it
+// could not be loaded at all, 2 for a usage error.
 #include "moviehost/localfolder.h"
 #include "moviehost/scenebuilder.h"
 #include "swf/display/player.h"
 #include "swf/format/strings.h"
 #include "swf/render/renderer.h"
 #include "tools/swfplay/inputreplay.h"
+#include "tools/swfplay/loadreport.h"
 #include "tools/swfplay/stageinput.h"
 #include "tools/swfplay/windows.h"
 
@@ -47,7 +52,8 @@ int usage(const char *msg = nullptr) {
                  "       swfplay --lesson MOVIE.swf|LESSON.qev\n"
                  "       swfplay [--allow-local] --frames N [--trace] [--goto TARGET:FRAME]... [--get "
                  "VAR]... [--input EVENTS.json] [--png OUT.png] "
-                 "[--size WxH | --native] movie.swf\n";
+                 "[--clock frames|real] [--size WxH | --native] movie.swf\n"
+                 "       swfplay --version\n";
     return 2;
 }
 
@@ -87,8 +93,12 @@ QSize nativeSize(const swf::display::Player &player) {
 
 } // namespace
 
+// Headless exit codes.
+constexpr int kExitDamaged = 3;
+
 int main(int argc, char **argv) {
     long frames = -1;
+    bool realClock = false;
     bool trace = false;
     bool allowLocal = false;
     std::vector<std::string> gotos, gets;
@@ -130,6 +140,14 @@ int main(int argc, char **argv) {
             native = true;
         } else if (a == "--lesson") {
             lesson = value("--lesson");
+        } else if (a == "--clock") {
+            const std::string v = value("--clock");
+            if (v != "frames" && v != "real")
+                return usage("--clock takes frames or real");
+            realClock = v == "real";
+        } else if (a == "--version") {
+            std::cout << "swfplay " << SWFPLAY_VERSION << "\n";
+            return 0;
         } else if (a == "--help" || a == "-h") {
             usage();
             return 0;
@@ -187,7 +205,7 @@ int main(int argc, char **argv) {
     player.quitOnFsCommand = true;
     // The movie's own file name, which it may load again from its folder.
     player.movieUrl = movie.substr(movie.rfind('/') + 1);
-    player.frameClock = frames >= 0;
+    player.frameClock = !realClock;
     if (allowLocal)
         player.setFetch([folder = moviehost::LocalFolder::ofMovie(movie)](std::string_view url) {
             return folder.read(url);
@@ -203,8 +221,16 @@ int main(int argc, char **argv) {
     // The first frame runs while loading.
     if (!player.load(bytes, error)) {
         std::cerr << "swfplay: " << movie << ": " << error << "\n";
+        if (bytes.size() >= 6 && std::equal(bytes.begin(), bytes.begin() + 6, "QEVKOJ"))
+            std::cerr << "swfplay: " << movie << " is a lesson container; swfplay --lesson " << movie
+                      << " previews it\n";
         return 1;
     }
+
+    // What was read plays; the author learns what was not.
+    const std::string damage = swfplay::describeDamage(player);
+    if (!damage.empty())
+        std::cerr << "swfplay: " << movie << ": warning: " << damage << "\n";
 
     // Shapes take the pointer where they are filled, as the renderer draws them.
     swf::render::Library hitLibrary(player.version());
@@ -236,5 +262,5 @@ int main(int argc, char **argv) {
             return 1;
         }
     }
-    return 0;
+    return damage.empty() ? 0 : kExitDamaged;
 }

@@ -7,9 +7,12 @@
 #include "swf/render/scene.h"
 #include "swf/sound/player.h"
 
+#include <QImage>
 #include <QObject>
+#include <QRectF>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include <memory>
@@ -22,9 +25,12 @@ public:
     explicit MovieSession(QObject *parent = nullptr);
     ~MovieSession() override;
 
-    // Replaces the current movie with the file at `path`; on failure the current movie stays and
-    // `error` says why. A loaded movie starts playing.
+    // Replaces the current movie with the file at `path`; on failure the current movie stays (its
+    // trace output too) and `error` says why. A loaded movie starts playing.
     bool load(const QString &path, QString &error);
+    // What is wrong with the movie playing (truncated, tags that could not be read); empty when
+    // it is whole.
+    const QString &damage() const { return m_damage; }
     // Movies opened from now on may load files from their own folder (swfplay --allow-local).
     void setAllowLocal(bool on) { m_allowLocal = on; }
     bool hasMovie() const { return m_player.hasMovie(); }
@@ -38,12 +44,28 @@ public:
 
     // The stage in pixels; empty without a movie.
     QSize stageSize() const;
+    // The stage rectangle in twips; empty without a movie.
+    QRectF stageTwips() const;
     int currentFrame() const; // from 1, as _currentframe
     int totalFrames() const;
     double frameRate() const { return m_player.frameRate(); }
 
     swf::render::Scene scene() const;
     swf::display::Player &player() { return m_player; }
+    // The movie's drawable characters; nullptr without a movie.
+    const swf::render::Library *library() const { return m_library.get(); }
+    // The frame shown now at the stage's own size.
+    QImage frameImage() const;
+    // A variable set by the user while paused; the stage and the tree follow.
+    bool setVariable(const QString &path, const QString &value);
+
+    // Sound: 0 to 100 percent of the movie's own level; muting keeps the volume for later.
+    void setVolume(int percent);
+    int volume() const { return m_volume; }
+    void setMuted(bool on);
+    bool muted() const { return m_muted; }
+    // The factor the output plays at now (0 while muted).
+    double outputVolume() const { return m_muted ? 0.0 : m_volume / 100.0; }
 
 signals:
     // A movie file was read and its first frame is about to run (it may still fail to load).
@@ -55,9 +77,11 @@ signals:
     // Engine messages: a stopped script, a limit hit, an ignored call.
     void logged(const QString &line);
     void playingChanged(bool playing);
+    void volumeChanged();
 
 private:
     void tick();
+    void applyVolume();
 
     swf::display::Player m_player;
     std::unique_ptr<swf::render::Library> m_library;
@@ -65,7 +89,13 @@ private:
     moviehost::SoundBridge m_soundSink;
     QTimer m_clock;
     QString m_path;
+    QString m_damage;
     bool m_allowLocal = false;
+    // Trace lines of a load are held until it succeeds: a failed one leaves the panel alone.
+    bool m_holdTraces = false;
+    QStringList m_heldTraces;
+    int m_volume = 100;
+    bool m_muted = false;
 };
 
 } // namespace swfplay

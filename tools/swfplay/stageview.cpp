@@ -1,6 +1,7 @@
 #include "tools/swfplay/stageview.h"
 
 #include "swf/render/renderer.h"
+#include "tools/swfplay/displaytree.h"
 #include "tools/swfplay/moviesession.h"
 #include "tools/swfplay/stageinput.h"
 
@@ -16,7 +17,10 @@ StageView::StageView(MovieSession &session, QWidget *parent) : QWidget(parent), 
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     connect(&m_session, &MovieSession::frameShown, this, qOverload<>(&QWidget::update));
-    connect(&m_session, &MovieSession::loaded, this, [this] { setZoom(m_zoom); });
+    connect(&m_session, &MovieSession::loaded, this, [this] {
+        m_outlined.clear();
+        setZoom(m_zoom);
+    });
 }
 
 void StageView::setZoom(Zoom zoom) {
@@ -46,15 +50,80 @@ QRectF StageView::stageRect() const {
     return {QPointF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted};
 }
 
+QPointF StageView::twipsToWidget(QPointF twips) const {
+    const QRectF r = stageRect();
+    const QRectF s = m_session.stageTwips();
+    if (r.isEmpty() || s.isEmpty())
+        return {};
+    return {r.left() + (twips.x() - s.left()) * r.width() / s.width(),
+            r.top() + (twips.y() - s.top()) * r.height() / s.height()};
+}
+
+QPointF StageView::widgetToTwips(QPointF widget) const {
+    const QRectF r = stageRect();
+    const QRectF s = m_session.stageTwips();
+    if (r.isEmpty() || s.isEmpty())
+        return {};
+    return {s.left() + (widget.x() - r.left()) * s.width() / r.width(),
+            s.top() + (widget.y() - r.top()) * s.height() / r.height()};
+}
+
+void StageView::setMessage(const QString &text) {
+    m_message = text;
+    update();
+}
+
+QString StageView::emptyText() const {
+    if (!m_message.isEmpty())
+        return m_message;
+    return tr("Open a movie with File > Open (Ctrl+O), or drop a SWF movie or a lesson file here.");
+}
+
+void StageView::setOutlined(const QString &key) {
+    m_outlined = key;
+    update();
+}
+
+QRectF StageView::outlineRect() const {
+    if (m_outlined.isNull() || !m_session.hasMovie())
+        return {};
+    const swf::display::DisplayObject *object = objectForKey(m_session.player(), m_outlined);
+    if (!object)
+        return {};
+    const QRectF b = stageBounds(*object);
+    if (b.isNull())
+        return {};
+    return QRectF(twipsToWidget(b.topLeft()), twipsToWidget(b.bottomRight()));
+}
+
+void StageView::setPickMode(bool on) {
+    m_pick = on;
+    setCursor(on ? Qt::CrossCursor : Qt::ArrowCursor);
+}
+
 void StageView::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.fillRect(rect(), palette().color(QPalette::Dark));
     const QRectF stage = stageRect();
-    if (stage.isEmpty())
+    if (stage.isEmpty() || !m_session.hasMovie()) {
+        p.setPen(palette().color(QPalette::BrightText));
+        p.drawText(rect().adjusted(24, 24, -24, -24), Qt::AlignCenter | Qt::TextWordWrap, emptyText());
         return;
+    }
+    p.save();
     p.setClipRect(stage);
     swf::render::render(p, m_session.scene(), stage);
     paintFocusRectangle(p, stage);
+    p.restore();
+    const QRectF outline = outlineRect();
+    if (!outline.isEmpty()) {
+        // Two colours, so that the outline shows on light and dark movies alike.
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(Qt::white, 3));
+        p.drawRect(outline);
+        p.setPen(QPen(QColor(255, 0, 160), 1, Qt::DashLine));
+        p.drawRect(outline);
+    }
 }
 
 void StageView::paintFocusRectangle(QPainter &p, const QRectF &stage) {
@@ -81,7 +150,7 @@ QPointF StageView::toStage(QPointF p) const {
 }
 
 void StageView::inputHandled() {
-    setCursor(cursorShape(m_session.player().cursor()));
+    setCursor(m_pick ? QCursor(Qt::CrossCursor) : QCursor(cursorShape(m_session.player().cursor())));
     update();
 }
 
@@ -106,11 +175,19 @@ void StageView::mouseButtonEvent(QMouseEvent *event, bool down) {
 }
 
 void StageView::mousePressEvent(QMouseEvent *event) {
+    if (m_pick && event->button() == Qt::LeftButton && stageRect().contains(event->position())) {
+        emit picked(widgetToTwips(event->position()));
+        event->accept();
+        return;
+    }
     setFocus(Qt::MouseFocusReason);
     mouseButtonEvent(event, true);
 }
 
 void StageView::mouseReleaseEvent(QMouseEvent *event) {
+    // A click that picked an object never reached the movie: neither does its release.
+    if (m_pick && event->button() == Qt::LeftButton)
+        return;
     mouseButtonEvent(event, false);
 }
 

@@ -1,6 +1,8 @@
 // The stage: the movie drawn at 100 %, at 200 % or fitted to the view, by vector drawing at the
-// device pixel ratio so that it stays sharp. Pointer, wheel and keys over it go to the movie,
-// and it shows the pointer the movie asks for.
+// device pixel ratio so that it stays sharp. Without a movie it says how to open one, or why the
+// last one could not be opened. Pointer, wheel and keys over it go to the movie, and it shows the
+// pointer the movie asks for. It can outline one object, and in pick mode a click chooses the
+// object under the pointer instead of reaching the movie.
 #pragma once
 
 #include <QPainter>
@@ -21,9 +23,28 @@ public:
     Zoom zoom() const { return m_zoom; }
     // Where the stage is drawn, in the widget's coordinates.
     QRectF stageRect() const;
+    // Stage twips to widget coordinates and back.
+    QPointF twipsToWidget(QPointF twips) const;
+    QPointF widgetToTwips(QPointF widget) const;
     QSize sizeHint() const override;
     // A point of the widget in stage pixels (the movie's own units at any zoom).
     QPointF toStage(QPointF widgetPoint) const;
+
+    // Shown instead of the hint while there is no movie; empty gives the hint back.
+    void setMessage(const QString &text);
+    // What the empty stage says now.
+    QString emptyText() const;
+    // The object (by displaytree's key) outlined on the stage; empty for none.
+    void setOutlined(const QString &key);
+    const QString &outlined() const { return m_outlined; }
+    // The outline in widget coordinates; empty when nothing is outlined.
+    QRectF outlineRect() const;
+    void setPickMode(bool on);
+    bool pickMode() const { return m_pick; }
+
+signals:
+    // In pick mode: the stage point (twips) the user clicked.
+    void picked(QPointF stageTwips);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -47,6 +68,9 @@ private:
 
     MovieSession &m_session;
     Zoom m_zoom = Zoom::Fit;
+    QString m_message;
+    QString m_outlined;
+    bool m_pick = false;
 };
 
 } // namespace swfplay

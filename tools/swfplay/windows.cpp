@@ -14,13 +14,17 @@ namespace swfplay {
 
 namespace {
 
-// The preview's player control asks its questions in the status line and answers them as the
-// reader's user who terminates the failed call, so a broken lesson never stops the preview.
+// The preview's player control asks its questions in the status line (of the preview in front,
+// when the player window opened it) and answers them as the reader's user who terminates the
+// failed call, so a broken lesson never stops the preview.
 class StatusLineBoxes : public platform::MessageBoxes {
 public:
     explicit StatusLineBoxes(QMainWindow &window) : m_window(window) {}
     platform::BoxAnswer show(const platform::BoxRequest &request) override {
-        m_window.statusBar()->showMessage(request.caption + request.text.section(QLatin1Char('\n'), 0, 0));
+        auto *active = qobject_cast<QMainWindow *>(QApplication::activeWindow());
+        (active ? *active : m_window)
+            .statusBar()
+            ->showMessage(request.caption + request.text.section(QLatin1Char('\n'), 0, 0));
         return request.buttons == platform::BoxButtons::YesNoCancel ? platform::BoxAnswer::Yes
                                                                     : platform::BoxAnswer::Ok;
     }
@@ -35,11 +39,16 @@ int runPlayerWindow(int &argc, char **argv, const QString &movie, StageChoice st
                     bool allowLocal) {
     QApplication app(argc, argv);
     PlayerWindow window;
+    StatusLineBoxes boxes(window);
+    platform::MessageBoxScope scope(boxes);
     window.session().setAllowLocal(allowLocal);
-    if (!movie.isEmpty() && !window.openMovie(movie)) {
+    // A file that cannot be opened (as the desktop entry names it) leaves the window open with
+    // the reason on the stage.
+    if (!movie.isEmpty() && !window.openFromCommandLine(movie))
         std::cerr << "swfplay: " << window.statusText().toStdString() << "\n";
-        return 1;
-    }
+    else if (!window.session().damage().isEmpty())
+        std::cerr << "swfplay: " << movie.toStdString()
+                  << ": warning: " << window.session().damage().toStdString() << "\n";
     if (stage == StageChoice::Native)
         window.setZoom(Zoom::Actual);
     window.show();
