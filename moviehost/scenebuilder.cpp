@@ -52,6 +52,8 @@ public:
                 moveTo(twips(c.x), twips(c.y));
                 break;
             case Kind::LineTo:
+                // The group comes first: it selects the line style this edge is drawn with.
+                ensureGroup();
                 lineTo(twips(c.x), twips(c.y), m_line);
                 break;
             case Kind::CurveTo: {
@@ -287,8 +289,7 @@ bool convert(DisplayObject &object, const swf::render::Library &library, Display
             item.editText = swf::render::EditTextState::initial(*c->editText);
         else
             item.editText.definition = scriptFieldRecord(field);
-        item.editText.text = field.shownText();
-        item.editText.html = field.html;
+        item.editText.text = field.drawnText(item.editText.html);
         item.editText.border = field.border;
         item.editText.background = field.background;
         item.editText.borderColor = rgbOf(field.borderColor);
@@ -369,6 +370,12 @@ void addFocusRect(const swf::display::Player &player, swf::render::Scene &scene)
 swf::display::Player::TextMeasure deviceTextMeasure() {
     return [](const std::string &face, double sizePx, std::u16string_view line) {
         return swf::render::deviceLineWidth(face, sizePx, false, false, line);
+    };
+}
+
+swf::display::Player::LineHeight deviceLineHeight() {
+    return [](const std::string &face, double sizePx) {
+        return swf::render::deviceLineHeight(face, sizePx, false, false);
     };
 }
 

@@ -19,6 +19,7 @@ MovieSession::MovieSession(QObject *parent)
       }) {
     m_player.setTraceHandler([this](const std::string &line) { emit traced(QString::fromStdString(line)); });
     m_player.setTextMeasure(moviehost::deviceTextMeasure());
+    m_player.setLineHeight(moviehost::deviceLineHeight());
     m_player.setLogHandler([this](const std::string &line) { emit logged(QString::fromStdString(line)); });
     m_player.setSoundSink(&m_soundSink);
     connect(&m_clock, &QTimer::timeout, this, &MovieSession::tick);
