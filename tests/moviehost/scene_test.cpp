@@ -464,6 +464,26 @@ TEST(SceneTest, MarkupFieldsDrawEachStretchInItsFormatAndFont) {
     EXPECT_TRUE(near(image, 69, 20, kBlue));
 }
 
+// A field of the movie's own that a script gives another width draws its box that wide.
+TEST(SceneTest, AResizedFieldDrawsItsBoxOfNow) {
+    for (double width : {100.0, 180.0}) {
+        fixtures::MovieBuilder m(6, 200, 150, 12);
+        m.background(fixtures::rgb(0x0000FF));
+        fixtures::EditTextOptions o;
+        o.fontId = m.deviceFont("_sans");
+        o.widthTwips = 2000;
+        o.heightTwips = 600;
+        o.border = true; // and a white background
+        m.place(1, m.editText(o), {}, std::string("t"));
+        Avm1Assembler a;
+        set(a, "t", "_width", width);
+        m.doAction(a.bytes()).showFrame();
+        const QImage image = play(m);
+        EXPECT_TRUE(near(image, 50, 15, kWhite)) << width;
+        EXPECT_TRUE(near(image, 150, 15, width > 150 ? kWhite : kBlue)) << width;
+    }
+}
+
 TEST(SceneTest, RootColourTransformTintsTheStage) {
     fixtures::MovieBuilder m(6, 200, 150, 12);
     m.background(fixtures::rgb(0xFFFFFF));
