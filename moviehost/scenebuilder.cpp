@@ -52,6 +52,8 @@ public:
                 moveTo(twips(c.x), twips(c.y));
                 break;
             case Kind::LineTo:
+                // The group comes first: it selects the line style this edge is drawn with.
+                ensureGroup();
                 lineTo(twips(c.x), twips(c.y), m_line);
                 break;
             case Kind::CurveTo: {
@@ -221,12 +223,17 @@ swf::format::Rgba rgbOf(std::uint32_t v) {
             static_cast<std::uint8_t>(v), 255};
 }
 
+// A field's box now, in twips.
+swf::format::Rect fieldBox(const swf::display::EditText &field) {
+    auto twips = [](double v) { return static_cast<std::int32_t>(std::lround(std::clamp(v, -1e8, 1e8))); };
+    return {twips(field.left), twips(field.left + field.width), twips(field.top),
+            twips(field.top + field.height)};
+}
+
 // The layout record of a field made by createTextField, from its current properties.
 swf::format::DefineEditText scriptFieldRecord(const swf::display::EditText &field) {
     swf::format::DefineEditText d;
-    auto twips = [](double v) { return static_cast<std::int32_t>(std::lround(std::clamp(v, -1e8, 1e8))); };
-    d.bounds = {twips(field.left), twips(field.left + field.width), twips(field.top),
-                twips(field.top + field.height)};
+    d.bounds = fieldBox(field);
     d.wordWrap = field.wordWrap;
     d.multiline = field.multiline;
     d.password = field.password;
@@ -283,12 +290,17 @@ bool convert(DisplayObject &object, const swf::render::Library &library, Display
         auto &field = static_cast<swf::display::EditText &>(object);
         item.kind = ItemKind::EditText;
         const auto *c = object.character();
-        if (c && c->editText)
+        if (c && c->editText) {
             item.editText = swf::render::EditTextState::initial(*c->editText);
-        else
+            // A field given another size by script draws in its box of now.
+            const auto box = fieldBox(field);
+            if (box != c->editText->bounds) {
+                item.editText.definition = *c->editText;
+                item.editText.definition->bounds = box;
+            }
+        } else
             item.editText.definition = scriptFieldRecord(field);
-        item.editText.text = field.shownText();
-        item.editText.html = field.html;
+        item.editText.text = field.drawnText(item.editText.html);
         item.editText.border = field.border;
         item.editText.background = field.background;
         item.editText.borderColor = rgbOf(field.borderColor);
@@ -369,6 +381,12 @@ void addFocusRect(const swf::display::Player &player, swf::render::Scene &scene)
 swf::display::Player::TextMeasure deviceTextMeasure() {
     return [](const std::string &face, double sizePx, std::u16string_view line) {
         return swf::render::deviceLineWidth(face, sizePx, false, false, line);
+    };
+}
+
+swf::display::Player::LineHeight deviceLineHeight() {
+    return [](const std::string &face, double sizePx) {
+        return swf::render::deviceLineHeight(face, sizePx, false, false);
     };
 }
 

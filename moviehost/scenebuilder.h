@@ -12,5 +12,6 @@ swf::render::Scene BuildScene(const swf::display::Player &player, const swf::ren
 // The renderer's measure of device text, for the player's text fields, so that the engine can
 // measure with the fonts it draws with. Needs a GUI application when called.
 swf::display::Player::TextMeasure deviceTextMeasure();
+swf::display::Player::LineHeight deviceLineHeight();
 
 } // namespace moviehost

@@ -23,6 +23,7 @@ public:
         m_player.setTraceHandler([](const std::string &) {});
         // Fields measure their text with the fonts the renderer draws it in.
         m_player.setTextMeasure(deviceTextMeasure());
+        m_player.setLineHeight(deviceLineHeight());
         m_player.setLogHandler(
             [](const std::string &line) { qDebug().noquote() << "movie:" << QString::fromStdString(line); });
         // The audio output opens with the first sound; without a device sound is decoded and

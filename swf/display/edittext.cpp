@@ -60,6 +60,15 @@ EditText::EditText(Player &player, const Character *character, avm1::Object *pro
         maxChars = e.maxLength.value_or(0);
         if (e.fontHeight)
             format.size = e.fontHeight / 20.0;
+        // The field's font names its text format's face and style.
+        if (character->font) {
+            if (!character->font->name.empty())
+                format.font = character->font->name;
+            m_newFormat.values[kFormatBold] = Value(character->font->bold);
+            m_newFormat.values[kFormatItalic] = Value(character->font->italic);
+        } else if (e.fontClass && !e.fontClass->empty()) {
+            format.font = *e.fontClass;
+        }
         if (e.layout) {
             format.align = e.layout->align & 3;
             m_newFormat.values[kFormatLeftMargin] = Value(e.layout->leftMargin / 20.0);
@@ -208,6 +217,7 @@ void EditText::applyFormat(std::size_t begin, std::size_t end, const TextFormatV
         start += r.length;
     }
     joinRuns(m_runs);
+    m_formattedRuns = true;
     syncDrawnFormat();
     // A new format lays the text out again where it is, back at its left edge.
     hscroll = 0;
@@ -237,6 +247,7 @@ void EditText::replaceText(std::size_t begin, std::size_t end, const std::u16str
     joinRuns(m_runs);
     setText(avm1::fromUtf16(u), true);
     m_runsText = m_text;
+    m_formattedRuns = true;
     syncDrawnFormat();
 }
 
@@ -259,7 +270,19 @@ void EditText::setHtmlText(const std::string &markup) {
     setText(avm1::fromUtf16(u), true);
     m_runs = std::move(runs);
     m_runsText = m_text;
+    m_formattedRuns = true;
     syncDrawnFormat();
+}
+
+std::string EditText::drawnText(bool &markup) const {
+    markup = html;
+    if (!m_formattedRuns || m_runs.empty() || m_runsText != m_text)
+        return m_text;
+    // A field of one line shows its lines as one, which only plain text keeps.
+    if (!html && !multiline && m_text.find_first_of("\r\n") != std::string::npos)
+        return m_text;
+    markup = true;
+    return runsToHtml(avm1::toUtf16(m_text), m_runs);
 }
 
 void EditText::markChildren(avm1::Heap &heap) {
@@ -447,6 +470,26 @@ double EditText::textWidthPx() {
     return widest;
 }
 
+double EditText::lineHeightPx() const {
+    const double size = format.size;
+    const FontFacts *font = m_character ? m_character->font.get() : nullptr;
+    if (embedFonts && font && font->hasGlyphs && font->ascent && font->descent && font->emSize > 0)
+        return (*font->ascent + *font->descent) / font->emSize * size;
+    if (const Player::LineHeight &h = m_player.lineHeight())
+        return h(format.font, size);
+    return size * 1.15;
+}
+
+double EditText::textHeightPx() {
+    if (text().empty())
+        return 0;
+    const int lines = layoutLines().count;
+    double leading = 0;
+    if (const Value &v = m_newFormat.values[kFormatLeading]; v.isNumber() && std::isfinite(v.number()))
+        leading = v.number();
+    return std::round(lines * lineHeightPx() + (lines - 1) * leading);
+}
+
 EditText::Lines EditText::layoutLines() {
     // The layout is kept until the text or its format changes; text a variable changed is
     // laid out when next asked for, as text set by script is.
@@ -530,7 +573,7 @@ EditText::Lines EditText::measureLines() {
             break;
         start = end + 1;
     }
-    const double lineHeight = std::max(1.0, size * 1.15);
+    const double lineHeight = std::max(1.0, lineHeightPx());
     out.visible =
         autoSize ? out.count : std::max(1, static_cast<int>((height / 20.0 - 2 * kGutterPx) / lineHeight));
     return out;
@@ -699,7 +742,7 @@ bool EditText::getSpecial(avm1::Interpreter &vm, std::string_view name, Value &o
     } else if (iequals(name, "textWidth")) {
         out = Value(std::round(textWidthPx()));
     } else if (iequals(name, "textHeight")) {
-        out = Value(0);
+        out = Value(textHeightPx());
     } else {
         return false;
     }

@@ -23,6 +23,9 @@ public:
     std::string text();
     // The text as last taken from the variable, for drawing: reading it runs no script.
     const std::string &shownText() const { return m_text; }
+    // What to draw: the markup of its formatted runs when parts of the text were given formats
+    // (markup set true), else the text, markup when the field is HTML. Runs no script.
+    std::string drawnText(bool &markup) const;
     // `markup`: the text comes from markup or the field itself, and keeps its line breaks.
     void setText(const std::string &t, bool markup = false);
     // The text as scripts read it.
@@ -31,6 +34,9 @@ public:
     // A simple layout measure: the widest line's advance in pixels, and the horizontal scroll
     // range of a field that does not wrap.
     double textWidthPx();
+    // The height of the text's lines, and of one line in the field's font.
+    double textHeightPx();
+    double lineHeightPx() const;
     int maxHScroll();
     // Lines of the text as laid out now, and how many the field shows at once (all of them
     // when it sizes itself to its text).
@@ -98,7 +104,8 @@ private:
     std::string m_text;
     std::string m_variable;
     std::vector<TextRun> m_runs;
-    std::string m_runsText; // the text the runs were made for
+    std::string m_runsText;       // the text the runs were made for
+    bool m_formattedRuns = false; // the runs came from markup or from formats set on the text
     TextFormatValues m_newFormat;
     // What markup starts from: the field's own format, whatever the new text format is.
     TextFormatValues m_baseFormat;

@@ -131,9 +131,37 @@ void addDefinitions(std::span<const fmt::Tag> tags, MovieDef &def) {
                 } else if constexpr (std::is_same_v<T, fmt::DefineBitsLossless>) {
                     if (Character *c = add(t.id, CharacterKind::Bitmap))
                         c->bounds = fmt::Rect{0, t.width * 20, 0, t.height * 20};
-                } else if constexpr (std::is_same_v<T, fmt::DefineFont> ||
-                                     std::is_same_v<T, fmt::DefineFont2>) {
-                    add(t.id, CharacterKind::Font);
+                } else if constexpr (std::is_same_v<T, fmt::DefineFont>) {
+                    if (Character *c = add(t.id, CharacterKind::Font)) {
+                        auto f = std::make_shared<FontFacts>();
+                        f->hasGlyphs = !t.glyphs.empty();
+                        c->font = std::move(f);
+                    }
+                } else if constexpr (std::is_same_v<T, fmt::DefineFont2>) {
+                    if (Character *c = add(t.id, CharacterKind::Font)) {
+                        auto f = std::make_shared<FontFacts>();
+                        f->name = t.name.substr(0, t.name.find('\0'));
+                        f->bold = t.bold;
+                        f->italic = t.italic;
+                        f->hasGlyphs = !t.glyphs.empty();
+                        f->emSize = t.version >= 3 ? 20480 : 1024;
+                        if (t.layout) {
+                            f->ascent = t.layout->ascent;
+                            f->descent = t.layout->descent;
+                            f->leading = t.layout->leading;
+                        }
+                        c->font = std::move(f);
+                    }
+                } else if constexpr (std::is_same_v<T, fmt::DefineFontInfo>) {
+                    // The name of a font of the first kind comes with its info.
+                    auto it = def.dictionary.find(t.fontId);
+                    if (it != def.dictionary.end() && it->second.font && it->second.font->name.empty()) {
+                        auto f = std::make_shared<FontFacts>(*it->second.font);
+                        f->name = t.name.substr(0, t.name.find('\0'));
+                        f->bold = t.bold;
+                        f->italic = t.italic;
+                        it->second.font = std::move(f);
+                    }
                 } else if constexpr (std::is_same_v<T, fmt::DefineText>) {
                     if (Character *c = add(t.id, CharacterKind::StaticText))
                         c->bounds = t.bounds;
@@ -141,6 +169,10 @@ void addDefinitions(std::span<const fmt::Tag> tags, MovieDef &def) {
                     if (Character *c = add(t.id, CharacterKind::EditText)) {
                         c->bounds = t.bounds;
                         c->editText = std::make_shared<fmt::DefineEditText>(t);
+                        // Its font is defined before it.
+                        if (t.fontId)
+                            if (const Character *f = def.character(*t.fontId))
+                                c->font = f->font;
                     }
                 } else if constexpr (std::is_same_v<T, fmt::DefineButton>) {
                     if (Character *c = add(t.id, CharacterKind::Button)) {

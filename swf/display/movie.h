@@ -102,6 +102,16 @@ struct ButtonDef {
     std::vector<StartSoundCommand> sounds;
 };
 
+// What text layout needs of a font: its name and style, and for a font with glyphs the line
+// metrics of its layout, in units of its EM square.
+struct FontFacts {
+    std::string name;
+    bool bold = false, italic = false;
+    bool hasGlyphs = false;
+    double emSize = 1024;
+    std::optional<double> ascent, descent, leading;
+};
+
 struct Character {
     CharacterKind kind = CharacterKind::Other;
     std::uint16_t id = 0;
@@ -110,6 +120,7 @@ struct Character {
     std::shared_ptr<format::DefineEditText> editText;
     std::shared_ptr<ButtonDef> button;
     std::shared_ptr<const format::DefineSound> sound;
+    std::shared_ptr<const FontFacts> font;
 };
 
 struct MovieDef {

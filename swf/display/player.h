@@ -81,6 +81,10 @@ public:
         std::function<double(const std::string &face, double sizePx, std::u16string_view line)>;
     void setTextMeasure(TextMeasure m) { m_textMeasure = std::move(m); }
     const TextMeasure &textMeasure() const { return m_textMeasure; }
+    // The height in pixels of a line of device text (ascent and descent) from the host.
+    using LineHeight = std::function<double(const std::string &face, double sizePx)>;
+    void setLineHeight(LineHeight h) { m_lineHeight = std::move(h); }
+    const LineHeight &lineHeight() const { return m_lineHeight; }
     // Limits for the next load (tests use small ones).
     avm1::Limits limits;
     // Stage-wide settings scripts read and write through any clip.
@@ -292,6 +296,7 @@ private:
     std::vector<PendingLoad> m_loads;
     Fetch m_fetch;
     TextMeasure m_textMeasure;
+    LineHeight m_lineHeight;
     DisplayObject *m_focus = nullptr;
     avm1::Object *m_selection = nullptr; // tells the focus listeners
     std::vector<std::shared_ptr<MovieDef>> m_loadedMovies;

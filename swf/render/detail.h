@@ -193,6 +193,8 @@ struct Library::Impl {
     const detail::CompiledShape *morph(std::uint16_t id, std::uint16_t ratio) const;
     const QImage *bitmap(std::uint16_t id) const;
     const detail::Font *font(std::uint16_t id) const;
+    // The font with glyphs of that name and style (names compare without case), if any.
+    const detail::Font *fontNamed(const std::string &name, bool bold, bool italic) const;
     const detail::CompiledText *text(std::uint16_t id) const;
     const detail::FieldLayout *field(std::uint16_t id, const EditTextState &state,
                                      QSizeF textScale = QSizeF(1, 1)) const;

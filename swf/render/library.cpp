@@ -1,4 +1,5 @@
 // The library of drawable characters and its caches; colour transforms and matrices.
+#include "swf/format/strings.h"
 #include "swf/render/detail.h"
 
 #include <QPainterPathStroker>
@@ -345,6 +346,21 @@ const detail::Font *Library::Impl::font(std::uint16_t id) const {
         f->glyphOfCode.emplace(f->codes[i], std::uint32_t(i));
     auto [it, _] = fonts.emplace(id, std::move(f));
     return it->second.get();
+}
+
+const detail::Font *Library::Impl::fontNamed(const std::string &name, bool bold, bool italic) const {
+    const std::string wanted = asciiLower(name);
+    const detail::Font *best = nullptr;
+    for (const auto &[id, tag] : defs) {
+        if (!std::holds_alternative<DefineFont>(tag) && !std::holds_alternative<DefineFont2>(tag))
+            continue;
+        const detail::Font *f = font(id);
+        if (!f || !f->hasGlyphs() || f->bold != bold || f->italic != italic || asciiLower(f->name) != wanted)
+            continue;
+        if (!best || f->id < best->id)
+            best = f; // the first one defined, whatever order the map keeps
+    }
+    return best;
 }
 
 const detail::CompiledText *Library::Impl::text(std::uint16_t id) const {

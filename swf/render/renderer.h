@@ -39,5 +39,7 @@ QImage renderImage(const Scene &scene, QSize size, qreal dpr = 1.0, const Render
 // The width in pixels of one line of device text as fields draw it, for the engine's measures.
 double deviceLineWidth(const std::string &face, double sizePx, bool bold, bool italic,
                        std::u16string_view line);
+// The height in pixels of one line of device text (ascent and descent) as fields lay it out.
+double deviceLineHeight(const std::string &face, double sizePx, bool bold, bool italic);
 
 } // namespace swf::render

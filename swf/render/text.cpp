@@ -772,13 +772,22 @@ FieldLayout layoutField(const DefineEditText &field, const EditTextState &state,
     auto measureOf = [&](const Style &s) {
         Measure m;
         m.size = s.size;
-        // An HTML face naming another font is drawn with that device font.
-        if (outlines && (s.face == font->name || s.face.empty())) {
-            m.embedded = font;
-            const double k = s.size / font->emSize;
-            if (font->layout) {
-                m.ascent = font->layout->ascent * k;
-                m.descent = font->layout->descent * k;
+        // Bold and italic text takes the embedded face of that style when the movie has one; a
+        // face named in markup, the movie's embedded font of that name, else that device font.
+        const Font *embedded = nullptr;
+        if (outlines) {
+            const bool sameFace =
+                s.face.empty() || format::asciiLower(s.face) == format::asciiLower(font->name);
+            embedded = lib.fontNamed(sameFace ? font->name : s.face, s.bold, s.italic);
+            if (!embedded && sameFace)
+                embedded = font;
+        }
+        if (embedded) {
+            m.embedded = embedded;
+            const double k = s.size / embedded->emSize;
+            if (embedded->layout) {
+                m.ascent = embedded->layout->ascent * k;
+                m.descent = embedded->layout->descent * k;
             } else {
                 m.ascent = 0.8 * s.size;
                 m.descent = 0.2 * s.size;
@@ -1046,6 +1055,12 @@ double deviceLineWidth(const std::string &face, double sizePx, bool bold, bool i
         i += n - 1;
     }
     return width / 20;
+}
+
+double deviceLineHeight(const std::string &face, double sizePx, bool bold, bool italic) {
+    const detail::Measure m = detail::deviceMeasure(face, sizePx * 20, bold, italic);
+    const QFontMetricsF fm(m.font);
+    return (fm.ascent() + fm.descent()) / 20;
 }
 
 } // namespace swf::render

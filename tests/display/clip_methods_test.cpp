@@ -178,6 +178,50 @@ TEST(ClipMethods, FieldsMeasureTheirLinesWithTheHostsMeasure) {
     EXPECT_EQ(faces.front(), "Times New Roman 12");
 }
 
+// textHeight is the height of the laid-out lines, with the field's leading between them: a line
+// of device text is as high as the host's face is at that size, one of an embedded font as its
+// layout's ascent and descent. The field's font names its text format's face.
+TEST(ClipMethods, FieldsMeasureTheirTextHeightInTheirFont) {
+    struct Case {
+        bool embedded;
+        const char *text;
+        const char *height;
+    };
+    const Case cases[] = {
+        {false, "abc", "18"}, {false, "a\rb", "38"}, {false, "", "0"},
+        {true, "abc", "12"},  {true, "a\rb", "26"},  {true, "a\rb\rc", "40"},
+    };
+    for (const Case &c : cases) {
+        MovieBuilder mb(6);
+        const std::uint16_t font =
+            c.embedded ? mb.embeddedFont("Lesson Sans", u"abc") : mb.deviceFont("_sans");
+        fixtures::EditTextOptions o;
+        o.fontId = font;
+        o.fontHeight = 240; // 12 px
+        o.multiline = true;
+        o.useOutlines = c.embedded;
+        const std::uint16_t field = mb.editText(o);
+        Avm1Assembler a;
+        a.pushInt(0).push("t").op(Code::GetVariable).push("getTextFormat").op(Code::CallMethod);
+        a.push("font").op(Code::GetMember).op(Code::Trace);
+        mb.place(1, field, {}, std::string("t")).doAction(a.bytes()).showFrame();
+        LoadedMovie m(mb.bytes());
+        EXPECT_EQ(m.traces, std::vector<std::string>{c.embedded ? "Lesson Sans" : "_sans"});
+        std::vector<std::string> faces;
+        m.player.setLineHeight([&faces](const std::string &face, double sizePx) {
+            faces.push_back(face);
+            return 1.5 * sizePx;
+        });
+        m.player.setVariable("t.text", c.text);
+        EXPECT_EQ(m.player.getVariable("t.textHeight"), c.height)
+            << c.text << (c.embedded ? " embedded" : "");
+        if (!c.embedded && *c.text) {
+            ASSERT_FALSE(faces.empty());
+            EXPECT_EQ(faces.front(), "_sans");
+        }
+    }
+}
+
 // The display classes' methods of later players are there in older movies, hidden by the flag of
 // their version: typeof gives undefined until ASSetPropFlags clears the flag, and then they work.
 TEST(ClipMethods, MethodsOfLaterVersionsAreHiddenByTheirVersionFlag) {

@@ -87,6 +87,24 @@ TEST(SceneTest, ScriptDrawingLiesBelowChildrenAndLaterFillsOverEarlierLines) {
 
 // beginFill without a colour (none given, or undefined) ends the fill and begins none: the
 // square's outline is drawn, its inside is not.
+// A line drawn outside any fill shows from its first segment on, a lone segment too.
+TEST(SceneTest, ALoneLineSegmentIsDrawnWithItsStyle) {
+    fixtures::MovieBuilder m(6, 200, 150, 12);
+    m.background(fixtures::rgb(0xFFFFFF));
+    Avm1Assembler a;
+    call(a, "this", "lineStyle", {4.0, double(0xFF0000), 100.0});
+    call(a, "this", "moveTo", {20.0, 50.0});
+    call(a, "this", "lineTo", {180.0, 50.0});
+    call(a, "this", "moveTo", {20.0, 100.0});
+    call(a, "this", "lineTo", {100.0, 100.0});
+    call(a, "this", "lineTo", {180.0, 100.0});
+    m.doAction(a.bytes()).showFrame();
+    const QImage image = play(m);
+    EXPECT_TRUE(near(image, 100, 50, kRed));
+    EXPECT_TRUE(near(image, 60, 100, kRed));
+    EXPECT_TRUE(near(image, 140, 100, kRed));
+}
+
 TEST(SceneTest, BeginFillWithoutAColourFillsNothing) {
     struct Case {
         const char *what;
@@ -418,6 +436,51 @@ TEST(SceneTest, SystemFontFieldsIgnoreAlpha) {
         const QImage image = play(m);
         EXPECT_TRUE(near(image, 70, 70, kBlue));
         EXPECT_TRUE(near(image, 140, 70, std::string(faded) == "t" ? kBlue : 0xFFB2B2FF));
+    }
+}
+
+// A field given markup by script draws each stretch in the colour and font the markup gave it:
+// a face the markup names is the movie's embedded font of that name.
+TEST(SceneTest, MarkupFieldsDrawEachStretchInItsFormatAndFont) {
+    fixtures::MovieBuilder m(6, 200, 150, 12);
+    m.background(fixtures::rgb(0xFFFFFF));
+    const std::uint16_t own = m.embeddedFont("Lesson Sans", u"a");
+    m.embeddedFont("Other", u"b");
+    fixtures::EditTextOptions o;
+    o.fontId = own;
+    o.fontHeight = 800; // 40 px: glyph boxes 23 px wide, 27 px apart
+    o.html = true;
+    o.useOutlines = true;
+    o.widthTwips = 3800;
+    o.heightTwips = 1000;
+    m.place(1, m.editText(o), {}, std::string("t"));
+    Avm1Assembler a;
+    set(a, "t", "htmlText",
+        std::string("a<font color='#ff0000'>a</font><font face='Other' color='#0000ff'>b</font>"));
+    m.doAction(a.bytes()).showFrame();
+    const QImage image = play(m);
+    EXPECT_TRUE(near(image, 15, 20, 0xFF000000));
+    EXPECT_TRUE(near(image, 42, 20, kRed));
+    EXPECT_TRUE(near(image, 69, 20, kBlue));
+}
+
+// A field of the movie's own that a script gives another width draws its box that wide.
+TEST(SceneTest, AResizedFieldDrawsItsBoxOfNow) {
+    for (double width : {100.0, 180.0}) {
+        fixtures::MovieBuilder m(6, 200, 150, 12);
+        m.background(fixtures::rgb(0x0000FF));
+        fixtures::EditTextOptions o;
+        o.fontId = m.deviceFont("_sans");
+        o.widthTwips = 2000;
+        o.heightTwips = 600;
+        o.border = true; // and a white background
+        m.place(1, m.editText(o), {}, std::string("t"));
+        Avm1Assembler a;
+        set(a, "t", "_width", width);
+        m.doAction(a.bytes()).showFrame();
+        const QImage image = play(m);
+        EXPECT_TRUE(near(image, 50, 15, kWhite)) << width;
+        EXPECT_TRUE(near(image, 150, 15, width > 150 ? kWhite : kBlue)) << width;
     }
 }
 

@@ -202,6 +202,7 @@ int main(int argc, char **argv) {
     QGuiApplication gui(argc, argv);
     swf::display::Player player;
     player.setTextMeasure(moviehost::deviceTextMeasure());
+    player.setLineHeight(moviehost::deviceLineHeight());
     player.quitOnFsCommand = true;
     // The movie's own file name, which it may load again from its folder.
     player.movieUrl = movie.substr(movie.rfind('/') + 1);

@@ -35,6 +35,7 @@ MovieSession::MovieSession(QObject *parent)
             emit traced(QString::fromStdString(line));
     });
     m_player.setTextMeasure(moviehost::deviceTextMeasure());
+    m_player.setLineHeight(moviehost::deviceLineHeight());
     m_player.setLogHandler([this](const std::string &line) { emit logged(QString::fromStdString(line)); });
     m_player.setSoundSink(&m_soundSink);
     // Copy and paste in text fields go through the desktop's clipboard.
