@@ -1,5 +1,7 @@
 #include "tools/swfplay/moviesession.h"
 
+#include "tools/swfplay/codepage.h"
+
 #include "moviehost/localfolder.h"
 #include "moviehost/scenebuilder.h"
 
@@ -21,6 +23,7 @@ MovieSession::MovieSession(QObject *parent)
     m_player.setTextMeasure(moviehost::deviceTextMeasure());
     m_player.setLogHandler([this](const std::string &line) { emit logged(QString::fromStdString(line)); });
     m_player.setSoundSink(&m_soundSink);
+    m_player.codePage = codePage();
     connect(&m_clock, &QTimer::timeout, this, &MovieSession::tick);
 }
 
@@ -47,7 +50,7 @@ bool MovieSession::load(const QString &path, QString &error) {
         error = QStringLiteral("%1: %2").arg(path, QString::fromStdString(why));
         return false;
     }
-    m_library = std::make_unique<swf::render::Library>(m_player.version());
+    m_library = std::make_unique<swf::render::Library>(m_player.version(), m_player.codePage);
     if (const auto *parsed = m_player.parsedMovie())
         m_library->addMovie(*parsed);
     m_path = path;
