@@ -73,7 +73,8 @@ Value Interpreter::construct(const Value &ctor, Args args) {
         obj = m_heap.make<Object>(protoV.isObject() ? protoV.object() : nullptr);
     }
     obj->setOwn(m_superConstructorName, ctor, kDontEnum | kSwf6);
-    if (m_version <= 6 || !dynamic_cast<ScriptFunction *>(f))
+    // From SWF 7 an object knows its constructor only as __constructor__.
+    if (m_version <= 6)
         obj->setOwn(m_constructorName, ctor, kDontEnum);
     if (ScriptFunction *sf = dynamic_cast<ScriptFunction *>(f)) {
         callNested(*sf, Value(obj), args, protoV.object());
@@ -164,7 +165,8 @@ Value Interpreter::callScript(ScriptFunction &fn, const Value &thisv, Args args,
                 regs[r] = std::move(v);
             ++r;
         };
-        if (fn.flags & F::PreloadThis)
+        // A suppressed `this` is not preloaded either; `arguments` is, suppressed or not.
+        if ((fn.flags & F::PreloadThis) && !(fn.flags & F::SuppressThis))
             put(thisObj ? Value(thisObj) : Value());
         if (fn.flags & F::PreloadArguments)
             put(argumentsObj());

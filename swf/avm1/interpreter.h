@@ -224,12 +224,16 @@ private:
     enum class Flow { Next, Return, Throw, Abort, Jump };
 
     StageObject *propertyTarget(Activation &act, const Value &tv);
-    Flow execBlock(Activation &act, std::uint32_t begin, std::uint32_t end, Value &ret);
+    // Runs the block [begin, end) from `start` (its beginning unless given).
+    Flow execBlock(Activation &act, std::uint32_t begin, std::uint32_t end, Value &ret,
+                   std::optional<std::uint32_t> start = std::nullopt);
     Flow execute(Activation &act, std::uint32_t begin, std::uint32_t end, Value &ret);
     struct Step;
     using Dispatch = std::array<std::optional<Flow> (Interpreter::*)(Step &), 256>;
     static const Dispatch &dispatch();
     std::optional<Flow> jumpFromBlock(Step &st);
+    std::optional<std::int64_t> branchesBackInto(Step &st, std::int64_t &at, std::uint32_t bodyBegin,
+                                                 std::uint32_t bodyEnd);
     // The opcodes, one method each (ops.cpp); a method returns a flow to leave the block.
     std::optional<Flow> opAdd(Step &st);
     std::optional<Flow> opAdd2(Step &st);

@@ -136,8 +136,8 @@ const Interpreter::Dispatch &Interpreter::dispatch() {
     return table;
 }
 
-Interpreter::Flow Interpreter::execBlock(Activation &act, std::uint32_t begin, std::uint32_t end,
-                                         Value &ret) {
+Interpreter::Flow Interpreter::execBlock(Activation &act, std::uint32_t begin, std::uint32_t end, Value &ret,
+                                         std::optional<std::uint32_t> start) {
     Program &program = *act.program;
     if (!program.decoded())
         m_decodedBytes +=
@@ -148,7 +148,7 @@ Interpreter::Flow Interpreter::execBlock(Activation &act, std::uint32_t begin, s
         end = static_cast<std::uint32_t>(bytes.size());
     std::span<const std::uint8_t> code(bytes.data(), end);
     const Dispatch &table = dispatch();
-    std::uint32_t pc = begin;
+    std::uint32_t pc = start.value_or(begin);
     std::size_t index = program.find(pc);
     fmt::Action scratch;
     while (pc < end) {
@@ -428,15 +428,58 @@ std::optional<Interpreter::Flow> Interpreter::opWith(Step &st) {
         if (!enterLevel())
             return Flow::Abort;
         act.scope.push_back(o);
-        Flow fl = execBlock(act, next, bodyEnd, ret);
+        const std::uint32_t bodyBegin = next;
+        std::optional<std::uint32_t> from;
+        Flow fl;
+        std::int64_t at = bodyEnd;
+        for (;;) {
+            fl = execBlock(act, bodyBegin, bodyEnd, ret, from);
+            if (fl != Flow::Next && fl != Flow::Jump)
+                break;
+            at = fl == Flow::Jump ? m_jumpTarget : bodyEnd;
+            std::optional<std::int64_t> back = branchesBackInto(st, at, bodyBegin, bodyEnd);
+            if (m_pending != Pending::None || m_disabled) {
+                fl = m_pending == Pending::Throw ? Flow::Throw : Flow::Abort;
+                break;
+            }
+            if (!back)
+                break;
+            from = static_cast<std::uint32_t>(*back);
+        }
         act.scope.pop_back();
         --m_depth;
-        if (fl == Flow::Jump)
-            return jumpFromBlock(st);
-        if (fl != Flow::Next)
+        if (fl != Flow::Next && fl != Flow::Jump)
             return fl;
+        m_jumpTarget = at;
+        return jumpFromBlock(st);
     }
     next = bodyEnd;
+    return std::nullopt;
+}
+
+// The block of a With is left by the first action outside it that is not a branch: branches there
+// still run in the block, and one that goes back into it carries on inside. `at` is where the body
+// was left; on return it is where the code around goes on, or the body's offset to go on at.
+std::optional<std::int64_t> Interpreter::branchesBackInto(Step &st, std::int64_t &at, std::uint32_t bodyBegin,
+                                                          std::uint32_t bodyEnd) {
+    const std::vector<std::uint8_t> &bytes = st.act.program->bytes();
+    const std::uint32_t end = std::min<std::uint32_t>(st.end, static_cast<std::uint32_t>(bytes.size()));
+    std::span<const std::uint8_t> code(bytes.data(), end);
+    fmt::Action a;
+    while (at >= st.begin && at < end) {
+        if (budgetExceeded()) {
+            stopScripts(kSlowScript);
+            return std::nullopt;
+        }
+        std::uint32_t pc = static_cast<std::uint32_t>(at);
+        if (fmt::decodeAction(code, pc, a) || (a.code != 0x99 && a.code != 0x9D))
+            return std::nullopt;
+        auto *op = std::get_if<fmt::op::Branch>(&a.operands);
+        const bool take = a.code == 0x99 || toBoolean(pop());
+        at = take && op ? static_cast<std::int64_t>(a.next()) + op->offset : a.next();
+        if (at >= bodyBegin && at < bodyEnd)
+            return at;
+    }
     return std::nullopt;
 }
 

@@ -243,9 +243,13 @@ void Interpreter::setVarPath(Activation &act, const PropName &name, const Value 
 }
 
 // `this` by name. A DefineFunction2 that preloads or suppresses `this` has no such variable:
-// SWF 6 code then finds the `this` of the scope that defined the function, SWF 5 code nothing.
+// code from SWF 6 then finds the `this` of the scope that defined the function, SWF 5 code nothing.
 Value Interpreter::thisVariable(Activation &act) {
     using F = fmt::op::DefineFunction2;
+    // A call's `this` is a variable of its locals, so a parameter named `this` takes its place.
+    if (act.fn && act.locals)
+        if (const Property *p = act.locals->findOwn(m_thisName))
+            return p->value;
     ScriptFunction *fn = act.fn;
     if (fn && fn->isFunction2 && (fn->flags & (F::PreloadThis | F::SuppressThis)))
         return fn->version >= 6 && fn->outerThis ? Value(fn->outerThis) : Value();

@@ -734,11 +734,12 @@ TEST(Classes, ContextMenu) {
              a.push("copy").op(Code::CallMethod).op(Code::SetVariable);
              traceOf(a, "c.onSelect");
              traceOf(a, "c.builtInItems.save");
+             // The copy shares the original's built-in flags object.
              get(a, "c.builtInItems");
              get(a, "cm.builtInItems");
              a.op(Code::StrictEquals).op(Code::Trace);
          },
-         {"5", "0", "true", "false", "5", "false", "false"}},
+         {"5", "0", "true", "false", "5", "false", "true"}},
         {"an item's flags not given take their defaults; given ones are kept as they are",
          7,
          [](Avm1Assembler &a) {
@@ -1304,15 +1305,84 @@ TEST(Classes, FlashPackages) {
          {"(redMultiplier=0, greenMultiplier=0, blueMultiplier=0, alphaMultiplier=1, redOffset=16, "
           "greenOffset=32, blueOffset=48, alphaOffset=0)",
           "1056816"}},
-        {"ColorTransform rgb of a huge offset takes its low byte",
+        {"ColorTransform rgb: offsets wrap as 32-bit integers and are or-ed unmasked, into the sign too",
          8,
          [](Avm1Assembler &a) {
              newFlash(a, "c", "geom", "ColorTransform", 0, [](Avm1Assembler &) {});
              get(a, "c");
              a.push("redOffset").push(1000000000018.0).op(Code::SetMember);
              traceOf(a, "c.rgb");
+             get(a, "c");
+             a.push("redOffset").pushInt(1).op(Code::SetMember);
+             get(a, "c");
+             a.push("blueOffset").pushInt(-1).op(Code::SetMember);
+             traceOf(a, "c.rgb");
+             get(a, "c");
+             a.push("blueOffset").pushInt(300).op(Code::SetMember);
+             traceOf(a, "c.rgb");
          },
-         {"1179648"}},
+         {"269615104", "-1", "65836"}},
+        {"ColorTransform takes its arguments only when all eight are given",
+         8,
+         [](Avm1Assembler &a) {
+             newFlash(a, "c", "geom", "ColorTransform", 7, [](Avm1Assembler &b) {
+                 for (int i = 7; i >= 1; --i)
+                     b.pushInt(i);
+             });
+             traceOf(a, "c");
+             newFlash(a, "d", "geom", "ColorTransform", 9, [](Avm1Assembler &b) {
+                 for (int i = 9; i >= 1; --i)
+                     b.pushInt(i);
+             });
+             traceOf(a, "d");
+         },
+         {"(redMultiplier=1, greenMultiplier=1, blueMultiplier=1, alphaMultiplier=1, redOffset=0, "
+          "greenOffset=0, blueOffset=0, alphaOffset=0)",
+          "(redMultiplier=1, greenMultiplier=2, blueMultiplier=3, alphaMultiplier=4, redOffset=5, "
+          "greenOffset=6, blueOffset=7, alphaOffset=8)"}},
+        {"a filter's blur stays within 0-255 (NaN kept), its quality is an integer within 0-15; its "
+         "constructor called again changes only what it is given",
+         8,
+         [](Avm1Assembler &a) {
+             newFlash(a, "f", "filters", "GlowFilter", 0, [](Avm1Assembler &) {});
+             const std::pair<const char *, double> writes[] = {{"blurX", -1},   {"blurX", 300},
+                                                               {"blurX", 0.5},  {"quality", 0.5},
+                                                               {"quality", 20}, {"quality", -3}};
+             for (const auto &[name, v] : writes) {
+                 get(a, "f");
+                 a.push(name).push(v).op(Code::SetMember);
+                 traceOf(a, std::string("f.") + name);
+             }
+             get(a, "f");
+             a.push("blurY").push("x").op(Code::SetMember);
+             traceOf(a, "f.blurY");
+             get(a, "f");
+             a.push("quality").push("x").op(Code::SetMember);
+             traceOf(a, "f.quality");
+             newFlash(a, "b", "filters", "BlurFilter", 3,
+                      [](Avm1Assembler &b) { b.pushInt(3).pushInt(2).pushInt(1); });
+             get(a, "b");
+             a.pushInt(1);
+             get(a, "flash.filters.BlurFilter");
+             a.push("apply").op(Code::CallMethod).op(Code::Pop);
+             traceOf(a, "b.blurY");
+             traceOf(a, "b.quality");
+         },
+         {"0", "255", "0.5", "0", "15", "0", "NaN", "0", "2", "3"}},
+        {"FileReference: no file, so what describes one reads undefined whatever is written",
+         8,
+         [](Avm1Assembler &a) {
+             newFlash(a, "r", "net", "FileReference", 0, [](Avm1Assembler &) {});
+             get(a, "r");
+             a.push("name").push("x.txt").op(Code::SetMember);
+             traceOf(a, "r.name");
+             traceOf(a, "r.size");
+             traceOf(a, "r.postData");
+             traceTypeOf(a, "r.browse");
+             traceTypeOf(a, "r.addListener");
+             traceOf(a, "r._listeners.length");
+         },
+         {"undefined", "undefined", "undefined", "function", "function", "0"}},
         {"Matrix: the identity without arguments, fields as given otherwise",
          6,
          [](Avm1Assembler &a) {

@@ -267,6 +267,55 @@ TEST(Execution, BlocksLeftByJumpsAndTheirFlags) {
              a.trace("out");
          },
          {"out"}},
+        {"a branch right after a with block that goes back into it carries on inside it",
+         [](Avm1Assembler &a) {
+             a.setVar("x", "outer").setVar("n", 0.0);
+             a.push("o").push("x").push("o").pushInt(1).op(Code::InitObject).op(Code::SetVariable);
+             get(a, "o").beginWith();
+             a.label("in");
+             get(a, "x").op(Code::Trace);
+             a.push("n");
+             get(a, "n").op(Code::Increment).op(Code::SetVariable);
+             get(a, "n").pushInt(3).op(Code::Less2);
+             a.endWith();
+             a.branchIf("in");
+             get(a, "x").op(Code::Trace);
+         },
+         {"o", "o", "o", "outer"}},
+        {"an action after a with block that is no branch leaves the block before a branch back",
+         [](Avm1Assembler &a) {
+             a.setVar("x", "outer").setVar("n", 0.0);
+             a.push("o").push("x").push("o").pushInt(1).op(Code::InitObject).op(Code::SetVariable);
+             get(a, "o").beginWith();
+             a.label("in");
+             get(a, "x").op(Code::Trace);
+             a.push("n");
+             get(a, "n").op(Code::Increment).op(Code::SetVariable);
+             get(a, "n").pushInt(2).op(Code::Less2);
+             a.endWith();
+             a.push("p").op(Code::Pop);
+             a.branchIf("in");
+         },
+         {"o", "outer"}},
+        {"a jump out of a with block to a jump back into it stays in the block",
+         [](Avm1Assembler &a) {
+             a.setVar("x", "outer").setVar("n", 0.0);
+             a.push("o").push("x").push("o").pushInt(1).op(Code::InitObject).op(Code::SetVariable);
+             get(a, "o").beginWith();
+             a.label("in");
+             get(a, "x").op(Code::Trace);
+             a.push("n");
+             get(a, "n").op(Code::Increment).op(Code::SetVariable);
+             get(a, "n").pushInt(2).op(Code::Less2).op(Code::Not);
+             a.branchIf("done");
+             a.jump("back");
+             a.endWith();
+             a.label("back");
+             a.jump("in");
+             a.label("done");
+             get(a, "x").op(Code::Trace);
+         },
+         {"o", "o", "outer"}},
         {"without the catch flag the finally block is read where the catch block starts",
          [](Avm1Assembler &a) {
              a.beginTry("e", false);
@@ -323,6 +372,44 @@ TEST(Execution, SuperPerVersion) {
     EXPECT_EQ(run(6, script), (std::vector<std::string>{"object", "[type Object]"}));
 }
 
+TEST(Execution, ThisByName) {
+    // function f(this) { trace(this); } f(84), as DefineFunction and DefineFunction2, and a
+    // DefineFunction2 that preloads and suppresses `this`: r1 stays undefined, the name finds the
+    // `this` of the code that defined the function.
+    auto withParam = [](bool function2) {
+        return [function2](Avm1Assembler &a) {
+            if (function2)
+                a.beginFunction2("f", 0, 0, {{0, "this"}});
+            else
+                a.beginFunction("f", {"this"});
+            get(a, "this").op(Code::Trace);
+            a.endFunction();
+            callNumbers(a, "f", {84}).op(Code::Pop);
+        };
+    };
+    const Script suppressed = [](Avm1Assembler &a) {
+        a.beginFunction2("f", 2, 0x03, {});
+        a.pushRegister(1).op(Code::Trace);
+        get(a, "this").op(Code::Trace);
+        a.endFunction();
+        callNumbers(a, "f", {}).op(Code::Pop);
+    };
+    // Preloading and suppressing `arguments` still preloads it: r1 is the empty arguments array.
+    const Script arguments = [](Avm1Assembler &a) {
+        a.beginFunction2("f", 2, 0x0C, {});
+        a.pushRegister(1).op(Code::Trace);
+        get(a, "arguments").op(Code::Trace);
+        a.endFunction();
+        callNumbers(a, "f", {}).op(Code::Pop);
+    };
+    for (int version : {6, 7}) {
+        EXPECT_EQ(run(version, arguments), (std::vector<std::string>{"", "undefined"})) << version;
+        EXPECT_EQ(run(version, withParam(false)), (std::vector<std::string>{"84"})) << version;
+        EXPECT_EQ(run(version, withParam(true)), (std::vector<std::string>{"84"})) << version;
+        EXPECT_EQ(run(version, suppressed), (std::vector<std::string>{"undefined", "_level0"})) << version;
+    }
+}
+
 TEST(Execution, NewGivesTheObjectItsConstructorUpToSwf6) {
     // function Base() {} function Sub() {} Sub extends Base; obj = new Sub();
     // trace(obj.constructor == Sub); trace(obj.constructor == Base);
@@ -341,6 +428,17 @@ TEST(Execution, NewGivesTheObjectItsConstructorUpToSwf6) {
     // `constructor` is what the prototypes give.
     EXPECT_EQ(run(6, script), (std::vector<std::string>{"true", "false"}));
     EXPECT_EQ(run(7, script), (std::vector<std::string>{"false", "true"}));
+    // The same for the native classes: o = new Object(); a = new Array(); o.hasOwnProperty("constructor")
+    const Script natives = [](Avm1Assembler &a) {
+        for (const char *cls : {"Object", "Array"}) {
+            a.push("o").pushInt(0).push(cls).op(Code::NewObject).op(Code::SetVariable);
+            a.push("constructor").pushInt(1);
+            get(a, "o").push("hasOwnProperty").op(Code::CallMethod).op(Code::Trace);
+        }
+    };
+    EXPECT_EQ(run(6, natives), (std::vector<std::string>{"true", "true"}));
+    EXPECT_EQ(run(7, natives), (std::vector<std::string>{"false", "false"}));
+    EXPECT_EQ(run(8, natives), (std::vector<std::string>{"false", "false"}));
 }
 
 TEST(Execution, SuperIsTwoLevelsAboveThis) {

@@ -24,12 +24,13 @@ ColorTransformObject *native(const Value &t) {
     return t.object() ? dynamic_cast<ColorTransformObject *>(t.object()) : nullptr;
 }
 
-// The arguments are converted (valueOf only) in every version, kept only by a native object.
+// The arguments are converted (valueOf only) in every version, kept only by a native object and
+// only when all eight are given: fewer leave the identity.
 Value construct(Interpreter &vm, const Value &t, Args a) {
     ColorTransformObject *c = native(t);
     for (std::size_t i = 0; i < 8 && i < a.size(); ++i) {
         double d = toNumber(vm.toPrimitive(a[i], false, false), vm.version());
-        if (c)
+        if (c && a.size() >= 8)
             c->v[i] = d;
     }
     return Value();
@@ -54,16 +55,18 @@ template <std::size_t I> Value setField(Interpreter &vm, const Value &t, Args a)
     return Value();
 }
 
-// Offsets of any size wrap as 32-bit integers before their low byte is taken.
-std::int32_t channel(double offset) {
-    return toInt32(offset) & 0xFF;
+// The offsets wrap as 32-bit integers and are or-ed together unmasked, as 32-bit integers too: an
+// offset out of 0-255 spills into the other channels and the sign.
+std::uint32_t channel(double offset) {
+    return static_cast<std::uint32_t>(toInt32(offset));
 }
 
 Value getRgb(Interpreter &, const Value &t, Args) {
     ColorTransformObject *c = native(t);
     if (!c)
         return Value();
-    return Value(static_cast<double>((channel(c->v[4]) << 16) | (channel(c->v[5]) << 8) | channel(c->v[6])));
+    return Value(static_cast<double>(
+        static_cast<std::int32_t>((channel(c->v[4]) << 16) | (channel(c->v[5]) << 8) | channel(c->v[6]))));
 }
 
 Value setRgb(Interpreter &vm, const Value &t, Args a) {

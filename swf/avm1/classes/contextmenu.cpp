@@ -10,10 +10,10 @@ namespace {
 constexpr const char *kBuiltInItems[] = {"save", "zoom",   "quality",      "play",
                                          "loop", "rewind", "forward_back", "print"};
 
-Value newBuiltInItems(Interpreter &vm, const Value &from) {
+Value newBuiltInItems(Interpreter &vm) {
     Object *items = vm.newScriptObject();
     for (const char *name : kBuiltInItems)
-        items->setOwn(name, from.object() ? vm.getMember(from, name) : Value(true));
+        items->setOwn(name, Value(true));
     return Value(items);
 }
 
@@ -23,18 +23,19 @@ Value construct(Interpreter &vm, const Value &t, Args a) {
         return Value();
     vm.setMember(t, "onSelect", arg(a, 0));
     vm.setMember(t, "customItems", Value(static_cast<Object *>(vm.newScriptArray())));
-    vm.setMember(t, "builtInItems", newBuiltInItems(vm, Value()));
+    vm.setMember(t, "builtInItems", newBuiltInItems(vm));
     return Value();
 }
 
-// A new menu with the same callback and built-in flags, and a copy of each custom item.
+// A new menu with the same callback, the same built-in flags object (a change to one menu's flags
+// shows in the other) and a copy of each custom item.
 Value copy(Interpreter &vm, const Value &t, Args) {
     Value cls = vm.getMember(Value(vm.global()), "ContextMenu");
     Value callback = vm.getMember(t, "onSelect");
     Value menu = vm.construct(cls, std::span<const Value>(&callback, 1));
     if (!menu.object())
         return Value();
-    vm.setMember(menu, "builtInItems", newBuiltInItems(vm, vm.getMember(t, "builtInItems")));
+    vm.setMember(menu, "builtInItems", vm.getMember(t, "builtInItems"));
     const Value items = vm.getMember(t, "customItems");
     ArrayObject *copies = vm.newScriptArray();
     const std::int32_t count = items.object() ? vm.toInt32(vm.getMember(items, "length")) : 0;

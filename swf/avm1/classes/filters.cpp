@@ -3,6 +3,7 @@
 // undefined on anything that is not a filter of that class.
 #include "swf/avm1/classes/members.h"
 
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -10,7 +11,8 @@ namespace swf::avm1 {
 
 namespace {
 
-enum class Kind : std::uint8_t { Number, Boolean, String, Array };
+// Blur: a number kept within [0, 255] (NaN stays NaN); Quality: an integer within [0, 15].
+enum class Kind : std::uint8_t { Number, Blur, Quality, Boolean, String, Array };
 
 struct Setting {
     std::string_view name;
@@ -25,14 +27,14 @@ struct FilterClass {
 };
 
 const FilterClass kClasses[] = {
-    {"BlurFilter", {{"blurX", Kind::Number, 4}, {"blurY", Kind::Number, 4}, {"quality", Kind::Number, 1}}},
+    {"BlurFilter", {{"blurX", Kind::Blur, 4}, {"blurY", Kind::Blur, 4}, {"quality", Kind::Quality, 1}}},
     {"GlowFilter",
      {{"color", Kind::Number, 0xFF0000},
       {"alpha", Kind::Number, 1},
-      {"blurX", Kind::Number, 6},
-      {"blurY", Kind::Number, 6},
+      {"blurX", Kind::Blur, 6},
+      {"blurY", Kind::Blur, 6},
       {"strength", Kind::Number, 2},
-      {"quality", Kind::Number, 1},
+      {"quality", Kind::Quality, 1},
       {"inner", Kind::Boolean},
       {"knockout", Kind::Boolean}}},
     {"DropShadowFilter",
@@ -40,10 +42,10 @@ const FilterClass kClasses[] = {
       {"angle", Kind::Number, 45},
       {"color", Kind::Number, 0},
       {"alpha", Kind::Number, 1},
-      {"blurX", Kind::Number, 4},
-      {"blurY", Kind::Number, 4},
+      {"blurX", Kind::Blur, 4},
+      {"blurY", Kind::Blur, 4},
       {"strength", Kind::Number, 1},
-      {"quality", Kind::Number, 1},
+      {"quality", Kind::Quality, 1},
       {"inner", Kind::Boolean},
       {"knockout", Kind::Boolean},
       {"hideObject", Kind::Boolean}}},
@@ -54,10 +56,10 @@ const FilterClass kClasses[] = {
       {"highlightAlpha", Kind::Number, 1},
       {"shadowColor", Kind::Number, 0},
       {"shadowAlpha", Kind::Number, 1},
-      {"blurX", Kind::Number, 4},
-      {"blurY", Kind::Number, 4},
+      {"blurX", Kind::Blur, 4},
+      {"blurY", Kind::Blur, 4},
       {"strength", Kind::Number, 1},
-      {"quality", Kind::Number, 1},
+      {"quality", Kind::Quality, 1},
       {"type", Kind::String, 0, "inner"},
       {"knockout", Kind::Boolean}}},
     {"GradientBevelFilter",
@@ -66,10 +68,10 @@ const FilterClass kClasses[] = {
       {"colors", Kind::Array},
       {"alphas", Kind::Array},
       {"ratios", Kind::Array},
-      {"blurX", Kind::Number, 4},
-      {"blurY", Kind::Number, 4},
+      {"blurX", Kind::Blur, 4},
+      {"blurY", Kind::Blur, 4},
       {"strength", Kind::Number, 1},
-      {"quality", Kind::Number, 1},
+      {"quality", Kind::Quality, 1},
       {"type", Kind::String, 0, "inner"},
       {"knockout", Kind::Boolean}}},
     {"ColorMatrixFilter", {{"matrix", Kind::Array}}},
@@ -91,6 +93,12 @@ Value convert(Interpreter &vm, Kind kind, const Value &v) {
     switch (kind) {
     case Kind::Number:
         return Value(vm.toNumber(v));
+    case Kind::Blur: {
+        const double d = vm.toNumber(v);
+        return Value(d < 0 ? 0.0 : d > 255 ? 255.0 : d);
+    }
+    case Kind::Quality:
+        return Value(static_cast<double>(std::clamp(vm.toInt32(v), 0, 15)));
     case Kind::Boolean:
         return Value(vm.toBoolean(v));
     case Kind::String:
@@ -104,6 +112,8 @@ Value convert(Interpreter &vm, Kind kind, const Value &v) {
 Value initial(Interpreter &vm, const Setting &s) {
     switch (s.kind) {
     case Kind::Number:
+    case Kind::Blur:
+    case Kind::Quality:
         return Value(s.number);
     case Kind::Boolean:
         return Value(false);
@@ -125,9 +135,12 @@ Value construct(Interpreter &vm, const Value &t, Args a, const FilterClass *cls)
     FilterObject *f = filterOf(t, cls);
     if (!f)
         return Value();
+    // The defaults come with the new object: a constructor called on a filter again changes only
+    // the settings it is given.
     std::size_t i = 0;
     for (const Setting &s : cls->settings) {
-        f->settings[std::string(s.name)] = i < a.size() ? convert(vm, s.kind, a[i]) : initial(vm, s);
+        if (i < a.size())
+            f->settings[std::string(s.name)] = convert(vm, s.kind, a[i]);
         ++i;
     }
     if (Property *p = f->findOwn("__constructor__"))
@@ -160,9 +173,14 @@ void installFilters(Interpreter &vm) {
         const FilterClass *c = &cls;
         Object *proto = vm.heap().make<Object>(baseProto);
         proto->setOwn("__constructor__", Value(static_cast<Object *>(base)), kDontEnum | kSwf6);
-        NativeFunction *ctor = vm.newFunction(
-            [c](Interpreter &vm, const Value &t, Args a) { return construct(vm, t, a, c); },
-            [c, proto](Interpreter &vm) -> Object * { return vm.heap().make<FilterObject>(proto, c); });
+        NativeFunction *ctor =
+            vm.newFunction([c](Interpreter &vm, const Value &t, Args a) { return construct(vm, t, a, c); },
+                           [c, proto](Interpreter &vm) -> Object * {
+                               auto *f = vm.heap().make<FilterObject>(proto, c);
+                               for (const Setting &s : c->settings)
+                                   f->settings[std::string(s.name)] = initial(vm, s);
+                               return f;
+                           });
         ctor->setOwn("prototype", Value(proto), kDontEnum | kDontDelete);
         pkg->setOwn(cls.name, Value(static_cast<Object *>(ctor)));
         for (const Setting &s : cls.settings) {

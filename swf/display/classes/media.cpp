@@ -62,21 +62,50 @@ constexpr Member kSharedObject[] = {
     method("setFps", noSupport, kMethod, 6),
 };
 
+avm1::ArrayObject *newListeners(Interpreter &vm);
+
 // FileReferenceList: every list broadcasts to listeners of its own and holds no files.
 Value newFileList(Interpreter &vm, const Value &t, Args) {
     avm1::Object *self = t.object();
     if (!self)
         return t;
-    avm1::ArrayObject *listeners = vm.newArray();
-    listeners->setOwn("constructor", vm.getMember(Value(vm.global()), "Array"),
-                      avm1::kDontEnum | avm1::kDontDelete);
-    self->setOwn("_listeners", Value(static_cast<avm1::Object *>(listeners)));
+    self->setOwn("_listeners", Value(static_cast<avm1::Object *>(newListeners(vm))));
     self->setOwn("fileList", vm.construct(vm.getMember(Value(vm.global()), "Array"), {}));
     return t;
 }
 
 constexpr Member kFileReferenceList[] = {
     method("browse", noSupport, kMethod, 8),
+};
+
+avm1::ArrayObject *newListeners(Interpreter &vm) {
+    avm1::ArrayObject *listeners = vm.newArray();
+    listeners->setOwn("constructor", vm.getMember(Value(vm.global()), "Array"),
+                      avm1::kDontEnum | avm1::kDontDelete);
+    return listeners;
+}
+
+// FileReference: no file is ever chosen, so what describes the file reads undefined and cannot be
+// set; postData starts as the text of an undefined value.
+Value newFileReference(Interpreter &vm, const Value &t, Args) {
+    avm1::Object *self = t.object();
+    if (!self)
+        return t;
+    self->setOwn("_listeners", Value(static_cast<avm1::Object *>(newListeners(vm))));
+    for (const char *name : {"creationDate", "creator", "modificationDate", "name", "size", "type"}) {
+        avm1::Property &p = self->setOwn(name, Value(), 0);
+        p.getter = vm.newFunction(nothing);
+        p.setter = vm.newFunction(nothing);
+    }
+    self->setOwn("postData", Value("undefined"));
+    return t;
+}
+
+constexpr Member kFileReference[] = {
+    method("browse", noSupport, kMethod, 8),
+    method("cancel", nothing, kMethod, 8),
+    method("download", noSupport, kMethod, 8),
+    method("upload", noSupport, kMethod, 8),
 };
 
 } // namespace
@@ -99,17 +128,27 @@ void Player::installMediaClasses() {
     }
     // The file dialogs of the flash.net package, which SWF 5 movies do not have.
     avm1::Object *net = avm1::flashPackage(vm, "net");
-    avm1::NativeFunction *files =
-        avm1::definePackageClass(vm, net, "FileReferenceList", newFileList, {}, kFileReferenceList);
-    net->findOwn("FileReferenceList")->flags = avm1::kSwf6;
-    const Value prototype = vm.getMember(Value(static_cast<avm1::Object *>(files)), "prototype");
-    const Value asBroadcaster = vm.getMember(Value(vm.global()), "AsBroadcaster");
-    const Value target[] = {prototype};
-    vm.callMethod(asBroadcaster, "initialize", target);
-    if (avm1::Object *proto = prototype.object())
-        for (const char *name : {"_listeners", "addListener", "removeListener", "broadcastMessage"})
-            if (avm1::Property *p = proto->findOwn(name))
-                p->flags = avm1::kDontEnum | avm1::kDontDelete;
+    const struct {
+        const char *name;
+        avm1::Native construct;
+        std::span<const Member> members;
+    } fileClasses[] = {
+        {"FileReference", newFileReference, kFileReference},
+        {"FileReferenceList", newFileList, kFileReferenceList},
+    };
+    for (const auto &c : fileClasses) {
+        avm1::NativeFunction *cls = avm1::definePackageClass(vm, net, c.name, c.construct, {}, c.members);
+        net->findOwn(c.name)->flags = avm1::kSwf6;
+        // Both broadcast to their listeners, as AsBroadcaster makes an object do.
+        const Value prototype = vm.getMember(Value(static_cast<avm1::Object *>(cls)), "prototype");
+        const Value asBroadcaster = vm.getMember(Value(vm.global()), "AsBroadcaster");
+        const Value target[] = {prototype};
+        vm.callMethod(asBroadcaster, "initialize", target);
+        if (avm1::Object *proto = prototype.object())
+            for (const char *name : {"_listeners", "addListener", "removeListener", "broadcastMessage"})
+                if (avm1::Property *p = proto->findOwn(name))
+                    p->flags = avm1::kDontEnum | avm1::kDontDelete;
+    }
 }
 
 } // namespace swf::display
