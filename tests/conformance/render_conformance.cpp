@@ -188,7 +188,7 @@ int main(int argc, char **argv) {
         r.process->setWorkingDirectory(c.dir);
         r.process->setProcessChannelMode(QProcess::MergedChannels);
         // Movies may load the files beside them, as the trace corpora's runs let them, and play
-        // on the Western system the pictures were made on.
+        // in the code page the pictures were made in.
         r.process->start(swfplay, {QStringLiteral("--allow-local"), QStringLiteral("--codepage"),
                                    QStringLiteral(CONFORMANCE_CODEPAGE), QStringLiteral("--frames"),
                                    QString::number(c.frames), QStringLiteral("--native"),

@@ -2,9 +2,9 @@ cmake_minimum_required(VERSION 3.25)
 # Runs one corpus in two halves at once, prints every result line and the pass count, and fails
 # below the target or on a crash. Tests listed in the known-failures file are expected to fail; one that
 # passes, and a failure not listed, are reported.
-# The code page of the system the traces were recorded on, unless the caller names one.
+# The code page the traces were recorded in, unless the caller names one.
 if(NOT CODEPAGE)
-  set(CODEPAGE windows-1252)
+  set(CODEPAGE ISO-8859-1)
 endif()
 file(STRINGS ${CORPUS}/list.txt tests REGEX "[^ \t]")
 file(MAKE_DIRECTORY ${WORK})
