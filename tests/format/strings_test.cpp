@@ -87,8 +87,9 @@ TEST(FormatStrings, CodePages) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.codePage.decode(c.bytes), c.text);
         EXPECT_EQ(sf::decodeString(c.bytes, 5, c.codePage), c.text);
-        if (c.roundTrips)
+        if (c.roundTrips) {
             EXPECT_EQ(c.codePage.encode(c.text), c.bytes);
+        }
     }
     // What a code page cannot hold becomes '?', one for each character, invalid UTF-8 too.
     EXPECT_EQ(gbk.encode("a\xF0\x9F\x98\x80"
@@ -128,8 +129,9 @@ TEST(FormatStrings, CodePageNames) {
         SCOPED_TRACE(c.name);
         const auto cp = sf::CodePage::named(c.name);
         ASSERT_EQ(cp.has_value(), c.codePage != nullptr);
-        if (cp)
+        if (cp) {
             EXPECT_EQ(cp->name(), c.codePage);
+        }
     }
     EXPECT_TRUE(sf::CodePage::named("932")->multibyte());
 }
