@@ -1577,6 +1577,9 @@ TEST(Classes, SystemAndItsSecurity) {
          6,
          calls,
          {"undefined", "undefined", "undefined", "undefined", "localTrusted", "false", "undefined"}},
-        {"SWF 5", 5, calls, {"", "", "", "", "localTrusted", "", "undefined"}},
+        {"SWF 5",
+         5,
+         calls,
+         {"undefined", "undefined", "undefined", "undefined", "localTrusted", "undefined", "undefined"}},
     });
 }
