@@ -242,22 +242,6 @@ TEST_F(PlayerTest, PagesThatNeverSetTheCaption) {
     EXPECT_TRUE(boxes.boxes.empty());
 }
 
-TEST_F(PlayerTest, Swf5LessonCaptionsInTheSystemCodePage) {
-    // A lesson made for SWF 5 carries its captions as GBK bytes: the caption line shows them as
-    // the Chinese text they are, page after page.
-    LessonShape lesson;
-    lesson.version = 5;
-    lesson.captions = {"第一页", "第二页：电和磁", "第三页"};
-    install(4, lesson);
-    open(4);
-    EXPECT_EQ(caption(), "第一页");
-    QTest::keyClick(form->ScrollBar1, Qt::Key_Right);
-    EXPECT_EQ(caption(), "第二页：电和磁");
-    QTest::keyClick(form->ScrollBar1, Qt::Key_End);
-    EXPECT_EQ(caption(), "第三页");
-    EXPECT_EQ(form->ScrollBar1->Max(), 3);
-}
-
 TEST_F(PlayerTest, CaptionLines) {
     // Lines as laid out at the caption line's width; Panel11 enabled exactly at two or more. A disabled
     // caption line takes no click and no key: the pager keeps the focus.

@@ -10,12 +10,12 @@
 
 namespace {
 
-struct Run {
+struct Outcome {
     int exitCode = -1;
     QString out, err;
 };
 
-Run swfplay(const QStringList &args, const QString &locale) {
+Outcome swfplay(const QStringList &args, const QString &locale) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove("LC_ALL");
@@ -24,7 +24,7 @@ Run swfplay(const QStringList &args, const QString &locale) {
     env.insert("QT_QPA_PLATFORM", "offscreen");
     p.setProcessEnvironment(env);
     p.start(SWFPLAY_PATH, args);
-    Run r;
+    Outcome r;
     if (!p.waitForFinished(-1))
         return r;
     r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
@@ -52,7 +52,7 @@ TEST(SwfplayCli, Swf5TextInTheCodePage) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size()));
     f.close();
-    const QStringList run{"--frames", "1", "--trace", "--get", "tt", movie};
+    const QStringList movieArgs{"--frames", "1", "--trace", "--get", "tt", movie};
     // Output is UTF-8 whatever the locale.
     const QString chinese = "第一页\ntt=电和磁\n";
     const QString western = "µÚÒ»Ò³\ntt=µçºÍ´Å\n";
@@ -72,11 +72,11 @@ TEST(SwfplayCli, Swf5TextInTheCodePage) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        const Run r = swfplay(c.options + run, c.locale);
+        const Outcome r = swfplay(c.options + movieArgs, c.locale);
         EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
         EXPECT_EQ(r.out, c.out);
     }
-    const Run bad = swfplay(QStringList{"--codepage", "no-such-code-page"} + run, "C");
+    const Outcome bad = swfplay(QStringList{"--codepage", "no-such-code-page"} + movieArgs, "C");
     EXPECT_EQ(bad.exitCode, 2);
     EXPECT_TRUE(bad.err.contains("unknown code page no-such-code-page")) << bad.err.toStdString();
     EXPECT_TRUE(bad.out.isEmpty());
