@@ -28,7 +28,7 @@ constexpr Vertex kOutline[18] = {{0, 0},     {850, 0},   {850, 690}, {630, 690},
 
 TForm1::TForm1() {
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-    setWindowTitle(QStringLiteral("Form1"));
+    SetCaption(QStringLiteral("Form1"));
     setFixedSize(844, 738);
     RunFormCreationHook();
     buildControls();

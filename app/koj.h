@@ -5,6 +5,7 @@
 #include "platform/controls.h"
 #include "platform/ctl_richedit.h"
 #include "platform/ctl_scrollbar.h"
+#include "platform/forms.h"
 
 #include <QPolygon>
 #include <QWidget>
@@ -28,7 +29,7 @@ using platform::TTabSheet;
 // event. The controls are built from the form description (koj_form.cpp); each subsystem's handlers live
 // in a file of their own: koj_window.cpp (outline, drag, lights, exit), koj_overlays.cpp (the two panels'
 // toggles), koj_catalog.cpp (the Open panel's tree and field), and player/ (opening and page turning).
-class TForm1 : public QWidget {
+class TForm1 : public platform::TForm {
     Q_OBJECT
 public:
     TForm1();
@@ -94,6 +95,7 @@ public:
 
     // Open panel (koj_catalog.cpp).
     void TreeView1Click(QObject *Sender);
+    void TreeView1KeyDown(QObject *Sender, int &Key, TShiftState Shift);
     void Edit3Change(QObject *Sender);
 
     // Lesson opening and page turning (player/).

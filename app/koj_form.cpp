@@ -71,12 +71,14 @@ struct Settings {
 using NotifyHandler = void (TForm1::*)(QObject *);
 using MouseDownHandler = void (TForm1::*)(QObject *, TMouseButton, TShiftState, int, int);
 using MouseMoveHandler = void (TForm1::*)(QObject *, TShiftState, int, int);
+using KeyDownHandler = void (TForm1::*)(QObject *, int &, TShiftState);
 
 struct Events {
     NotifyHandler click = nullptr;
     NotifyHandler change = nullptr;
     MouseDownHandler mouseDown = nullptr;
     MouseMoveHandler mouseMove = nullptr;
+    KeyDownHandler keyDown = nullptr;
 };
 
 struct Control {
@@ -143,7 +145,7 @@ const std::vector<Control> &formDescription()
         {"Panel9", Kind::Panel, "Panel8", {1, 1}, {487, 24}, {.color = clHighlight, .outer = bvNone, .inner = bvNone}, {}},
         {"Label13", Kind::Label, "Panel9", {1, 6}, {}, {.caption = " 打开 ", .font = Font{"宋体", 13, true, clWhite}}, {}},
         {"Label17", Kind::Label, "Panel8", {16, 42}, {}, {.caption = "课件目录：  "}, {}},
-        {"TreeView1", Kind::TreeView, "Panel8", {16, 60}, {457, 185}, {}, {.click = &TForm1::TreeView1Click}},
+        {"TreeView1", Kind::TreeView, "Panel8", {16, 60}, {457, 185}, {}, {.click = &TForm1::TreeView1Click, .keyDown = &TForm1::TreeView1KeyDown}},
         {"Label18", Kind::Label, "Panel8", {16, 264}, {}, {.caption = "课  件  名：  "}, {}},
         {"Edit3", Kind::Edit, "Panel8", {88, 260}, {385, 21}, {.caption = "*.QEV", .color = cl3DLight, .enabled = false, .readOnly = true},
             {.change = &TForm1::Edit3Change}},
@@ -393,6 +395,13 @@ void TForm1::buildControls() {
                 ConnectGuarded(button, &TSpeedButton::onClick, this, [this, h, w] { (this->*h)(w); });
             else if (auto *tree = qobject_cast<TTreeView *>(w))
                 ConnectGuarded(tree, &TTreeView::onClick, this, [this, h, w] { (this->*h)(w); });
+        }
+        if (auto h = on.keyDown) {
+            if (auto *tree = qobject_cast<TTreeView *>(w))
+                ConnectGuarded(tree, &TTreeView::onKeyDown, this,
+                               [this, h, w](int &key, Qt::KeyboardModifiers keys) {
+                                   (this->*h)(w, key, TShiftState{keys, {}});
+                               });
         }
         if (auto h = on.change) {
             if (auto *bar = qobject_cast<TScrollBar *>(w))

@@ -1,5 +1,7 @@
 #include "platform/application.h"
 
+#include "platform/forms.h"
+
 #include <QApplication>
 #include <QScreen>
 #include <cstdlib>
@@ -40,8 +42,20 @@ TApplication::~TApplication() {
 }
 
 void TApplication::Initialize() {
-    if (!QApplication::instance())
+    if (!QApplication::instance()) {
         m_ownedApp = std::make_unique<GuardedApplication>(g_argc, g_argv);
+        // Desktops match the window to its desktop entry by this name.
+        QGuiApplication::setDesktopFileName(QCoreApplication::applicationName());
+    }
+}
+
+void TApplication::SetTitle(const QString &title) {
+    m_title = title;
+    if (!QApplication::instance())
+        return;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *form = qobject_cast<TForm *>(w))
+            form->ShowApplicationTitle(title);
 }
 
 void TApplication::adoptForm(std::unique_ptr<QWidget> form) {
@@ -61,6 +75,8 @@ void TApplication::Run() {
         form->move(avail.center() - QPoint(form->width() / 2, form->height() / 2));
     }
     form->show();
+    // The shown main form takes the keyboard, also where no window manager activates it.
+    form->activateWindow();
     QApplication::exec();
 }
 

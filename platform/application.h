@@ -20,7 +20,8 @@ public:
 
     // Prepares the GUI; takes no command-line arguments.
     void Initialize();
-    void SetTitle(const QString &title) { m_title = title; }
+    // The title of message boxes and of the task-bar entry of every form.
+    void SetTitle(const QString &title);
     const QString &Title() const { return m_title; }
 
     // Creates a form of type T; the first one becomes the main form. Owned by the application.

@@ -1,12 +1,29 @@
 #include "platform/ctl_richedit.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QEvent>
+#include <QFontMetricsF>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextFrame>
 #include <QTextLayout>
 
+#include <cmath>
+
 namespace platform {
+
+namespace {
+
+// How far glyphs of the font reach above its ascent, in whole pixels: ideographs and full-width
+// punctuation of a CJK face may stand a pixel taller than the ascent the face declares.
+int inkAboveAscent(const QFont &font) {
+    const QFontMetricsF metrics(font);
+    const QRectF ink = metrics.tightBoundingRect(QStringLiteral("国欢第讲電《》（）ÅÉ|"));
+    return std::max(0, int(std::ceil(-ink.top() - metrics.ascent() - 0.01)));
+}
+
+} // namespace
 
 TRichEdit::TRichEdit(QWidget *parent) : QTextEdit(parent) {
     setAttribute(Qt::WA_NoMousePropagation);
@@ -24,12 +41,30 @@ TRichEdit::TRichEdit(QWidget *parent) : QTextEdit(parent) {
     option.setAlignment(Qt::AlignHCenter);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     document()->setDefaultTextOption(option);
+    keepRoomAbove();
+}
+
+void TRichEdit::keepRoomAbove() {
+    QTextFrame *root = document()->rootFrame();
+    QTextFrameFormat format = root->frameFormat();
+    const int room = inkAboveAscent(font());
+    if (format.topMargin() != room) {
+        format.setTopMargin(room);
+        root->setFrameFormat(format);
+    }
+}
+
+void TRichEdit::changeEvent(QEvent *event) {
+    QTextEdit::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        keepRoomAbove();
 }
 
 void TRichEdit::Clear() {
     if (document()->isEmpty())
         return;
     clear();
+    keepRoomAbove();
     emit onChange();
 }
 
@@ -37,6 +72,7 @@ void TRichEdit::Add(const QString &line) {
     QString text = line;
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    keepRoomAbove();
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(text + QLatin1Char('\n'));

@@ -25,6 +25,14 @@ public:
 
 signals:
     void onChange();
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    // Room above the first line for the font's glyphs that reach higher than its ascent, so that
+    // the first line shows whole.
+    void keepRoomAbove();
 };
 
 } // namespace platform

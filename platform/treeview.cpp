@@ -433,7 +433,12 @@ void TTreeView::mouseMoveEvent(QMouseEvent *event) {
 }
 
 void TTreeView::keyPressEvent(QKeyEvent *event) {
-    const int key = event->key();
+    int key = event->key();
+    emit onKeyDown(key, event->modifiers());
+    if (key == 0) {
+        event->accept();
+        return;
+    }
     const bool navigation = key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Left ||
                             key == Qt::Key_Right || key == Qt::Key_Home || key == Qt::Key_End ||
                             key == Qt::Key_PageUp || key == Qt::Key_PageDown;

@@ -74,6 +74,9 @@ public:
 signals:
     // A left click anywhere in the tree, after the selection has been moved by the click.
     void onClick();
+    // A key pressed while the tree has the focus, before the tree acts on it; a handler that sets
+    // key to 0 keeps the tree from acting on it.
+    void onKeyDown(int &key, Qt::KeyboardModifiers modifiers);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;

@@ -70,6 +70,15 @@ public:
     virtual bool loadData(Interpreter &, Object * /*receiver*/, std::string_view /*url*/) { return false; }
     // The movie's scripts were stopped for good (a limit, a time or memory budget); once per movie.
     virtual void scriptsStopped(std::string_view why) { log(why); }
+    // The user's keyboard as Key reads it; a host without input has no key down.
+    virtual bool keyIsDown(int /*code*/) { return false; }
+    virtual bool keyIsToggled(int /*code*/) { return false; }
+    virtual int keyCode() { return 0; }
+    virtual int keyAscii() { return 0; }
+    // startDrag (bounds: left, top, right, bottom in the parent's pixels, or nullptr) and stopDrag.
+    virtual void startDrag(Interpreter &, StageObject * /*target*/, bool /*lockCenter*/,
+                           const double * /*bounds*/) {}
+    virtual void stopDrag(Interpreter &) {}
     // Queues a function call for the end of the current action list (setInterval etc. run later).
 };
 
@@ -304,6 +313,7 @@ private:
     std::optional<Flow> opSetVariable(Step &st);
     std::optional<Flow> opStackSwap(Step &st);
     std::optional<Flow> opStartDrag(Step &st);
+    std::optional<Flow> opEndDrag(Step &st);
     std::optional<Flow> opStop(Step &st);
     std::optional<Flow> opStopSounds(Step &st);
     std::optional<Flow> opStoreRegister(Step &st);

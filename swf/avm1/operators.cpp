@@ -354,14 +354,27 @@ std::optional<Interpreter::Flow> Interpreter::opTrace(Step &) {
 }
 
 std::optional<Interpreter::Flow> Interpreter::opStartDrag(Step &) {
-    pop();
-    pop();
-    if (toBoolean(pop())) {
-        pop();
-        pop();
-        pop();
-        pop();
+    const Value target = pop();
+    const bool lock = toBoolean(pop());
+    double bounds[4];
+    const bool bounded = toBoolean(pop());
+    if (bounded) {
+        // Pushed left, top, right, bottom: popped the other way round.
+        for (int i = 3; i >= 0; --i)
+            bounds[i] = toNumber(pop());
     }
+    StageObject *s = nullptr;
+    if (Object *o = target.object())
+        s = o->asStage();
+    else
+        s = resolveTarget(toString(target), currentTarget());
+    if (s)
+        m_host.startDrag(*this, s, lock, bounded ? bounds : nullptr);
+    return std::nullopt;
+}
+
+std::optional<Interpreter::Flow> Interpreter::opEndDrag(Step &) {
+    m_host.stopDrag(*this);
     return std::nullopt;
 }
 

@@ -42,7 +42,7 @@ const Interpreter::Dispatch &Interpreter::dispatch() {
         t[std::size_t(ActionCode::Stop)] = &Interpreter::opStop;
         t[std::size_t(ActionCode::StopSounds)] = &Interpreter::opStopSounds;
         t[std::size_t(ActionCode::ToggleQuality)] = &Interpreter::opToggleQuality;
-        t[std::size_t(ActionCode::EndDrag)] = &Interpreter::opToggleQuality;
+        t[std::size_t(ActionCode::EndDrag)] = &Interpreter::opEndDrag;
         t[std::size_t(ActionCode::Add)] = &Interpreter::opAdd;
         t[std::size_t(ActionCode::Subtract)] = &Interpreter::opSubtract;
         t[std::size_t(ActionCode::Multiply)] = &Interpreter::opMultiply;

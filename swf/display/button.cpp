@@ -23,11 +23,45 @@ Button::Button(Player &player, const Character *character, avm1::Object *proto)
 void Button::enterFirstFrame() {
     hasRunFrame = true;
     m_currentFrame = 1;
+    placeState(ButtonState::Up);
+}
+
+void Button::markChildren(avm1::Heap &heap) {
+    MovieClip::markChildren(heap);
+    heap.mark(tabIndex);
+}
+
+namespace {
+bool recordInState(const format::ButtonRecord &r, ButtonState s) {
+    return s == ButtonState::Up ? r.stateUp : s == ButtonState::Over ? r.stateOver : r.stateDown;
+}
+} // namespace
+
+void Button::showState(ButtonState s) {
+    if (s == m_state || !m_character || !m_character->button)
+        return;
+    m_state = s;
+    std::vector<int> gone;
+    for (const auto &[depth, child] : m_children) {
+        bool keep = false;
+        for (const format::ButtonRecord &r : m_character->button->records)
+            keep = keep ||
+                   (recordInState(r, s) && r.depth == depth && r.characterId == child->placement.characterId);
+        if (!keep)
+            gone.push_back(depth);
+    }
+    for (int depth : gone)
+        removeChildAt(depth);
+    placeState(s);
+    m_player.markChanged();
+}
+
+void Button::placeState(ButtonState s) {
     if (!m_character || !m_character->button)
         return;
     std::vector<MovieClip *> created;
     for (const format::ButtonRecord &r : m_character->button->records) {
-        if (!r.stateUp || childAt(r.depth))
+        if (!recordInState(r, s) || childAt(r.depth))
             continue;
         const Character *c = movieDef()->character(r.characterId);
         if (!c || c->kind == CharacterKind::Button || !canHold(c))

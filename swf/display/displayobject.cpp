@@ -215,7 +215,8 @@ Value DisplayObject::getProperty(avm1::Interpreter &vm, int index) {
     case 13:
         return Value(m_name);
     case 14:
-        return Value("");
+        // The clip last dragged tells where it was dropped.
+        return Value(m_player.lastDragged() == this ? m_player.dropTarget() : std::string());
     case 15: {
         const MovieDef *def = isTimeline() ? static_cast<const MovieClip *>(this)->movieDef()
                               : m_parent   ? m_parent->movieDef()
@@ -241,7 +242,7 @@ Value DisplayObject::getProperty(avm1::Interpreter &vm, int index) {
     }
     case 20:
     case 21:
-        return Value(0);
+        return m_player.mouseIn(this, index == 21);
     default:
         return Value();
     }

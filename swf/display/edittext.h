@@ -47,7 +47,10 @@ public:
     bool html = false, border = false, background = false, multiline = false, wordWrap = false;
     bool password = false, selectable = true, autoSize = false;
     bool condenseWhite = false, mouseWheelEnabled = true, embedFonts = false;
-    bool input = false;                // type "input", else "dynamic"
+    bool input = false; // type "input", else "dynamic"
+    // The selection while the field has the focus (UTF-16 positions; the caret is at selEnd),
+    // -1 without the focus.
+    int selBegin = -1, selEnd = -1;
     const char *autoSizeMode = "none"; // "none", "left", "center" or "right"
     avm1::Value restrict = avm1::Value::null();
     avm1::Value styleSheet;

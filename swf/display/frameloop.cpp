@@ -221,10 +221,13 @@ void Player::runEvent(MovieClip *clip, std::uint32_t flag) {
     for (const ClipEventHandler &h : clip->events)
         if (h.flags & flag)
             m_vm->runCode(h.code, clip);
-    const char *method = flag == clipevent::kEnterFrame ? "onEnterFrame"
-                         : flag == clipevent::kLoad     ? "onLoad"
-                         : flag == clipevent::kData     ? "onData"
-                                                        : nullptr;
+    const char *method = flag == clipevent::kEnterFrame  ? "onEnterFrame"
+                         : flag == clipevent::kLoad      ? "onLoad"
+                         : flag == clipevent::kData      ? "onData"
+                         : flag == clipevent::kMouseDown ? "onMouseDown"
+                         : flag == clipevent::kMouseUp   ? "onMouseUp"
+                         : flag == clipevent::kMouseMove ? "onMouseMove"
+                                                         : nullptr;
     // Event methods came with SWF 6; older movies have only clip actions.
     if (method && !clip->removed() && version() >= 6) {
         Value fn = m_vm->getMember(Value(static_cast<avm1::Object *>(clip)), method);
@@ -310,6 +313,8 @@ void Player::collect() {
         h.mark(static_cast<avm1::Object *>(m_root));
         h.mark(m_textFormatClass);
         h.mark(static_cast<avm1::Object *>(m_focus));
+        for (DisplayObject *o : {m_input.over, m_input.pressed, m_input.dragged, m_input.lastDragged})
+            h.mark(static_cast<avm1::Object *>(o));
         h.mark(m_selection);
         for (const auto &[level, clip] : m_levels)
             h.mark(static_cast<avm1::Object *>(clip));

@@ -34,7 +34,7 @@ PlaceCommand fromPlace2(const fmt::PlaceObject2 &p, int version) {
     c.clipDepth = p.clipDepth;
     if (p.clipActions)
         for (const auto &r : p.clipActions->records)
-            c.events.push_back({r.eventFlags, makeCode(r.actions, version)});
+            c.events.push_back({r.eventFlags, makeCode(r.actions, version), r.keyCode});
     return c;
 }
 
@@ -145,13 +145,23 @@ void addDefinitions(const std::vector<fmt::Tag> &tags, MovieDef &def) {
                     if (Character *c = add(t.id, CharacterKind::Button)) {
                         c->button = std::make_shared<ButtonDef>();
                         c->button->records = t.records;
+                        if (!t.actions.empty())
+                            c->button->actions.push_back(
+                                {fmt::buttoncond::kOverDownToOverUp, makeCode(t.actions, def.version)});
                     }
                 } else if constexpr (std::is_same_v<T, fmt::DefineButton2>) {
                     if (Character *c = add(t.id, CharacterKind::Button)) {
                         c->button = std::make_shared<ButtonDef>();
                         c->button->records = t.records;
                         c->button->trackAsMenu = t.trackAsMenu;
+                        for (const fmt::ButtonCondAction &a : t.actions)
+                            c->button->actions.push_back({a.conditions, makeCode(a.actions, def.version)});
                     }
+                } else if constexpr (std::is_same_v<T, fmt::DefineButtonSound>) {
+                    auto it = def.dictionary.find(t.buttonId);
+                    if (it != def.dictionary.end() && it->second.button && it->second.button->sounds.empty())
+                        for (const fmt::ButtonSound &s : t.sounds)
+                            it->second.button->sounds.push_back({s.soundId, s.info});
                 } else if constexpr (std::is_same_v<T, fmt::DefineSprite>) {
                     if (Character *c = add(t.id, CharacterKind::Sprite)) {
                         c->timeline = std::make_shared<TimelineDef>();

@@ -21,6 +21,7 @@ namespace swf::display {
 struct ClipEventHandler {
     std::uint32_t flags = 0; // format::clipevent
     avm1::Code code;
+    std::uint8_t keyCode = 0; // the key of a keyPress handler
 };
 
 // PlaceObject 1-3 reduced to what the timeline needs.
@@ -90,6 +91,14 @@ enum class CharacterKind : std::uint8_t {
 struct ButtonDef {
     std::vector<format::ButtonRecord> records;
     bool trackAsMenu = false;
+    // Actions by format::buttoncond conditions (a DefineButton's run on release).
+    struct Action {
+        std::uint16_t conditions = 0;
+        avm1::Code code;
+    };
+    std::vector<Action> actions;
+    // DefineButtonSound: over-up to idle, idle to over-up, over-up to over-down, over-down to over-up.
+    std::vector<StartSoundCommand> sounds;
 };
 
 struct Character {

@@ -42,6 +42,10 @@ template <class F> bool Player::guarded(F &&f) {
     return false;
 }
 
+bool Player::guardedCall(const std::function<void()> &f) {
+    return guarded(f);
+}
+
 Player::Player() : m_start(std::chrono::steady_clock::now()) {}
 
 Player::~Player() {
@@ -66,6 +70,7 @@ void Player::unload() {
     m_textFormatClass = nullptr;
     m_focus = nullptr;
     m_selection = nullptr;
+    resetInput();
     m_vm.reset();
     m_movie.reset();
     m_parsed.reset();
@@ -209,7 +214,11 @@ bool Player::takeChanged() {
 void Player::advance() {
     if (!m_root || m_halted)
         return;
-    guarded([this] { advanceUnguarded(); });
+    guarded([this] {
+        advanceUnguarded();
+        // What moved under a still pointer rolls over and out as if the pointer had moved.
+        inputAfterFrame();
+    });
 }
 
 // ---------------------------------------------------------------------------------------------

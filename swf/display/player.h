@@ -6,6 +6,7 @@
 #include "swf/avm1/interpreter.h"
 #include "swf/display/button.h"
 #include "swf/display/edittext.h"
+#include "swf/display/input.h"
 #include "swf/display/movie.h"
 #include "swf/display/movieclip.h"
 
@@ -121,8 +122,56 @@ public:
     std::string movieUrl;
     bool halted() const { return m_halted; }
 
+    // Input from the host (input.cpp). Positions are in stage pixels, whatever the window's
+    // size; the events run the movie's handlers before they return.
+    void mouseMove(double x, double y);
+    void mouseButton(double x, double y, MouseButton button, bool down);
+    // Wheel notches times three, positive away from the user.
+    void mouseWheel(int delta);
+    void keyEvent(const KeyInput &key, bool down);
+    // A character typed: a button waiting for it takes it, else the focused field.
+    void textInput(char32_t c);
+    void textCommand(TextCommand c);
+    // The host window gained or lost the keyboard focus.
+    void windowFocus(bool gained);
+    void setClipboard(std::function<std::string()> read, std::function<void(const std::string &)> write) {
+        m_input.readClipboard = std::move(read);
+        m_input.writeClipboard = std::move(write);
+    }
+    void setHitTest(CharacterHitTest hitTest) { m_input.hitTest = std::move(hitTest); }
+    // The pointer the movie wants where the pointer is now.
+    Cursor cursor();
+    bool isKeyDown(int code) const;
+    bool isKeyToggled(int code) const;
+    int lastKeyCode() const { return m_input.lastCode; }
+    char16_t lastKeyAscii() const { return m_input.lastAscii; }
+    // _xmouse and _ymouse of an object.
+    avm1::Value mouseIn(const DisplayObject *o, bool vertical) const;
+    // Whether what the object draws (its fills, text, bitmaps) covers a stage point in twips.
+    bool hitTestShape(const DisplayObject *o, double gx, double gy) const;
+    // startDrag: bounds (left, top, right, bottom in the parent's pixels) or nullptr.
+    void startDrag(DisplayObject *o, bool lockCenter, const double *bounds);
+    void stopDrag();
+    DisplayObject *dragged() const { return m_input.dragged; }
+    // _droptarget: the slash path of the clip the dragged one was last over.
+    const std::string &dropTarget() const { return m_input.dropTarget; }
+    // Moves the focus, telling the objects and Selection's listeners; `byKey` when Tab moved it.
+    void moveFocus(DisplayObject *d, bool byKey);
+    bool focusShownByKey() const { return m_input.focusByKey && focused(); }
+    // The stage rectangle (twips) of the yellow focus rectangle the player draws round a button
+    // or clip that Tab gave the focus, when it shows one.
+    bool focusRectangle(double &x0, double &y0, double &x1, double &y1) const;
+    DisplayObject *lastDragged() const { return m_input.lastDragged; }
+
     // avm1::Host
     void trace(std::string_view text) override;
+    bool keyIsDown(int code) override { return isKeyDown(code); }
+    bool keyIsToggled(int code) override { return isKeyToggled(code); }
+    int keyCode() override { return m_input.lastCode; }
+    int keyAscii() override { return m_input.lastAscii; }
+    void startDrag(avm1::Interpreter &vm, avm1::StageObject *target, bool lockCenter,
+                   const double *bounds) override;
+    void stopDrag(avm1::Interpreter &vm) override;
     void log(std::string_view text) override;
     avm1::StageObject *levelClip(int level) override;
     double timerMs() override;
@@ -252,6 +301,41 @@ private:
     avm1::Object *m_selection = nullptr; // tells the focus listeners
     std::vector<std::shared_ptr<MovieDef>> m_loadedMovies;
     std::map<int, MovieClip *> m_levels; // levels above 0
+    // Input (input.cpp).
+
+    bool characterHit(const MovieDef *def, std::uint16_t id, std::uint16_t ratio, double x, double y,
+                      int nesting) const;
+    bool objectHit(const DisplayObject *o, double gx, double gy, int nesting = 0) const;
+    bool maskAllows(const MovieClip *parent, const DisplayObject *child, double gx, double gy,
+                    int nesting) const;
+    bool buttonHit(const Button *b, double gx, double gy) const;
+    bool scriptEnabled(DisplayObject *o);
+    bool isButtonMode(MovieClip *clip);
+    DisplayObject *pick(DisplayObject *o, double gx, double gy, int nesting);
+    DisplayObject *pickAt(double gx, double gy);
+    void buttonEvent(DisplayObject *o, const ButtonTransition &t);
+    void showButtonState(DisplayObject *o);
+    void updateHover();
+    void broadcastClipEvent(std::uint32_t flag);
+    void tellListeners(std::string_view object, std::string_view event, std::vector<avm1::Value> args);
+    void pointerTo(double x, double y);
+    void updateDrag();
+    std::string dropTargetOf(DisplayObject *dragged);
+    void clickFocus(DisplayObject *hit);
+    bool tabbable(DisplayObject *o);
+    void collectTabbable(DisplayObject *o, std::vector<DisplayObject *> &out, int nesting);
+    std::vector<DisplayObject *> tabOrder();
+    void focusBounds(const DisplayObject *o, double &x0, double &y0, double &x1, double &y1) const;
+    void tabFocus(bool backwards);
+    bool keyPressAction(int key);
+    void pressKey(std::size_t code, bool down);
+    void inputAfterFrame();
+    void typeInto(EditText *field, std::u16string s);
+    void fieldChanged(EditText *field);
+    void resetInput();
+    InputState m_input;
+    // The error boundary for code outside the header (input.cpp).
+    bool guardedCall(const std::function<void()> &f);
     void runIntervals();
     void collect();
     void installDisplayClasses();

@@ -18,17 +18,22 @@ struct ReaderRun {
     QString error;
     QString title;
     QString geometry;
+    QString names; // the window's name properties, as a task bar reads them
     int exitCode = -1;
     QByteArray output;
     QStringList leftOver;
 };
 
-QString xdotool(const QStringList &args) {
+QString run(const QString &program, const QStringList &args) {
     QProcess p;
-    p.start(QStringLiteral("xdotool"), args);
+    p.start(program, args);
     if (!p.waitForFinished(15000))
         p.kill();
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+QString xdotool(const QStringList &args) {
+    return run(QStringLiteral("xdotool"), args);
 }
 
 ReaderRun runReader(const QStringList &args) {
@@ -57,6 +62,7 @@ ReaderRun runReader(const QStringList &args) {
     }
     r.title = xdotool({"getwindowname", window});
     r.geometry = xdotool({"getwindowgeometry", window}).section('\n', 2, 2).trimmed();
+    r.names = run(QStringLiteral("xprop"), {"-id", window, "WM_NAME", "_NET_WM_NAME", "WM_CLASS"});
     xdotool({"mousemove", "--window", window, "472", "701", "click", "1"}); // SpeedButton3, "下课"
     if (!reader.waitForFinished(20000)) {
         reader.kill();
@@ -73,6 +79,10 @@ TEST(CommandLine, ArgumentsMakeNoDifference) {
     const ReaderRun plain = runReader({});
     ASSERT_TRUE(plain.error.isEmpty()) << plain.error.toStdString();
     EXPECT_EQ(plain.geometry, QStringLiteral("Geometry: 844x738"));
+    // The task bar shows the application title, and finds the desktop entry by the class.
+    EXPECT_EQ(plain.names, QStringLiteral("WM_NAME(STRING) = \"Tovaly\"\n"
+                                          "_NET_WM_NAME(UTF8_STRING) = \"Tovaly\"\n"
+                                          "WM_CLASS(STRING) = \"tovaly\", \"tovaly\""));
     EXPECT_EQ(plain.exitCode, 0);
     EXPECT_TRUE(plain.leftOver.isEmpty()) << plain.leftOver.join(' ').toStdString();
 
@@ -87,6 +97,7 @@ TEST(CommandLine, ArgumentsMakeNoDifference) {
         const ReaderRun r = runReader(args);
         ASSERT_TRUE(r.error.isEmpty()) << r.error.toStdString();
         EXPECT_EQ(r.title, plain.title);
+        EXPECT_EQ(r.names, plain.names);
         EXPECT_EQ(r.geometry, plain.geometry);
         EXPECT_EQ(r.exitCode, 0);
         EXPECT_EQ(r.output, plain.output);

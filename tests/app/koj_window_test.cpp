@@ -161,6 +161,15 @@ TEST_F(FormFixture, AnyButtonOnADragSurfaceMovesTheWindowAndNothingElseDoes) {
     }
 }
 
+TEST_F(FormFixture, TheWindowTextStaysForm1WhileTheTaskBarShowsTheApplicationTitle) {
+    EXPECT_EQ(form->Caption(), QStringLiteral("Form1"));
+    // The window system takes the native title for the task-bar entry.
+    EXPECT_EQ(window()->title(), QStringLiteral("Tovaly"));
+    application.SetTitle(QStringLiteral("Other title"));
+    EXPECT_EQ(window()->title(), QStringLiteral("Other title"));
+    EXPECT_EQ(form->Caption(), QStringLiteral("Form1"));
+}
+
 TEST_F(FormFixture, ExitClosesTheWindow) {
     click(kExit);
     EXPECT_FALSE(form->isVisible());

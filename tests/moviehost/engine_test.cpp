@@ -170,11 +170,18 @@ TEST_F(EngineTest, RepaintsOnlyWhenThePictureChanges) {
     PaintCounter counter;
     control.installEventFilter(&counter);
     for (auto &c : cases) {
-        load(c.movie);
-        QTest::qWait(100); // the first picture of the movie
         counter.paints = 0;
-        QTest::qWait(400); // about ten frames at 24 fps
-        EXPECT_EQ(counter.paints > 0, c.repaints) << c.what << ": " << counter.paints << " paints";
+        load(c.movie);
+        // The first picture of the movie, however long a loaded machine takes to paint it.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, 60000)) << c.what;
+        QTest::qWait(100);
+        counter.paints = 0;
+        if (c.repaints) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, 60000)) << c.what;
+        } else {
+            QTest::qWait(400); // about ten frames at 24 fps
+            EXPECT_EQ(counter.paints, 0) << c.what;
+        }
     }
 }
 

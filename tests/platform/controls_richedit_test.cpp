@@ -1,6 +1,7 @@
 #include "platform/controls.h"
 #include "platform/ctl_richedit.h"
 
+#include <QPainter>
 #include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -23,7 +24,55 @@ struct RichEditFixture : ::testing::Test {
     int changes = 0;
 };
 
+// The rows of an image that hold light pixels (white text on black), first and last; -1, -1 for none.
+std::pair<int, int> inkRows(const QImage &image) {
+    int first = -1, last = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) > 60) {
+                if (first < 0)
+                    first = y;
+                last = y;
+                break;
+            }
+    return {first, last};
+}
+
 } // namespace
+
+TEST_F(RichEditFixture, TheFirstLineShowsWhole) {
+    // White on black, as the caption line is.
+    QPalette p = edit.palette();
+    p.setColor(QPalette::All, QPalette::Base, Qt::black);
+    p.setColor(QPalette::All, QPalette::Text, Qt::white);
+    edit.setPalette(p);
+    const QString captions[] = {
+        QStringLiteral("Tovaly欢迎您！"),
+        QStringLiteral("第十讲 除数是整数的小数除法（2）"),
+        QStringLiteral("《小学数学(三年级)》电子课件 共70讲"),
+        QStringLiteral("ÅÉÎ |Tg"),
+    };
+    for (const QString &caption : captions) {
+        SCOPED_TRACE(caption.toStdString());
+        edit.Clear();
+        edit.Add(caption);
+        QCoreApplication::processEvents();
+        const auto shown = inkRows(edit.grab().toImage());
+        // The same text drawn with room all round.
+        QImage free(edit.width(), 80, QImage::Format_RGB32);
+        free.fill(Qt::black);
+        {
+            QPainter painter(&free);
+            painter.setFont(edit.font());
+            painter.setPen(Qt::white);
+            painter.drawText(QPointF(10, 40), caption);
+        }
+        const auto whole = inkRows(free);
+        ASSERT_GE(whole.first, 0);
+        ASSERT_GE(shown.first, 0);
+        EXPECT_EQ(shown.second - shown.first, whole.second - whole.first) << "rows of ink shown";
+    }
+}
 
 TEST_F(RichEditFixture, CountsLinesAsLaidOutAtItsWidth) {
     const QString wide = QString(120, QChar(0x5B57)); // 120 characters of 13 pixels: wider than 800

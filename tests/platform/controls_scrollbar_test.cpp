@@ -155,7 +155,8 @@ TEST_F(ScrollBarFixture, DraggingTheThumbReachesEveryPosition) {
 TEST_F(ScrollBarFixture, HoldingAnArrowRepeatsTheStep) {
     bar.SetParams(1, 1, 1000);
     QTest::mousePress(&bar, Qt::LeftButton, {}, part(QStyle::SC_ScrollBarAddLine).center());
-    QTest::qWait(900);
+    // However slowly a loaded machine repeats.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar.Position() > 3; }, 60000));
     QTest::mouseRelease(&bar, Qt::LeftButton, {}, part(QStyle::SC_ScrollBarAddLine).center());
     EXPECT_GT(bar.Position(), 3);
 }

@@ -14,9 +14,12 @@
 #include "store/store.h"
 
 #include <QDir>
+#include <QKeySequence>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 #include <gtest/gtest.h>
+#include <set>
 
 using namespace platform;
 using fixtures::Avm1Assembler;
@@ -308,6 +311,69 @@ TEST_F(PlayerTest, SameLessonTwiceWritesConsecutiveMovieFiles) {
         EXPECT_EQ(caption(), QString::fromUtf8("第1页"));
         EXPECT_TRUE(privateFiles().isEmpty()) << privateFiles().join(",").toStdString();
     }
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(PlayerTest, TheCatalogWorksFromTheKeyboard) {
+    install(4, {});
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    auto *tree = form->TreeView1;
+    const auto expanded = [tree] {
+        std::set<int> open;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            if (tree->topLevelItem(i)->isExpanded())
+                open.insert(tree->absoluteIndex(tree->topLevelItem(i)));
+        return open;
+    };
+    click(form->SpeedButton2);
+    EXPECT_TRUE(tree->hasFocus()) << "the opened panel takes the keyboard";
+    const struct {
+        Qt::Key key;
+        int selected;
+        std::set<int> expanded;
+        int field; // the node whose caption the field shows; -1: "*.QEV"
+        bool panelShown;
+    } steps[] = {
+        {Qt::Key_Down, 0, {}, -1, true}, // the first key selects the first node
+        {Qt::Key_End, 226, {226}, -1, true},
+        {Qt::Key_Home, 0, {}, -1, true},
+        {Qt::Key_Down, 1, {}, -1, true},
+        {Qt::Key_Down, 2, {}, -1, true},
+        {Qt::Key_Down, 3, {3}, -1, true},   // a folder opens when selected
+        {Qt::Key_Left, 3, {}, -1, true},    // Left closes an open folder
+        {Qt::Key_Right, 3, {3}, -1, true},  // Right opens a closed one
+        {Qt::Key_Return, 3, {3}, -1, true}, // Enter on a folder opens nothing
+        {Qt::Key_Right, 4, {3}, -1, true},  // Right on an open folder goes to its first child
+        {Qt::Key_Down, 5, {3}, -1, true},   // moving the selection leaves the field alone
+        {Qt::Key_Up, 4, {3}, -1, true},
+        {Qt::Key_Return, 4, {3}, 4, false}, // Enter on a lesson opens it, as 确 定 does
+    };
+    for (const auto &s : steps) {
+        SCOPED_TRACE(QKeySequence(s.key).toString().toStdString());
+        QTest::keyClick(form->windowHandle(), s.key);
+        EXPECT_EQ(tree->selectedAbsoluteIndex().value_or(-1), s.selected);
+        EXPECT_EQ(expanded(), s.expanded);
+        EXPECT_EQ(form->Edit3->Text(),
+                  s.field < 0 ? QStringLiteral("*.QEV") : tree->nodeAt(s.field)->text(0));
+        EXPECT_EQ(form->Panel8->isVisible(), s.panelShown);
+    }
+    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_EQ(form->ShockwaveFlash1->GetVariable("koj1"), "7");
+    EXPECT_EQ(caption(), QString::fromUtf8("第1页"));
+    ASSERT_TRUE(form->ScrollBar1->hasFocus());
+    QTest::keyClick(form->windowHandle(), Qt::Key_Right);
+    EXPECT_EQ(form->ScrollBar1->Position(), 2);
+
+    // Escape answers as 取 消: the panel closes and the pager comes back with the focus.
+    click(form->SpeedButton2);
+    EXPECT_TRUE(tree->hasFocus());
+    QTest::keyClick(form->windowHandle(), Qt::Key_Escape);
+    EXPECT_FALSE(form->Panel8->isVisible());
+    EXPECT_TRUE(form->SpeedButton2->isEnabled());
+    EXPECT_TRUE(form->ScrollBar1->isEnabled());
+    EXPECT_TRUE(form->ScrollBar1->hasFocus());
+    EXPECT_EQ(form->ScrollBar1->Position(), 2);
     EXPECT_TRUE(boxes.boxes.empty());
 }
 

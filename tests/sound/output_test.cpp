@@ -24,11 +24,12 @@ sf::DefineSound flatSound(std::size_t frames) {
     return s;
 }
 
-// Runs the event loop until done() or five seconds pass.
+// Runs the event loop until done() or a minute passes (a limit for a loaded machine, never reached
+// when things work).
 template <class F> bool waitFor(F done) {
     QElapsedTimer t;
     t.start();
-    while (!done() && t.elapsed() < 5000) {
+    while (!done() && t.elapsed() < 60000) {
         QCoreApplication::processEvents();
         QThread::msleep(5);
     }

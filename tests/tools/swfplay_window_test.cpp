@@ -2,6 +2,7 @@
 // writer builds and files on disk.
 // Before any Qt header: Qt defines `emit` as a macro.
 #include "fixtures/avm1_assembler.h"
+#include "fixtures/interactive_movie.h"
 #include "fixtures/lesson_movie.h"
 #include "fixtures/movie_builder.h"
 
@@ -195,6 +196,83 @@ TEST_F(WindowTest, AMissingFileLeavesTheMovieAndSaysWhy) {
     EXPECT_FALSE(window.openMovie(files.dir.filePath("gone.swf")));
     EXPECT_TRUE(window.statusText().contains("gone.swf"));
     EXPECT_TRUE(window.session().path().endsWith("count.swf"));
+}
+
+// A point of the stage in pixels as the view shows it now, in the view's coordinates.
+QPoint onStage(const StageView &stage, double x, double y) {
+    const QRectF r = stage.stageRect();
+    const QSize size = stage.sizeHint() / (stage.zoom() == Zoom::Double ? 2 : 1);
+    return QPoint(int(r.x() + x * r.width() / size.width()), int(r.y() + y * r.height() / size.height()));
+}
+
+TEST_F(WindowTest, StagePassesPointerAndKeysToTheMovieAtAnyZoom) {
+    for (Zoom zoom : {Zoom::Fit, Zoom::Actual}) {
+        ASSERT_TRUE(window.openMovie(files.write("interactive.swf", fixtures::interactiveMovie())));
+        window.setZoom(zoom);
+        StageView &stage = window.stage();
+        auto traced = [&](const QString &line) { return window.tracePanel().toPlainText().contains(line); };
+
+        QTest::mouseMove(&stage, onStage(stage, 80, 70));
+        EXPECT_EQ(stage.cursor().shape(), Qt::PointingHandCursor);
+        QTest::mouseClick(&stage, Qt::LeftButton, {}, onStage(stage, 80, 70));
+        EXPECT_TRUE(traced("go pressed 1"));
+        QTest::mouseMove(&stage, onStage(stage, 200, 150));
+        EXPECT_EQ(stage.cursor().shape(), Qt::ArrowCursor);
+
+        QTest::mousePress(&stage, Qt::LeftButton, {}, onStage(stage, 260, 70));
+        QTest::mouseMove(&stage, onStage(stage, 300, 120));
+        QTest::mouseRelease(&stage, Qt::LeftButton, {}, onStage(stage, 300, 120));
+        // The knob follows the pointer to within a window pixel of the stage point.
+        EXPECT_TRUE(traced("dropped ")) << window.tracePanel().toPlainText().toStdString();
+        auto knob = [&](int property) {
+            return std::stod(window.session().player().getProperty("knob", property).value_or("0"));
+        };
+        EXPECT_NEAR(knob(0), 300, 1.5);
+        EXPECT_NEAR(knob(1), 120, 1.5);
+
+        QTest::mouseClick(&stage, Qt::LeftButton, {}, onStage(stage, 100, 215));
+        EXPECT_EQ(stage.cursor().shape(), Qt::IBeamCursor);
+        QTest::keyClicks(&stage, "hi");
+        EXPECT_TRUE(traced("name: hi"));
+        EXPECT_EQ(window.session().player().getVariable("name.text"), "hi");
+    }
+}
+
+TEST(SwfplayHeadless, ReplaysRecordedInputBetweenFrames) {
+    Files files;
+    const QString movie = files.write("interactive.swf", fixtures::interactiveMovie());
+    const std::string events = R"([
+        {"type": "MouseMove", "pos": [80, 70]},
+        {"type": "MouseDown", "pos": [80, 70], "btn": "Left"},
+        {"type": "MouseUp", "pos": [80, 70], "btn": "Left"},
+        {"type": "Wait"},
+        {"type": "MouseDown", "pos": [260, 70], "btn": "Left"},
+        {"type": "MouseMove", "pos": [300.5, 120]},
+        {"type": "MouseUp", "pos": [300.5, 120], "btn": "Left"},
+        {"type": "Wait"},
+        {"type": "MouseDown", "pos": [100, 215], "btn": "Left"},
+        {"type": "MouseUp", "pos": [100, 215], "btn": "Left"},
+        {"type": "TextInput", "codepoint": "o"},
+        {"type": "TextInput", "codepoint": "k"},
+        {"type": "SetClipboardText", "text": "!"},
+        {"type": "TextControl", "code": "Paste"},
+        {"type": "KeyDown", "key": {"Char": "q"}},
+        {"type": "Unknown"}
+    ])";
+    const QString input = files.write("input.json", std::vector<std::uint8_t>(events.begin(), events.end()));
+    QProcess p;
+    p.start(QString::fromUtf8(SWFPLAY_PATH), {"--frames", "5", "--trace", "--input", input, movie});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_EQ(out, "go pressed 1\ndropped 300.5,120\nname: o\nname: ok\nname: ok!\n");
+
+    // Input that is no array of events is refused with a reason.
+    const QString broken = files.write("broken.json", std::vector<std::uint8_t>{'{', '1'});
+    p.start(QString::fromUtf8(SWFPLAY_PATH), {"--frames", "1", "--input", broken, movie});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_TRUE(p.readAllStandardError().contains("broken.json"));
 }
 
 struct PreviewTest : ::testing::Test {

@@ -9,6 +9,9 @@
 // size at scale 1; in the window --size sets the stage area (the movie fitted into it) and
 // --native shows the movie at 100 %.
 //
+// --input FILE replays recorded input (a JSON array of events, see inputreplay.h) while the N
+// frames play: the events between two waits arrive before the next frame.
+//
 // --allow-local lets the movie load files from its own folder (loadMovie, loadVariables,
 // LoadVars, XML); without it the movie loads nothing.
 //
@@ -25,7 +28,12 @@
 #include "swf/display/player.h"
 #include "swf/format/strings.h"
 #include "swf/render/renderer.h"
+<<<<<<< HEAD
 #include "tools/swfplay/codepage.h"
+=======
+#include "tools/swfplay/inputreplay.h"
+#include "tools/swfplay/stageinput.h"
+>>>>>>> main
 #include "tools/swfplay/windows.h"
 
 #include <QGuiApplication>
@@ -46,9 +54,14 @@ int usage(const char *msg = nullptr) {
         std::cerr << "swfplay: " << msg << "\n";
     std::cerr << "usage: swfplay [--size WxH | --native] [--allow-local] [--codepage NAME] [movie.swf]\n"
                  "       swfplay --lesson MOVIE.swf|LESSON.qev\n"
+<<<<<<< HEAD
                  "       swfplay [--allow-local] [--codepage NAME] --frames N [--trace] [--goto "
                  "TARGET:FRAME]... [--get "
                  "VAR]... [--png OUT.png] "
+=======
+                 "       swfplay [--allow-local] --frames N [--trace] [--goto TARGET:FRAME]... [--get "
+                 "VAR]... [--input EVENTS.json] [--png OUT.png] "
+>>>>>>> main
                  "[--size WxH | --native] movie.swf\n";
     return 2;
 }
@@ -94,7 +107,7 @@ int main(int argc, char **argv) {
     bool trace = false;
     bool allowLocal = false;
     std::vector<std::string> gotos, gets;
-    std::string png, movie, lesson;
+    std::string png, movie, lesson, input;
     QSize size(800, 600);
     bool native = false, sized = false;
     for (int i = 1; i < argc; ++i) {
@@ -120,6 +133,8 @@ int main(int argc, char **argv) {
             gotos.push_back(value("--goto"));
         } else if (a == "--get") {
             gets.push_back(value("--get"));
+        } else if (a == "--input") {
+            input = value("--input");
         } else if (a == "--png") {
             png = value("--png");
         } else if (a == "--size") {
@@ -168,6 +183,21 @@ int main(int argc, char **argv) {
         std::cerr << "swfplay: cannot read " << movie << "\n";
         return 1;
     }
+    std::vector<swfplay::InputEvent> events;
+    if (!input.empty()) {
+        std::vector<std::uint8_t> json;
+        if (!readFile(input, json)) {
+            std::cerr << "swfplay: cannot read " << input << "\n";
+            return 1;
+        }
+        QString why;
+        auto parsed = swfplay::parseInput(QByteArray(reinterpret_cast<const char *>(json.data()), qsizetype(json.size())), why);
+        if (!parsed) {
+            std::cerr << "swfplay: " << input << ": " << why.toStdString() << "\n";
+            return 1;
+        }
+        events = std::move(*parsed);
+    }
     // Text fields measure and draw with the system's fonts, which need a GUI application; no
     // window is shown.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -198,8 +228,13 @@ int main(int argc, char **argv) {
         return 1;
     }
 
-    for (long f = 1; f < frames; ++f)
-        player.advance();
+    // Shapes take the pointer where they are filled, as the renderer draws them.
+    swf::render::Library hitLibrary(player.version());
+    if (player.parsedMovie())
+        hitLibrary.addMovie(*player.parsedMovie());
+    swfplay::installHitTest(player, hitLibrary);
+    std::string clipboard;
+    swfplay::replayInput(player, events, frames, clipboard);
     for (const std::string &g : gotos) {
         std::size_t colon = g.rfind(':');
         if (colon == std::string::npos) {

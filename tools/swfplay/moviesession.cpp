@@ -5,8 +5,12 @@
 #include "moviehost/localfolder.h"
 #include "moviehost/scenebuilder.h"
 
+#include "tools/swfplay/stageinput.h"
+
+#include <QClipboard>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 
 namespace swfplay {
 
@@ -24,6 +28,9 @@ MovieSession::MovieSession(QObject *parent)
     m_player.setLogHandler([this](const std::string &line) { emit logged(QString::fromStdString(line)); });
     m_player.setSoundSink(&m_soundSink);
     m_player.codePage = codePage();
+    // Copy and paste in text fields go through the desktop's clipboard.
+    m_player.setClipboard([] { return QGuiApplication::clipboard()->text().toStdString(); },
+                          [](const std::string &t) { QGuiApplication::clipboard()->setText(QString::fromStdString(t)); });
     connect(&m_clock, &QTimer::timeout, this, &MovieSession::tick);
 }
 
@@ -53,6 +60,7 @@ bool MovieSession::load(const QString &path, QString &error) {
     m_library = std::make_unique<swf::render::Library>(m_player.version(), m_player.codePage);
     if (const auto *parsed = m_player.parsedMovie())
         m_library->addMovie(*parsed);
+    installHitTest(m_player, *m_library);
     m_path = path;
     const double fps = m_player.frameRate();
     m_clock.setInterval(static_cast<int>(1000.0 / (fps > 0 ? fps : 12)));

@@ -1,21 +1,21 @@
-// Key: no input reaches the engine, so no key is ever down.
+// Key: the keys held and the last key pressed, as the host reports them.
 #include "swf/avm1/classes/members.h"
 
 namespace swf::avm1 {
 
 namespace {
 
-Value isDown(Interpreter &, const Value &, Args) {
-    return Value(false);
+Value isDown(Interpreter &vm, const Value &, Args a) {
+    return Value(vm.host().keyIsDown(vm.toInt32(arg(a, 0))));
 }
-Value isToggled(Interpreter &, const Value &, Args) {
-    return Value(false);
+Value isToggled(Interpreter &vm, const Value &, Args a) {
+    return Value(vm.host().keyIsToggled(vm.toInt32(arg(a, 0))));
 }
-Value getCode(Interpreter &, const Value &, Args) {
-    return Value(0);
+Value getCode(Interpreter &vm, const Value &, Args) {
+    return Value(vm.host().keyCode());
 }
-Value getAscii(Interpreter &, const Value &, Args) {
-    return Value(0);
+Value getAscii(Interpreter &vm, const Value &, Args) {
+    return Value(vm.host().keyAscii());
 }
 // Keys pressed in this movie are its own to read.
 Value isAccessible(Interpreter &, const Value &, Args) {

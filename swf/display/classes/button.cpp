@@ -29,7 +29,18 @@ void Player::installButtonClass() {
         avm1::accessor("cacheAsBitmap", ignoreCall, ignoreCall, 0),
         avm1::accessor("filters", ignoreCall, ignoreCall, 0),
         avm1::accessor("scale9Grid", ignoreCall, ignoreCall, 0),
-        avm1::accessor("tabIndex", ignoreCall, ignoreCall, 0),
+        avm1::accessor(
+            "tabIndex",
+            [](Interpreter &vm, const Value &t, Args) {
+                auto *b = dynamic_cast<Button *>(thisDisplay(vm, t));
+                return b ? b->tabIndex : Value();
+            },
+            [](Interpreter &vm, const Value &t, Args a) {
+                if (auto *b = dynamic_cast<Button *>(thisDisplay(vm, t)))
+                    b->tabIndex = arg(a, 0);
+                return Value();
+            },
+            0),
     };
     avm1::defineMembers(vm, P.button, kMembers);
 }

@@ -48,7 +48,9 @@ int crossings(double x, double y, double x0, double y0, double x1, double y1) {
 }
 
 // Whether the filled areas a script drew contain the local point (twips), even-odd per fill.
-bool drawingHit(const MovieClip &clip, double x, double y) {
+} // namespace
+
+bool drawingContains(const MovieClip &clip, double x, double y) {
     bool filling = false;
     int count = 0;
     double sx = 0, sy = 0, px = 0, py = 0; // contour start and pen, pixels
@@ -103,6 +105,8 @@ bool drawingHit(const MovieClip &clip, double x, double y) {
     }
     return closeFill();
 }
+
+namespace {
 
 // The fill beginGradientFill(type, colors, alphas, ratios, matrix) describes, or none when the
 // type is neither "linear" nor "radial", an array is missing, a ratio is outside 0 to 255 or the
@@ -192,30 +196,6 @@ std::optional<format::FillStyle> gradientFill(Interpreter &vm, Args a) {
     return fill;
 }
 
-// hitTest with the shape flag: the point (global twips) against what the object and the objects
-// in it draw; characters from the file count by their bounds.
-bool shapeHit(const DisplayObject *o, double gx, double gy, int nesting = 0) {
-    if (!o || o->removed() || nesting > kMaxClipNesting)
-        return false;
-    const Transform m = globalTransform(o);
-    const double det = m.a * m.d - m.b * m.c;
-    if (det == 0)
-        return false;
-    const double dx = gx - m.tx, dy = gy - m.ty;
-    const double x = (m.d * dx - m.c * dy) / det, y = (-m.b * dx + m.a * dy) / det;
-    if (const auto *clip = dynamic_cast<const MovieClip *>(o)) {
-        if (drawingHit(*clip, x, y))
-            return true;
-        for (const auto &[depth, child] : clip->children())
-            if (shapeHit(child, gx, gy, nesting + 1))
-                return true;
-        return false;
-    }
-    double x0, y0, x1, y1;
-    o->localBounds(x0, y0, x1, y1);
-    return x0 <= x1 && x >= x0 && x <= x1 && y >= y0 && y <= y1;
-}
-
 // localToGlobal and globalToLocal: the point object is changed in place.
 Value pointTransform(Interpreter &vm, const Value &t, Args a, bool toGlobal) {
     DisplayObject *d = thisDisplay(vm, t);
@@ -273,7 +253,7 @@ Value hitTest(Interpreter &vm, const Value &t, Args a) {
     };
     double x0, y0, x1, y1;
     if (a.size() >= 3 && vm.toBoolean(a[2]))
-        return Value(shapeHit(d, vm.toNumber(a[0]) * 20, vm.toNumber(a[1]) * 20));
+        return Value(playerOf(vm).hitTestShape(d, vm.toNumber(a[0]) * 20, vm.toNumber(a[1]) * 20));
     if (!globalBounds(d, x0, y0, x1, y1))
         return Value(false);
     if (a.size() >= 2) {
@@ -609,8 +589,23 @@ void Player::installMovieClipClass() {
             c->setMask(mask);
             return Value(true);
         }, 6),
-        displayMethod("startDrag", ignoreCall),
-        displayMethod("stopDrag", ignoreCall),
+        displayMethod("startDrag",
+                      [](Interpreter &vm, const Value &t, Args a) {
+                          DisplayObject *d = thisDisplay(vm, t);
+                          if (!d)
+                              return Value();
+                          double bounds[4];
+                          const bool bounded = a.size() >= 5;
+                          for (int i = 0; bounded && i < 4; ++i)
+                              bounds[i] = vm.toNumber(a[std::size_t(i) + 1]);
+                          playerOf(vm).startDrag(d, vm.toBoolean(arg(a, 0)), bounded ? bounds : nullptr);
+                          return Value();
+                      }),
+        displayMethod("stopDrag",
+                      [](Interpreter &vm, const Value &, Args) {
+                          playerOf(vm).stopDrag();
+                          return Value();
+                      }),
         // Loading goes to the host as the GetURL2 action would ask for it.
         displayMethod("loadMovie", requestNative<0x40, false>),
         displayMethod("loadVariables", requestNative<0xC0, false>),

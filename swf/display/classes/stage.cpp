@@ -96,7 +96,7 @@ void Player::installStageClass() {
         stage->removeOwn(m.name);
     avm1::defineMembers(vm, stage, kStageMembers);
 
-    // Selection: the focus, set by script (there is no keyboard focus to move otherwise).
+    // Selection: the focus, set by script, by Tab or by a press on a field.
     // Moving the focus tells the object losing it (onKillFocus, with the next one), the object
     // getting it (onSetFocus, with the previous one) and then the listeners (onSetFocus, with
     // both); the handlers may move it again.
@@ -115,24 +115,8 @@ void Player::installStageClass() {
                           auto *d = s ? dynamic_cast<DisplayObject *>(static_cast<Object *>(s)) : nullptr;
                           if (!d && !target.isNullish())
                               return Value(false);
-                          DisplayObject *old = player->focused();
-                          if (old == d)
-                              return Value(true);
-                          auto scriptValue = [](DisplayObject *o) {
-                              return o ? Value(static_cast<Object *>(o->scriptView())) : Value::null();
-                          };
-                          if (old) {
-                              const Value next[] = {scriptValue(d)};
-                              vm.callMethod(scriptValue(old), "onKillFocus", next);
-                          }
-                          player->setFocus(d);
-                          if (d) {
-                              const Value previous[] = {scriptValue(old)};
-                              vm.callMethod(scriptValue(d), "onSetFocus", previous);
-                          }
-                          const Value message[] = {Value("onSetFocus"), scriptValue(old), scriptValue(d)};
-                          if (player->m_selection)
-                              avm1::broadcastMessage(vm, Value(player->m_selection), message);
+                          if (player->focused() != d)
+                              player->moveFocus(d, false);
                           return Value(true);
                       }),
         displayMethod("getFocus",
@@ -140,10 +124,34 @@ void Player::installStageClass() {
                           DisplayObject *d = playerOf(vm).focused();
                           return d ? Value(d->dotPath()) : Value::null();
                       }),
-        displayMethod("getBeginIndex", [](Interpreter &, const Value &, Args) { return Value(-1); }),
-        displayMethod("getEndIndex", [](Interpreter &, const Value &, Args) { return Value(-1); }),
-        displayMethod("getCaretIndex", [](Interpreter &, const Value &, Args) { return Value(-1); }),
-        displayMethod("setSelection", ignoreCall),
+        // The selection of the focused field; -1 when no field has the focus.
+        displayMethod("getBeginIndex",
+                      [](Interpreter &vm, const Value &, Args) {
+                          auto *f = dynamic_cast<EditText *>(playerOf(vm).focused());
+                          return Value(f && f->selEnd >= 0 ? std::min(f->selBegin, f->selEnd) : -1);
+                      }),
+        displayMethod("getEndIndex",
+                      [](Interpreter &vm, const Value &, Args) {
+                          auto *f = dynamic_cast<EditText *>(playerOf(vm).focused());
+                          return Value(f && f->selEnd >= 0 ? std::max(f->selBegin, f->selEnd) : -1);
+                      }),
+        displayMethod("getCaretIndex",
+                      [](Interpreter &vm, const Value &, Args) {
+                          auto *f = dynamic_cast<EditText *>(playerOf(vm).focused());
+                          return Value(f && f->selEnd >= 0 ? f->selEnd : -1);
+                      }),
+        displayMethod("setSelection",
+                      [](Interpreter &vm, const Value &, Args a) {
+                          auto *f = dynamic_cast<EditText *>(playerOf(vm).focused());
+                          if (!f || a.empty())
+                              return Value();
+                          const int len = int(f->textLength());
+                          const int b = std::clamp(vm.toInt32(arg(a, 0)), 0, len);
+                          const int e = a.size() >= 2 ? std::clamp(vm.toInt32(a[1]), 0, len) : b;
+                          f->selBegin = std::min(b, e);
+                          f->selEnd = std::max(b, e);
+                          return Value();
+                      }),
     };
     m_selection = vm.newObject();
     vm.global()->setOwn("Selection", Value(m_selection), avm1::kDontEnum);

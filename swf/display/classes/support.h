@@ -31,5 +31,7 @@ DisplayObject *thisDisplay(avm1::Interpreter &vm, const avm1::Value &t);
 MovieClip *targetOf(avm1::Interpreter &vm, avm1::Object *self);
 // The transform from the object's coordinates to the stage's.
 Transform globalTransform(const DisplayObject *o);
+// Whether the fills a clip drew by script cover a point of its own (twips).
+bool drawingContains(const MovieClip &clip, double x, double y);
 
 } // namespace swf::display
