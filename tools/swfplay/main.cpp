@@ -28,12 +28,9 @@
 #include "swf/display/player.h"
 #include "swf/format/strings.h"
 #include "swf/render/renderer.h"
-<<<<<<< HEAD
 #include "tools/swfplay/codepage.h"
-=======
 #include "tools/swfplay/inputreplay.h"
 #include "tools/swfplay/stageinput.h"
->>>>>>> main
 #include "tools/swfplay/windows.h"
 
 #include <QGuiApplication>
@@ -52,17 +49,12 @@ namespace {
 int usage(const char *msg = nullptr) {
     if (msg)
         std::cerr << "swfplay: " << msg << "\n";
-    std::cerr << "usage: swfplay [--size WxH | --native] [--allow-local] [--codepage NAME] [movie.swf]\n"
-                 "       swfplay --lesson MOVIE.swf|LESSON.qev\n"
-<<<<<<< HEAD
-                 "       swfplay [--allow-local] [--codepage NAME] --frames N [--trace] [--goto "
-                 "TARGET:FRAME]... [--get "
-                 "VAR]... [--png OUT.png] "
-=======
-                 "       swfplay [--allow-local] --frames N [--trace] [--goto TARGET:FRAME]... [--get "
-                 "VAR]... [--input EVENTS.json] [--png OUT.png] "
->>>>>>> main
-                 "[--size WxH | --native] movie.swf\n";
+    std::cerr
+        << "usage: swfplay [--size WxH | --native] [--allow-local] [--codepage NAME] [movie.swf]\n"
+           "       swfplay --lesson MOVIE.swf|LESSON.qev\n"
+           "       swfplay [--allow-local] [--codepage NAME] --frames N [--trace] [--goto TARGET:FRAME]... "
+           "[--get VAR]... [--input EVENTS.json] [--png OUT.png] "
+           "[--size WxH | --native] movie.swf\n";
     return 2;
 }
 
@@ -191,7 +183,8 @@ int main(int argc, char **argv) {
             return 1;
         }
         QString why;
-        auto parsed = swfplay::parseInput(QByteArray(reinterpret_cast<const char *>(json.data()), qsizetype(json.size())), why);
+        auto parsed = swfplay::parseInput(
+            QByteArray(reinterpret_cast<const char *>(json.data()), qsizetype(json.size())), why);
         if (!parsed) {
             std::cerr << "swfplay: " << input << ": " << why.toStdString() << "\n";
             return 1;

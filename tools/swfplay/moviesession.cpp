@@ -29,8 +29,9 @@ MovieSession::MovieSession(QObject *parent)
     m_player.setSoundSink(&m_soundSink);
     m_player.codePage = codePage();
     // Copy and paste in text fields go through the desktop's clipboard.
-    m_player.setClipboard([] { return QGuiApplication::clipboard()->text().toStdString(); },
-                          [](const std::string &t) { QGuiApplication::clipboard()->setText(QString::fromStdString(t)); });
+    m_player.setClipboard(
+        [] { return QGuiApplication::clipboard()->text().toStdString(); },
+        [](const std::string &t) { QGuiApplication::clipboard()->setText(QString::fromStdString(t)); });
     connect(&m_clock, &QTimer::timeout, this, &MovieSession::tick);
 }
 
