@@ -11,6 +11,10 @@ class QPainter;
 
 namespace moviehost {
 
+// The reader's system code page: text crosses the control in it, and SWF 5 movies, which carry
+// their text as bytes of the player's code page, are read in it.
+inline constexpr const char *kSystemCodePage = "GBK";
+
 // What the movie player control needs of a movie engine. Text is UTF-16 here; the control does
 // the code-page round trip the reader expects.
 class MovieEngine {

@@ -21,6 +21,7 @@ class SwfEngine : public MovieEngine {
 public:
     SwfEngine() {
         m_player.setTraceHandler([](const std::string &) {});
+        m_player.codePage = swf::format::CodePage::named(kSystemCodePage).value_or(swf::format::CodePage());
         // Fields measure their text with the fonts the renderer draws it in.
         m_player.setTextMeasure(deviceTextMeasure());
         m_player.setLineHeight(deviceLineHeight());
@@ -45,7 +46,7 @@ public:
             error = QString::fromStdString(why);
             return false;
         }
-        m_library = std::make_unique<swf::render::Library>(m_player.version());
+        m_library = std::make_unique<swf::render::Library>(m_player.version(), m_player.codePage);
         if (const auto *parsed = m_player.parsedMovie())
             m_library->addMovie(*parsed);
         m_player.takeChanged();

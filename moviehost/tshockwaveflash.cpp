@@ -14,11 +14,11 @@
 
 namespace {
 
-// Text crosses the control as 8-bit text of the system code page (GBK): what it cannot
-// represent becomes its default character.
+// Text crosses the control as 8-bit text of the system code page: what it cannot represent
+// becomes its default character.
 QString ansiRoundTrip(const QString &text) {
-    QStringEncoder encoder("GBK");
-    QStringDecoder decoder("GBK");
+    QStringEncoder encoder(moviehost::kSystemCodePage);
+    QStringDecoder decoder(moviehost::kSystemCodePage);
     if (!encoder.isValid() || !decoder.isValid())
         return text;
     const QByteArray bytes = encoder.encode(text);

@@ -362,7 +362,16 @@ void Interpreter::pushChecked(Value v) {
 }
 
 std::string Interpreter::decodeStr(const std::string &raw, int version) {
-    return decodeCodeString(raw, version);
+    return decodeCodeString(raw, version, m_codePage);
+}
+
+bool Interpreter::bytesInCodePage(int version) {
+    if (version < 6)
+        return true;
+    const Property *system = m_global ? m_global->findOwn("System") : nullptr;
+    Object *s = system ? system->value.object() : nullptr;
+    const Property *use = s ? s->findOwn("useCodepage") : nullptr;
+    return use && !use->getter && avm1::toBoolean(use->value, version);
 }
 
 Interpreter::Flow Interpreter::execute(Activation &act, std::uint32_t begin, std::uint32_t end, Value &ret) {

@@ -5,6 +5,7 @@
 #include "swf/avm1/object.h"
 #include "swf/avm1/stage.h"
 #include "swf/avm1/value.h"
+#include "swf/format/codepage.h"
 
 #include <array>
 #include <chrono>
@@ -113,6 +114,13 @@ public:
     // Version of the running code (the movie's version when idle).
     int version() const { return m_version; }
     int movieVersion() const { return m_movieVersion; }
+    // The host's code page: the text of SWF 5 code is its bytes (windows-1252 unless set).
+    const format::CodePage &codePage() const { return m_codePage; }
+    void setCodePage(const format::CodePage &codePage) { m_codePage = codePage; }
+    // Whether bytes the running code makes or reads as text (escape, unescape, loaded text) are
+    // those of the code page: in SWF 5, and later once the movie sets System.useCodepage;
+    // otherwise they are UTF-8.
+    bool bytesInCodePage(int version);
     Heap &heap() { return m_heap; }
     Host &host() { return m_host; }
     Object *global() { return m_global; }
@@ -393,6 +401,7 @@ private:
     Host &m_host;
     int m_movieVersion;
     int m_version;
+    format::CodePage m_codePage;
     Heap m_heap;
     // Names every call or construction sets, kept interned between them.
     NameRef m_thisName, m_superName, m_prototypeName, m_constructorName, m_superConstructorName;

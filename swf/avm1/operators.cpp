@@ -411,14 +411,34 @@ std::optional<Interpreter::Flow> Interpreter::opCharToAscii(Step &) {
     return std::nullopt;
 }
 
-std::optional<Interpreter::Flow> Interpreter::opMBCharToAscii(Step &) {
-    std::u16string u = toUtf16(toString(pop()));
+std::optional<Interpreter::Flow> Interpreter::opMBCharToAscii(Step &st) {
+    const std::string s = toString(pop());
+    const std::u16string u = toUtf16(s);
+    // In SWF 5 a double-byte character of a multibyte code page has the code of its two bytes.
+    if (st.act.version < 6 && m_codePage.multibyte() && !u.empty() && u[0] > 0xFF) {
+        const auto lead = static_cast<unsigned char>(s[0]);
+        const std::size_t len = std::min<std::size_t>(lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4, s.size());
+        const std::vector<std::uint8_t> b = m_codePage.encode(std::string_view(s).substr(0, len));
+        if (b.size() == 2) {
+            push(Value(static_cast<double>((b[0] << 8) | b[1])));
+            return std::nullopt;
+        }
+    }
     push(Value(u.empty() ? 0.0 : static_cast<double>(u[0])));
     return std::nullopt;
 }
 
 std::optional<Interpreter::Flow> Interpreter::opAsciiToChar(Step &st) {
-    push(Value(charFromCode(toUint32(toNumber(pop())), st.act.version, st.a.code == 0x37)));
+    const std::uint32_t code = toUint32(toNumber(pop()));
+    // In SWF 5 the code of two bytes that make a character of a multibyte code page gives it.
+    if (st.a.code == 0x37 && st.act.version < 6 && m_codePage.multibyte() && code > 0xFF && code <= 0xFFFF) {
+        const std::uint8_t b[] = {static_cast<std::uint8_t>(code >> 8), static_cast<std::uint8_t>(code)};
+        if (auto text = m_codePage.decodeExact(b)) {
+            push(Value(std::move(*text)));
+            return std::nullopt;
+        }
+    }
+    push(Value(charFromCode(code, st.act.version, st.a.code == 0x37)));
     return std::nullopt;
 }
 

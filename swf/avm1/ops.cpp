@@ -140,8 +140,9 @@ Interpreter::Flow Interpreter::execBlock(Activation &act, std::uint32_t begin, s
                                          std::optional<std::uint32_t> start) {
     Program &program = *act.program;
     if (!program.decoded())
-        m_decodedBytes += program.decode(
-            m_decodedBytes < m_limits.maxDecodedBytes ? m_limits.maxDecodedBytes : 0, &m_heap.names());
+        m_decodedBytes +=
+            program.decode(m_decodedBytes < m_limits.maxDecodedBytes ? m_limits.maxDecodedBytes : 0,
+                           &m_heap.names(), m_codePage);
     const std::vector<std::uint8_t> &bytes = program.bytes();
     if (end > bytes.size())
         end = static_cast<std::uint32_t>(bytes.size());

@@ -10,14 +10,14 @@ namespace swf::avm1 {
 
 namespace fmt = swf::format;
 
-std::string decodeCodeString(const std::string &raw, int version) {
+std::string decodeCodeString(const std::string &raw, int version, const fmt::CodePage &codePage) {
     bool ascii =
         std::all_of(raw.begin(), raw.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     if (ascii)
         return raw;
     return fmt::decodeScriptString(
         std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t *>(raw.data()), raw.size()),
-        version);
+        version, codePage);
 }
 
 Program::Program(std::vector<std::uint8_t> bytes, int version)
@@ -34,7 +34,7 @@ Value codeString(std::string text, NameTable *names) {
 }
 } // namespace
 
-std::size_t Program::decode(std::size_t maxCached, NameTable *names) {
+std::size_t Program::decode(std::size_t maxCached, NameTable *names, const fmt::CodePage &codePage) {
     if (m_decoded)
         return 0;
     m_decoded = true;
@@ -55,7 +55,7 @@ std::size_t Program::decode(std::size_t maxCached, NameTable *names) {
             for (const fmt::PushValue &pv : push->values) {
                 switch (pv.type) {
                 case T::String:
-                    m_values.push_back(codeString(decodeCodeString(pv.string, m_version), names));
+                    m_values.push_back(codeString(decodeCodeString(pv.string, m_version, codePage), names));
                     break;
                 case T::Float:
                 case T::Double:
@@ -84,7 +84,7 @@ std::size_t Program::decode(std::size_t maxCached, NameTable *names) {
             auto pool = std::make_shared<std::vector<Value>>();
             pool->reserve(cp->strings.size());
             for (const std::string &str : cp->strings)
-                pool->push_back(codeString(decodeCodeString(str, m_version), names));
+                pool->push_back(codeString(decodeCodeString(str, m_version, codePage), names));
             op.pool = std::move(pool);
         }
         pos = a.next();

@@ -3,6 +3,8 @@
 // blocks of With and Try lie inside their block and share its decoding.
 #pragma once
 
+#include "swf/format/codepage.h"
+
 #include "swf/avm1/value.h"
 #include "swf/format/actions.h"
 
@@ -37,7 +39,9 @@ public:
     // table (what lies beyond is decoded when a jump reaches it). Blocks larger than `maxCached`
     // are not kept decoded. Strings of the code (pushed, pooled) are names of `names` when given,
     // so lookups with them compare records. Returns the bytes of memory the table takes.
-    std::size_t decode(std::size_t maxCached, NameTable *names = nullptr);
+    // Strings of code before SWF 6 are text of `codePage`.
+    std::size_t decode(std::size_t maxCached, NameTable *names = nullptr,
+                       const format::CodePage &codePage = {});
     bool decoded() const { return m_decoded; }
     // The record starting at `offset`, or npos when no kept record starts there.
     std::size_t find(std::uint32_t offset) const;
@@ -58,6 +62,6 @@ private:
 };
 
 // Converts a string of the file to UTF-8 as code of `version` reads it.
-std::string decodeCodeString(const std::string &raw, int version);
+std::string decodeCodeString(const std::string &raw, int version, const format::CodePage &codePage = {});
 
 } // namespace swf::avm1

@@ -5,6 +5,7 @@
 #include "swf/avm1/classes/members.h"
 #include "swf/avm1/names.h"
 #include "swf/format/movie.h"
+#include "swf/format/strings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -135,7 +136,7 @@ void Player::completeLoads() {
                 load.receiver->setOwn("_bytesLoaded", size, avm1::kDontEnum | avm1::kDontDelete);
                 load.receiver->setOwn("_bytesTotal", size, avm1::kDontEnum | avm1::kDontDelete);
             }
-            Value text = bytes ? Value(std::string(bytes->begin(), bytes->end())) : Value();
+            Value text = bytes ? Value(loadedText(*bytes)) : Value();
             const Value args[] = {text};
             m_vm->callMethod(Value(load.receiver), "onData", args);
             break;
@@ -180,6 +181,7 @@ MovieClip *Player::completeMovieLoad(const PendingLoad &load) {
     }
     format::ParseOptions options;
     options.lenient = true;
+    options.codePage = codePage;
     auto parsed = format::parseMovie(*bytes, options);
     if (!parsed) {
         log("loadMovie failed: " + load.url + ": " + parsed.error().what);
@@ -228,9 +230,13 @@ void Player::completeVariablesLoad(const PendingLoad &load) {
         log("loadVariables failed: " + load.url);
         return;
     }
-    decodeVariables(target, std::string(bytes->begin(), bytes->end()));
+    decodeVariables(target, loadedText(*bytes));
     if (auto *clip = dynamic_cast<MovieClip *>(target))
         queueEvent(clip, clipevent::kData);
+}
+
+std::string Player::loadedText(std::span<const std::uint8_t> bytes) {
+    return format::decodeLoadedText(bytes, m_vm->bytesInCodePage(m_vm->movieVersion()), codePage);
 }
 
 void Player::decodeVariables(avm1::Object *target, const std::string &text) {

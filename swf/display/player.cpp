@@ -88,6 +88,7 @@ bool Player::load(std::span<const std::uint8_t> bytes, std::string &error) {
     }
     format::ParseOptions options;
     options.lenient = true;
+    options.codePage = codePage;
     std::optional<format::ParseResult<format::Movie>> parsed;
     std::shared_ptr<MovieDef> def;
     try {
@@ -113,6 +114,7 @@ bool Player::load(std::span<const std::uint8_t> bytes, std::string &error) {
     m_background = def->background.value_or(format::Rgba{255, 255, 255, 255});
     m_backgroundChosen = def->background.has_value();
     m_vm = std::make_unique<avm1::Interpreter>(*this, def->version);
+    m_vm->setCodePage(codePage);
     m_vm->limits() = limits;
     m_vm->limits().maxRecursion = std::min<int>(limits.maxRecursion, def->maxRecursion);
     installDisplayClasses();

@@ -87,6 +87,9 @@ public:
     const LineHeight &lineHeight() const { return m_lineHeight; }
     // Limits for the next load (tests use small ones).
     avm1::Limits limits;
+    // The code page of the system the movie plays on, for the next load: the text of SWF 5 movies
+    // is its bytes, and so is loaded text once a later movie sets System.useCodepage.
+    format::CodePage codePage;
     // Stage-wide settings scripts read and write through any clip.
     enum class Quality { Low, Medium, High, Best };
     Quality quality = Quality::High;
@@ -112,6 +115,9 @@ public:
     // nullopt when there are none for it. Without one, movies load nothing.
     using Fetch = std::function<std::optional<std::vector<std::uint8_t>>(std::string_view url)>;
     void setFetch(Fetch fetch) { m_fetch = std::move(fetch); }
+    // Loaded bytes as text: UTF-8 or UTF-16 by their mark, else UTF-8 or the code page as the
+    // movie asks (System.useCodepage; always the code page in SWF 5).
+    std::string loadedText(std::span<const std::uint8_t> bytes);
     // name=value pairs joined by '&', URL-encoded, as members of `target`.
     void decodeVariables(avm1::Object *target, const std::string &text);
     // A stand-alone player ends the movie on fscommand("quit"); a hosted one ignores it.

@@ -55,8 +55,23 @@ std::span<const std::uint8_t> Reader::rawString() {
     return s;
 }
 
+namespace {
+const CodePage &orWestern(const CodePage *codePage) {
+    static const CodePage western;
+    return codePage ? *codePage : western;
+}
+} // namespace
+
+const CodePage &Reader::codePage() const {
+    return orWestern(m_codePage);
+}
+
+const CodePage &Writer::codePage() const {
+    return orWestern(m_codePage);
+}
+
 std::string Reader::string() {
-    return decodeString(rawString(), m_version);
+    return decodeString(rawString(), m_version, codePage());
 }
 
 Rect Reader::rect() {
@@ -126,7 +141,7 @@ Rgba Reader::rgba() {
 }
 
 void Writer::string(std::string_view utf8) {
-    bytes(encodeString(utf8, m_version));
+    bytes(encodeString(utf8, m_version, codePage()));
     u8(0);
 }
 

@@ -4,6 +4,7 @@
 // points and turn it into a ParseError, so nothing escapes the library.
 #pragma once
 
+#include "swf/format/codepage.h"
 #include "swf/format/types.h"
 
 #include <bit>
@@ -24,12 +25,16 @@ struct ReadError {
 
 class Reader {
 public:
-    // base: absolute file offset of data[0], used in errors. version: SWF version for strings.
-    Reader(std::span<const std::uint8_t> data, std::size_t base = 0, int version = 6)
+    // base: absolute file offset of data[0], used in errors. version and codePage: how strings
+    // are read (codePage before SWF 6; nullptr is windows-1252); the code page must outlive the
+    // reader.
+    Reader(std::span<const std::uint8_t> data, std::size_t base = 0, int version = 6,
+           const CodePage *codePage = nullptr)
         : m_begin(data.data()), m_p(data.data()), m_end(data.data() + data.size()), m_base(base),
-          m_version(version) {}
+          m_version(version), m_codePage(codePage) {}
 
     int version() const { return m_version; }
+    const CodePage &codePage() const;
     // Byte position; a partly read bit-field byte counts as read.
     std::size_t pos() const { return static_cast<std::size_t>(m_p - m_begin) + (m_bit != 0); }
     std::size_t absPos() const { return m_base + pos(); }
@@ -156,14 +161,19 @@ private:
     const std::uint8_t *m_end;
     std::size_t m_base;
     int m_version;
+    const CodePage *m_codePage;
     int m_bit = 0;
 };
 
 class Writer {
 public:
-    explicit Writer(int version = 6) : m_version(version) {}
+    // Strings are written by `version`, before SWF 6 in `codePage` (nullptr: windows-1252), which
+    // must outlive the writer.
+    explicit Writer(int version = 6, const CodePage *codePage = nullptr)
+        : m_version(version), m_codePage(codePage) {}
 
     int version() const { return m_version; }
+    const CodePage &codePage() const;
     std::size_t size() { return m_buf.size(); }
     std::vector<std::uint8_t> &buffer() { return m_buf; }
     std::vector<std::uint8_t> take() {
@@ -240,6 +250,7 @@ private:
     std::uint64_t m_bits = 0;
     int m_nbits = 0;
     int m_version;
+    const CodePage *m_codePage;
 };
 
 // Smallest n such that SB[n] holds v (0 for 0).

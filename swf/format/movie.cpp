@@ -70,7 +70,7 @@ ParseResult<Movie> parseUncompressed(std::span<const std::uint8_t> file, Compres
     m.header.fileLength = static_cast<std::uint32_t>(file[4]) | (static_cast<std::uint32_t>(file[5]) << 8) |
                           (static_cast<std::uint32_t>(file[6]) << 16) |
                           (static_cast<std::uint32_t>(file[7]) << 24);
-    Reader r(file, 0, m.header.version);
+    Reader r(file, 0, m.header.version, &options.codePage);
     r.skip(8);
     try {
         m.header.frameSize = r.rect();
@@ -83,6 +83,7 @@ ParseResult<Movie> parseUncompressed(std::span<const std::uint8_t> file, Compres
     ctx.version = m.header.version;
     ctx.offset = r.absPos();
     ctx.lenient = options.lenient;
+    ctx.codePage = &options.codePage;
     const auto body = r.rest();
     auto tags = parseTags(body, ctx, &m.warnings);
     if (!tags)
@@ -113,15 +114,16 @@ ParseResult<Movie> parseMovie(std::span<const std::uint8_t> file, const ParseOpt
     return parseUncompressed(*raw, Compression::Zlib, options, std::move(warnings));
 }
 
-std::vector<std::uint8_t> writeMovie(const Movie &movie, bool compress) {
-    Writer w(movie.header.version);
+std::vector<std::uint8_t> writeMovie(const Movie &movie, bool compress, const CodePage &codePage) {
+    Writer w(movie.header.version, &codePage);
     w.rect(movie.header.frameSize);
     w.u16(movie.header.frameRate);
     w.u16(movie.header.frameCount);
     std::vector<std::uint8_t> body = w.take();
     for (const auto &t : movie.tags) {
         std::uint16_t code = tagCode(t);
-        appendTag(body, code, writeTagBody(t, movie.header.version), detail::prefersLongHeader(code));
+        appendTag(body, code, writeTagBody(t, movie.header.version, codePage),
+                  detail::prefersLongHeader(code));
     }
     std::uint32_t length = static_cast<std::uint32_t>(body.size() + 8);
     std::vector<std::uint8_t> out = {static_cast<std::uint8_t>(compress ? 'C' : 'F'), 'W', 'S',

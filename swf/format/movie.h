@@ -1,6 +1,7 @@
 // Whole movies and single tags: parse and write (mirror images).
 #pragma once
 
+#include "swf/format/codepage.h"
 #include "swf/format/records.h"
 #include "swf/format/types.h"
 
@@ -50,6 +51,8 @@ struct ParseOptions {
     bool lenient = false;
     // Cap on the uncompressed size of a CWS movie.
     std::size_t maxUncompressedSize = std::size_t(256) << 20;
+    // The code page the strings of SWF 5 and older movies are read in.
+    CodePage codePage;
 };
 
 // Limits that keep hostile input bounded.
@@ -59,7 +62,7 @@ inline constexpr int kMaxSpriteNesting = 8;
 inline constexpr std::size_t kMaxTagsPerTimeline = std::size_t(1) << 19;
 
 ParseResult<Movie> parseMovie(std::span<const std::uint8_t> file, const ParseOptions &options = {});
-std::vector<std::uint8_t> writeMovie(const Movie &movie, bool compress);
+std::vector<std::uint8_t> writeMovie(const Movie &movie, bool compress, const CodePage &codePage = {});
 
 // The uncompressed file (FWS signature, body inflated) of an FWS or CWS file; warnings are
 // appended for a truncated zlib stream. ZWS is refused.
@@ -72,6 +75,7 @@ struct TagContext {
     std::size_t offset = 0; // absolute offset of the body, for errors
     int spriteDepth = 0;    // nesting level of DefineSprite
     bool lenient = false;
+    const CodePage *codePage = nullptr; // strings before SWF 6; nullptr: windows-1252
 };
 
 // One tag body (without its RECORDHEADER). Unknown codes give UnknownTag. Tolerated defects
@@ -84,11 +88,11 @@ ParseResult<std::vector<Tag>> parseTags(std::span<const std::uint8_t> data, cons
                                         std::vector<ParseError> *warnings = nullptr);
 
 std::uint16_t tagCode(const Tag &tag);
-std::vector<std::uint8_t> writeTagBody(const Tag &tag, int version);
+std::vector<std::uint8_t> writeTagBody(const Tag &tag, int version, const CodePage &codePage = {});
 // RECORDHEADER + body; long form when the body has 63 bytes or more, or when forced.
 void appendTag(std::vector<std::uint8_t> &out, std::uint16_t code, std::span<const std::uint8_t> body,
                bool longForm = false);
-std::vector<std::uint8_t> writeTag(const Tag &tag, int version);
+std::vector<std::uint8_t> writeTag(const Tag &tag, int version, const CodePage &codePage = {});
 
 // Records used outside tags (font glyphs, morph edges, bitmap fills): parse and write alone.
 // shapeVersion is 1-4 (DefineShape .. DefineShape4); glyph shapes use 1.

@@ -1,9 +1,7 @@
 #include "swf/format/strings.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <iconv.h>
 
 namespace swf::format {
 
@@ -16,50 +14,6 @@ bool isAscii(std::span<const std::uint8_t> bytes) {
         if (b & 0x80)
             return false;
     return true;
-}
-
-// One iconv descriptor per thread and direction, opened on first use.
-class Converter {
-public:
-    Converter(const char *to, const char *from) : m_cd(iconv_open(to, from)) {}
-    ~Converter() {
-        if (m_cd != reinterpret_cast<iconv_t>(-1))
-            iconv_close(m_cd);
-    }
-    Converter(const Converter &) = delete;
-    Converter &operator=(const Converter &) = delete;
-    bool valid() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
-    iconv_t get() const { return m_cd; }
-
-private:
-    iconv_t m_cd;
-};
-
-// Converts with one-byte skips at invalid input; onBad is appended for each.
-template <class Out>
-void convert(iconv_t cd, const char *in, std::size_t inLeft, Out &out, std::string_view onBad,
-             std::size_t badSkip) {
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    char buf[1024];
-    while (inLeft > 0) {
-        char *dst = buf;
-        std::size_t dstLeft = sizeof buf;
-        char *src = const_cast<char *>(in);
-        std::size_t r = iconv(cd, &src, &inLeft, &dst, &dstLeft);
-        int err = errno;
-        out.insert(out.end(), buf, dst);
-        in = src;
-        if (r == static_cast<std::size_t>(-1)) {
-            if (err == E2BIG)
-                continue;
-            // EILSEQ or EINVAL (incomplete sequence at the end)
-            out.insert(out.end(), onBad.begin(), onBad.end());
-            std::size_t skip = std::min(badSkip, inLeft);
-            in += skip;
-            inLeft -= skip;
-            iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        }
-    }
 }
 
 } // namespace
@@ -118,79 +72,6 @@ std::string sanitizeUtf8(std::span<const std::uint8_t> s) {
     return out;
 }
 
-std::string decodeGbk(std::span<const std::uint8_t> bytes) {
-    if (isAscii(bytes))
-        return std::string(bytes.begin(), bytes.end());
-    thread_local Converter conv("UTF-8", "CP936");
-    if (!conv.valid()) {
-        // No GBK converter installed: keep ASCII, replace the rest.
-        std::string out;
-        for (std::uint8_t b : bytes) {
-            if (b < 0x80)
-                out.push_back(static_cast<char>(b));
-            else
-                out += kReplacement;
-        }
-        return out;
-    }
-    std::string out;
-    out.reserve(bytes.size() * 3 / 2);
-    convert(conv.get(), reinterpret_cast<const char *>(bytes.data()), bytes.size(), out, kReplacement, 1);
-    return out;
-}
-
-std::vector<std::uint8_t> encodeGbk(std::string_view utf8) {
-    std::span<const std::uint8_t> in(reinterpret_cast<const std::uint8_t *>(utf8.data()), utf8.size());
-    if (isAscii(in))
-        return {in.begin(), in.end()};
-    thread_local Converter conv("CP936", "UTF-8");
-    std::string clean = sanitizeUtf8(in);
-    std::vector<std::uint8_t> out;
-    if (!conv.valid()) {
-        for (char c : clean)
-            out.push_back(static_cast<unsigned char>(c) < 0x80 ? static_cast<std::uint8_t>(c) : '?');
-        return out;
-    }
-    // An unrepresentable character becomes '?' and its whole UTF-8 sequence is skipped.
-    const char *p = clean.data();
-    std::size_t left = clean.size();
-    iconv(conv.get(), nullptr, nullptr, nullptr, nullptr);
-    char buf[1024];
-    while (left > 0) {
-        char *dst = buf;
-        std::size_t dstLeft = sizeof buf;
-        char *src = const_cast<char *>(p);
-        std::size_t r = iconv(conv.get(), &src, &left, &dst, &dstLeft);
-        int err = errno;
-        out.insert(out.end(), buf, dst);
-        p = src;
-        if (r == static_cast<std::size_t>(-1) && err != E2BIG) {
-            out.push_back('?');
-            std::size_t skip = 1;
-            while (skip < left && (static_cast<unsigned char>(p[skip]) & 0xC0) == 0x80)
-                ++skip;
-            p += skip;
-            left -= skip;
-            iconv(conv.get(), nullptr, nullptr, nullptr, nullptr);
-        }
-    }
-    return out;
-}
-
-std::string decodeLatin1(std::span<const std::uint8_t> bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    for (std::uint8_t b : bytes) {
-        if (b < 0x80) {
-            out.push_back(static_cast<char>(b));
-        } else {
-            out.push_back(static_cast<char>(0xC0 | (b >> 6)));
-            out.push_back(static_cast<char>(0x80 | (b & 0x3F)));
-        }
-    }
-    return out;
-}
-
 std::string decodeScriptUtf8(std::span<const std::uint8_t> bytes) {
     std::string out;
     out.reserve(bytes.size());
@@ -216,38 +97,64 @@ std::string decodeScriptUtf8(std::span<const std::uint8_t> bytes) {
     return out;
 }
 
-std::string decodeScriptString(std::span<const std::uint8_t> bytes, int swfVersion) {
-    return swfVersion < kUtf8Version ? decodeLatin1(bytes) : decodeScriptUtf8(bytes);
+std::string decodeScriptString(std::span<const std::uint8_t> bytes, int swfVersion,
+                               const CodePage &codePage) {
+    return swfVersion < kUtf8Version ? codePage.decode(bytes) : decodeScriptUtf8(bytes);
 }
 
-std::string decodeString(std::span<const std::uint8_t> bytes, int swfVersion) {
-    return swfVersion >= kUtf8Version ? sanitizeUtf8(bytes) : decodeLatin1(bytes);
+std::string decodeString(std::span<const std::uint8_t> bytes, int swfVersion, const CodePage &codePage) {
+    return swfVersion >= kUtf8Version ? sanitizeUtf8(bytes) : codePage.decode(bytes);
 }
 
-std::vector<std::uint8_t> encodeLatin1(std::string_view utf8) {
-    std::string clean = sanitizeUtf8({reinterpret_cast<const std::uint8_t *>(utf8.data()), utf8.size()});
-    std::vector<std::uint8_t> out;
-    out.reserve(clean.size());
-    for (std::size_t i = 0; i < clean.size();) {
-        auto c = static_cast<std::uint8_t>(clean[i]);
-        std::size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-        if (len == 1)
-            out.push_back(c);
-        else if (len == 2 && c <= 0xC3)
-            out.push_back(static_cast<std::uint8_t>(((c & 0x1F) << 6) | (clean[i + 1] & 0x3F)));
-        else
-            out.push_back('?');
-        i += len;
+std::string decodeLoadedText(std::span<const std::uint8_t> bytes, bool inCodePage, const CodePage &codePage) {
+    const auto starts = [&](std::initializer_list<std::uint8_t> mark) {
+        return bytes.size() >= mark.size() && std::equal(mark.begin(), mark.end(), bytes.begin());
+    };
+    if (starts({0xEF, 0xBB, 0xBF}))
+        return sanitizeUtf8(bytes.subspan(3));
+    if (starts({0xFF, 0xFE}) || starts({0xFE, 0xFF})) {
+        const bool little = bytes[0] == 0xFF;
+        std::u16string units;
+        for (std::size_t i = 2; i + 1 < bytes.size(); i += 2)
+            units.push_back(static_cast<char16_t>(little ? bytes[i] | (bytes[i + 1] << 8)
+                                                         : (bytes[i] << 8) | bytes[i + 1]));
+        std::string out;
+        for (std::size_t i = 0; i < units.size(); ++i) {
+            std::uint32_t c = units[i];
+            if (c >= 0xD800 && c < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+                units[i + 1] < 0xE000) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00);
+                ++i;
+            } else if (c >= 0xD800 && c < 0xE000) {
+                c = 0xFFFD;
+            }
+            if (c < 0x80) {
+                out += static_cast<char>(c);
+            } else if (c < 0x800) {
+                out += static_cast<char>(0xC0 | (c >> 6));
+                out += static_cast<char>(0x80 | (c & 0x3F));
+            } else if (c < 0x10000) {
+                out += static_cast<char>(0xE0 | (c >> 12));
+                out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+                out += static_cast<char>(0x80 | (c & 0x3F));
+            } else {
+                out += static_cast<char>(0xF0 | (c >> 18));
+                out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+                out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+                out += static_cast<char>(0x80 | (c & 0x3F));
+            }
+        }
+        return out;
     }
-    return out;
+    return inCodePage ? codePage.decode(bytes) : sanitizeUtf8(bytes);
 }
 
-std::vector<std::uint8_t> encodeString(std::string_view utf8, int swfVersion) {
+std::vector<std::uint8_t> encodeString(std::string_view utf8, int swfVersion, const CodePage &codePage) {
     if (swfVersion >= kUtf8Version) {
         std::string clean = sanitizeUtf8({reinterpret_cast<const std::uint8_t *>(utf8.data()), utf8.size()});
         return {clean.begin(), clean.end()};
     }
-    return encodeLatin1(utf8);
+    return codePage.encode(utf8);
 }
 
 std::string asciiLower(std::string_view text) {

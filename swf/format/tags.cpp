@@ -19,11 +19,11 @@ std::string readFontName(Reader &r) {
     auto b = r.bytes(len);
     while (!b.empty() && b.back() == 0)
         b = b.first(b.size() - 1);
-    return decodeString(b, r.version());
+    return decodeString(b, r.version(), r.codePage());
 }
 
 void writeFontName(Writer &w, const std::string &name) {
-    auto b = encodeString(name, w.version());
+    auto b = encodeString(name, w.version(), w.codePage());
     // The reader drops trailing NULs, and a name longer than its length byte is cut at a
     // character boundary, so that what is written reads back as written.
     std::size_t n = std::min<std::size_t>(b.size(), 255);
@@ -33,7 +33,7 @@ void writeFontName(Writer &w, const std::string &name) {
         if (n == b.size() || n == 0)
             break;
         std::span<const std::uint8_t> cut(b.data(), n);
-        auto again = encodeString(decodeString(cut, w.version()), w.version());
+        auto again = encodeString(decodeString(cut, w.version(), w.codePage()), w.version(), w.codePage());
         if (again.size() == n && std::equal(again.begin(), again.end(), cut.begin()))
             break;
     }
@@ -1045,7 +1045,7 @@ bool detail::prefersLongHeader(std::uint16_t code) {
 
 ParseResult<Tag> parseTag(std::uint16_t code, std::span<const std::uint8_t> body, const TagContext &context,
                           std::vector<ParseError> *warnings) {
-    Reader r(body, context.offset, context.version);
+    Reader r(body, context.offset, context.version, context.codePage);
     try {
         return readTag(code, r, context, warnings);
     } catch (const ReadError &e) {
@@ -1230,7 +1230,7 @@ void writeBody(Writer &w, const Tag &tag) {
                        w.u16(s.id);
                        w.u16(s.frameCount);
                        for (const auto &t : s.tags) {
-                           auto body = writeTagBody(t, w.version());
+                           auto body = writeTagBody(t, w.version(), w.codePage());
                            std::uint16_t code = tagCode(t);
                            appendTag(w.buffer(), code, body, prefersLongHeader(code));
                        }
@@ -1311,8 +1311,8 @@ void writeBody(Writer &w, const Tag &tag) {
 
 } // namespace
 
-std::vector<std::uint8_t> writeTagBody(const Tag &tag, int version) {
-    Writer w(version);
+std::vector<std::uint8_t> writeTagBody(const Tag &tag, int version, const CodePage &codePage) {
+    Writer w(version, &codePage);
     writeBody(w, tag);
     return w.take();
 }
@@ -1334,16 +1334,16 @@ void appendTag(std::vector<std::uint8_t> &out, std::uint16_t code, std::span<con
     out.insert(out.end(), body.begin(), body.end());
 }
 
-std::vector<std::uint8_t> writeTag(const Tag &tag, int version) {
+std::vector<std::uint8_t> writeTag(const Tag &tag, int version, const CodePage &codePage) {
     std::vector<std::uint8_t> out;
     std::uint16_t code = tagCode(tag);
-    appendTag(out, code, writeTagBody(tag, version), prefersLongHeader(code));
+    appendTag(out, code, writeTagBody(tag, version, codePage), prefersLongHeader(code));
     return out;
 }
 
 ParseResult<std::vector<Tag>> parseTags(std::span<const std::uint8_t> data, const TagContext &context,
                                         std::vector<ParseError> *warnings) {
-    Reader r(data, context.offset, context.version);
+    Reader r(data, context.offset, context.version, context.codePage);
     std::vector<Tag> tags;
     {
         // Count the tag headers first so the list is allocated once.

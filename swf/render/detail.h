@@ -156,6 +156,7 @@ namespace swf::render {
 
 struct Library::Impl {
     int version = 6;
+    format::CodePage codePage;
     std::vector<std::uint8_t> jpegTables;
     std::unordered_map<std::uint16_t, format::Tag> defs; // drawable definitions
     std::unordered_map<std::uint16_t, format::DefineFontInfo> fontInfos;

@@ -86,8 +86,9 @@ EditTextState EditTextState::initial(const DefineEditText &field) {
 
 // ---------------------------------------------------------------- library
 
-Library::Library(int swfVersion) : m_impl(std::make_unique<Impl>()) {
+Library::Library(int swfVersion, const format::CodePage &codePage) : m_impl(std::make_unique<Impl>()) {
     m_impl->version = swfVersion;
+    m_impl->codePage = codePage;
 }
 Library::~Library() = default;
 
@@ -311,6 +312,27 @@ void Library::Impl::makeRoom(std::size_t bytes, std::uint16_t keep) const {
     }
 }
 
+namespace {
+
+// Before SWF 6 a font's code is a byte of the code page, or the two bytes of a double-byte
+// character of a multibyte one; the character they are, or the code itself when they are none.
+std::uint16_t characterOfCode(std::uint16_t code, const format::CodePage &codePage) {
+    if (code < 0x80)
+        return code;
+    std::uint8_t bytes[2];
+    std::size_t n = 0;
+    if (code > 0xFF)
+        bytes[n++] = static_cast<std::uint8_t>(code >> 8);
+    bytes[n++] = static_cast<std::uint8_t>(code);
+    const auto text = codePage.decodeExact(std::span<const std::uint8_t>(bytes, n));
+    if (!text)
+        return code;
+    const QString s = QString::fromStdString(*text);
+    return s.size() == 1 ? s[0].unicode() : code;
+}
+
+} // namespace
+
 const detail::Font *Library::Impl::font(std::uint16_t id) const {
     if (auto it = fonts.find(id); it != fonts.end())
         return it->second.get();
@@ -342,6 +364,9 @@ const detail::Font *Library::Impl::font(std::uint16_t id) const {
     }
     while (!f->name.empty() && f->name.back() == '\0')
         f->name.pop_back();
+    if (version < 6)
+        for (std::uint16_t &c : f->codes)
+            c = characterOfCode(c, codePage);
     for (std::size_t i = 0; i < f->codes.size(); ++i)
         f->glyphOfCode.emplace(f->codes[i], std::uint32_t(i));
     auto [it, _] = fonts.emplace(id, std::move(f));

@@ -110,7 +110,8 @@ struct Scene {
 // Records are copied in; the caches live as long as the library.
 class Library {
 public:
-    explicit Library(int swfVersion = 6);
+    // Font code tables of movies before SWF 6 are bytes of `codePage`, the host's.
+    explicit Library(int swfVersion = 6, const format::CodePage &codePage = {});
     Library(const Library &) = delete;
     Library &operator=(const Library &) = delete;
     ~Library();

@@ -1693,3 +1693,40 @@ TEST(Classes, Xml) {
         {"a node may take its own parent as a child", 6, cycle, {"r", "true"}},
     });
 }
+
+TEST(Classes, SystemAndItsSecurity) {
+    // The clipboard, the settings panel and the domains a movie names reach nothing: each call
+    // gives undefined. exactSettings is true from SWF 7, a name of SWF 6; allowInsecureDomain one of
+    // SWF 7.
+    const auto calls = [](Avm1Assembler &a) {
+        callMethod(a, "System", "setClipboard", 1, [](Avm1Assembler &b) { b.push("text"); });
+        a.op(Code::Trace);
+        callMethod(a, "System", "showSettings", 1, [](Avm1Assembler &b) { b.push(1.0); });
+        a.op(Code::Trace);
+        callMethod(a, "System.security", "allowDomain", 1, [](Avm1Assembler &b) { b.push("example.com"); });
+        a.op(Code::Trace);
+        callMethod(a, "System.security", "loadPolicyFile", 1, [](Avm1Assembler &b) { b.push("x.xml"); });
+        a.op(Code::Trace);
+        traceOf(a, "System.security.sandboxType");
+        traceOf(a, "System.exactSettings");
+        traceTypeOf(a, "System.security.allowInsecureDomain");
+    };
+    check({
+        {"SWF 8",
+         8,
+         calls,
+         {"undefined", "undefined", "undefined", "undefined", "localTrusted", "true", "function"}},
+        {"SWF 7",
+         7,
+         calls,
+         {"undefined", "undefined", "undefined", "undefined", "localTrusted", "true", "function"}},
+        {"SWF 6",
+         6,
+         calls,
+         {"undefined", "undefined", "undefined", "undefined", "localTrusted", "false", "undefined"}},
+        {"SWF 5",
+         5,
+         calls,
+         {"undefined", "undefined", "undefined", "undefined", "localTrusted", "undefined", "undefined"}},
+    });
+}

@@ -187,8 +187,10 @@ int main(int argc, char **argv) {
         r.process = std::make_unique<QProcess>();
         r.process->setWorkingDirectory(c.dir);
         r.process->setProcessChannelMode(QProcess::MergedChannels);
-        // Movies may load the files beside them, as the trace corpora's runs let them.
-        r.process->start(swfplay, {QStringLiteral("--allow-local"), QStringLiteral("--frames"),
+        // Movies may load the files beside them, as the trace corpora's runs let them, and play
+        // in the code page the pictures were made in.
+        r.process->start(swfplay, {QStringLiteral("--allow-local"), QStringLiteral("--codepage"),
+                                   QStringLiteral(CONFORMANCE_CODEPAGE), QStringLiteral("--frames"),
                                    QString::number(c.frames), QStringLiteral("--native"),
                                    QStringLiteral("--png"), r.png, c.swf});
         r.c = std::move(c);

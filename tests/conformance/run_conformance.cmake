@@ -3,6 +3,10 @@ cmake_minimum_required(VERSION 3.25)
 # below the target or on a crash. Tests listed in the known-failures file are expected to fail; one that
 # passes, and a failure not listed, are reported. ENGINE_ARGS (optional) adds options to swfplay's
 # command, with the runner's placeholders ({dir}: the test's folder).
+# The code page the traces were recorded in, unless the caller names one.
+if(NOT CODEPAGE)
+  set(CODEPAGE ISO-8859-1)
+endif()
 file(STRINGS ${CORPUS}/list.txt tests REGEX "[^ \t]")
 file(MAKE_DIRECTORY ${WORK})
 set(half0 "")
@@ -16,7 +20,7 @@ endforeach()
 file(WRITE ${WORK}/list0.txt "${half0}")
 file(WRITE ${WORK}/list1.txt "${half1}")
 execute_process(
-  COMMAND ${CMAKE_COMMAND} -E env "ENGINE=${SWFPLAY} --allow-local --frames {frames} --trace ${ENGINE_ARGS} {swf}" CORPUS=${CORPUS} TIMEOUT=20
+  COMMAND ${CMAKE_COMMAND} -E env "ENGINE=${SWFPLAY} --allow-local --codepage ${CODEPAGE} --frames {frames} --trace ${ENGINE_ARGS} {swf}" CORPUS=${CORPUS} TIMEOUT=20
           bash -c "\"$0\" \"$1/list0.txt\" >\"$1/out0.txt\" & \"$0\" \"$1/list1.txt\" >\"$1/out1.txt\"; rc=$?; wait $! || rc=1; exit $rc"
           ${RUNNER} ${WORK}
   RESULT_VARIABLE rc)

@@ -14,7 +14,9 @@
 struct LoadedMovie {
     swf::display::Player player;
     std::vector<std::string> traces, logs;
-    explicit LoadedMovie(const std::vector<std::uint8_t> &bytes) {
+    // On a host whose code page is `codePage` (windows-1252 unless given).
+    explicit LoadedMovie(const std::vector<std::uint8_t> &bytes, const swf::format::CodePage &codePage = {}) {
+        player.codePage = codePage;
         player.setTraceHandler([this](const std::string &s) { traces.push_back(s); });
         player.setLogHandler([this](const std::string &s) { logs.push_back(s); });
         std::string error;

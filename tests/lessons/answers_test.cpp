@@ -266,13 +266,14 @@ TEST_F(Library, HoldsTheLessonsOfTheStore) {
 }
 
 TEST_F(Library, EveryLessonHasATitlePageAndFourContentPagesWithCaptions) {
+    const auto gbk = swf::format::CodePage::named("GBK").value();
     for (const auto &l : *s_lessons) {
         EXPECT_GE(l.pages.size(), 5u) << l.file;
         for (const auto &p : l.pages)
             for (const std::string &c : p.caption) {
                 EXPECT_FALSE(c.empty()) << l.file << ":" << p.line;
                 // The caption line shows text in the GBK code page.
-                EXPECT_EQ(swf::format::decodeGbk(swf::format::encodeGbk(c)), c) << l.file << ":" << p.line;
+                EXPECT_EQ(gbk.decode(gbk.encode(c)), c) << l.file << ":" << p.line;
             }
     }
 }

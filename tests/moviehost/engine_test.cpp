@@ -1,5 +1,6 @@
 // Before any Qt header: Qt defines `emit` as a macro.
 #include "fixtures/avm1_assembler.h"
+#include "fixtures/lesson_movie.h"
 #include "fixtures/movie_builder.h"
 
 #include "moviehost/tshockwaveflash.h"
@@ -99,6 +100,28 @@ TEST_F(EngineTest, LessonContractAnswersAcrossGotosBothWays) {
     for (const auto &s : steps) {
         control.TGotoFrame("koj2", s.frame);
         EXPECT_EQ(control.GetVariable("tt"), QString::fromUtf8(s.caption)) << s.frame;
+    }
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(EngineTest, Swf5LessonsSpeakTheSystemCodePage) {
+    // A SWF 5 lesson carries its captions as GBK bytes, the reader's system code page; a SWF 6
+    // one as UTF-8. Both come back as the same text.
+    for (int version : {5, 6}) {
+        SCOPED_TRACE(version);
+        fixtures::LessonShape lesson;
+        lesson.version = version;
+        lesson.captions = {"第一页", "第二页：电和磁", "笑😀"};
+        load(fixtures::lessonMovie(lesson));
+        EXPECT_EQ(control.GetVariable("koj1"), "7");
+        for (int page = 1; page <= 2; ++page) {
+            control.TGotoFrame("koj2", page);
+            EXPECT_EQ(control.GetVariable("tt"), QString::fromStdString(lesson.captions[page - 1]));
+        }
+        // A character GBK lacks is '?' in the SWF 5 movie's bytes already, and the control's
+        // default character for the SWF 6 one.
+        control.TGotoFrame("koj2", 3);
+        EXPECT_EQ(control.GetVariable("tt"), "笑?");
     }
     EXPECT_TRUE(boxes.boxes.empty());
 }

@@ -16,6 +16,11 @@
 // --allow-local lets the movie load files from its own folder (loadMovie, loadVariables,
 // LoadVars, XML); without it the movie loads nothing.
 //
+// --codepage NAME (windows-1252, GBK, 936, SHIFT_JIS ...) is the code page of the system the
+// movie is played as if on: the text of SWF 5 movies is read in it. Without it, the code page of
+// the locale (GBK on a zh_CN one, windows-1252 on a Western one). The lesson preview is the
+// reader's own control and reads as the reader does. trace() output is UTF-8 whatever the movie.
+//
 // Headless: runs N frames at full speed, printing trace() output one line per call; then applies
 // the gotos in order (frames counted from 0, the frame's scripts run); then prints VAR=value per
 // --get. getTimer follows the frames played at the movie's rate, or with --clock real the wall
@@ -27,6 +32,7 @@
 #include "swf/display/player.h"
 #include "swf/format/strings.h"
 #include "swf/render/renderer.h"
+#include "tools/swfplay/codepage.h"
 #include "tools/swfplay/inputreplay.h"
 #include "tools/swfplay/loadreport.h"
 #include "tools/swfplay/stageinput.h"
@@ -48,12 +54,13 @@ namespace {
 int usage(const char *msg = nullptr) {
     if (msg)
         std::cerr << "swfplay: " << msg << "\n";
-    std::cerr << "usage: swfplay [--size WxH | --native] [--allow-local] [movie.swf]\n"
-                 "       swfplay --lesson MOVIE.swf|LESSON.qev\n"
-                 "       swfplay [--allow-local] --frames N [--trace] [--goto TARGET:FRAME]... [--get "
-                 "VAR]... [--input EVENTS.json] [--png OUT.png] "
-                 "[--clock frames|real] [--size WxH | --native] movie.swf\n"
-                 "       swfplay --version\n";
+    std::cerr
+        << "usage: swfplay [--size WxH | --native] [--allow-local] [--codepage NAME] [movie.swf]\n"
+           "       swfplay --lesson MOVIE.swf|LESSON.qev\n"
+           "       swfplay [--allow-local] [--codepage NAME] --frames N [--trace] [--goto TARGET:FRAME]... "
+           "[--get VAR]... [--input EVENTS.json] [--png OUT.png] "
+           "[--clock frames|real] [--size WxH | --native] movie.swf\n"
+           "       swfplay --version\n";
     return 2;
 }
 
@@ -148,6 +155,12 @@ int main(int argc, char **argv) {
         } else if (a == "--version") {
             std::cout << "swfplay " << SWFPLAY_VERSION << "\n";
             return 0;
+        } else if (a == "--codepage") {
+            const std::string name = value("--codepage");
+            const auto cp = swf::format::CodePage::named(name);
+            if (!cp)
+                return usage(("unknown code page " + name).c_str());
+            swfplay::setCodePage(*cp);
         } else if (a == "--help" || a == "-h") {
             usage();
             return 0;
@@ -188,7 +201,8 @@ int main(int argc, char **argv) {
             return 1;
         }
         QString why;
-        auto parsed = swfplay::parseInput(QByteArray(reinterpret_cast<const char *>(json.data()), qsizetype(json.size())), why);
+        auto parsed = swfplay::parseInput(
+            QByteArray(reinterpret_cast<const char *>(json.data()), qsizetype(json.size())), why);
         if (!parsed) {
             std::cerr << "swfplay: " << input << ": " << why.toStdString() << "\n";
             return 1;
@@ -201,6 +215,7 @@ int main(int argc, char **argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication gui(argc, argv);
     swf::display::Player player;
+    player.codePage = swfplay::codePage();
     player.setTextMeasure(moviehost::deviceTextMeasure());
     player.setLineHeight(moviehost::deviceLineHeight());
     player.quitOnFsCommand = true;
@@ -253,7 +268,7 @@ int main(int argc, char **argv) {
         std::cout << v << '=' << player.getVariable(v).value_or("") << '\n';
     std::cout.flush();
     if (!png.empty()) {
-        swf::render::Library library(player.version());
+        swf::render::Library library(player.version(), player.codePage);
         if (player.parsedMovie())
             library.addMovie(*player.parsedMovie());
         const QImage image = swf::render::renderImage(moviehost::BuildScene(player, library),

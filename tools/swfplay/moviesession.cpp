@@ -1,5 +1,7 @@
 #include "tools/swfplay/moviesession.h"
 
+#include "tools/swfplay/codepage.h"
+
 #include "moviehost/localfolder.h"
 #include "moviehost/scenebuilder.h"
 
@@ -38,9 +40,11 @@ MovieSession::MovieSession(QObject *parent)
     m_player.setLineHeight(moviehost::deviceLineHeight());
     m_player.setLogHandler([this](const std::string &line) { emit logged(QString::fromStdString(line)); });
     m_player.setSoundSink(&m_soundSink);
+    m_player.codePage = codePage();
     // Copy and paste in text fields go through the desktop's clipboard.
-    m_player.setClipboard([] { return QGuiApplication::clipboard()->text().toStdString(); },
-                          [](const std::string &t) { QGuiApplication::clipboard()->setText(QString::fromStdString(t)); });
+    m_player.setClipboard(
+        [] { return QGuiApplication::clipboard()->text().toStdString(); },
+        [](const std::string &t) { QGuiApplication::clipboard()->setText(QString::fromStdString(t)); });
     connect(&m_clock, &QTimer::timeout, this, &MovieSession::tick);
 }
 
@@ -76,7 +80,7 @@ bool MovieSession::load(const QString &path, QString &error) {
     for (const QString &line : std::exchange(m_heldTraces, {}))
         emit traced(line);
     m_damage = QString::fromStdString(describeDamage(m_player));
-    m_library = std::make_unique<swf::render::Library>(m_player.version());
+    m_library = std::make_unique<swf::render::Library>(m_player.version(), m_player.codePage);
     if (const auto *parsed = m_player.parsedMovie())
         m_library->addMovie(*parsed);
     installHitTest(m_player, *m_library);

@@ -82,12 +82,45 @@ Value parseInt(Interpreter &vm, const Value &, Args a) {
     return Value(neg ? -v : v);
 }
 
-// The bytes of a text in the movie's encoding: a byte per character in SWF 5, UTF-8 from SWF 6.
+// The bytes of a text: UTF-8, or in SWF 5 (and once System.useCodepage is set) bytes of the code
+// page, where a character up to U+00FF is the byte chr() makes of its code and any other one the
+// code page's bytes for it.
 std::string textBytes(Interpreter &vm, const std::string &s) {
-    if (vm.version() >= swf::format::kUtf8Version)
+    if (!vm.bytesInCodePage(vm.version()))
         return s;
-    std::vector<std::uint8_t> bytes = swf::format::encodeLatin1(s);
-    return std::string(bytes.begin(), bytes.end());
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        const std::size_t len = std::min<std::size_t>(c < 0x80   ? 1
+                                                      : c < 0xE0 ? 2
+                                                      : c < 0xF0 ? 3
+                                                                 : 4,
+                                                      s.size() - i);
+        if (len == 1) {
+            out += static_cast<char>(c);
+        } else if (len == 2 && c <= 0xC3) {
+            out += static_cast<char>(((c & 0x1F) << 6) | (s[i + 1] & 0x3F));
+        } else {
+            const std::vector<std::uint8_t> b = vm.codePage().encode(std::string_view(s).substr(i, len));
+            out.append(b.begin(), b.end());
+        }
+        i += len;
+    }
+    return out;
+}
+
+// Bytes back to text, as textBytes writes them: bytes that are text of a multibyte code page are
+// read in it, other bytes are the characters of their values.
+std::string bytesText(Interpreter &vm, const std::string &bytes) {
+    const std::span<const std::uint8_t> b(reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size());
+    if (!vm.bytesInCodePage(vm.version()))
+        return swf::format::decodeScriptUtf8(b);
+    if (vm.codePage().multibyte())
+        if (auto text = vm.codePage().decodeExact(b))
+            return *text;
+    static const swf::format::CodePage latin1 = swf::format::CodePage::named("ISO-8859-1").value();
+    return latin1.decode(b);
 }
 
 Value escape(Interpreter &vm, const Value &, Args a) {
@@ -134,8 +167,7 @@ Value unescape(Interpreter &vm, const Value &, Args a) {
         }
     }
     out.resize(std::min(out.size(), out.find('\0')));
-    return Value(swf::format::decodeScriptString(
-        {reinterpret_cast<const std::uint8_t *>(out.data()), out.size()}, vm.version()));
+    return Value(bytesText(vm, out));
 }
 
 Value getTimer(Interpreter &vm, const Value &, Args) {
