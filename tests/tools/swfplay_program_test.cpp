@@ -30,6 +30,10 @@ Outcome swfplay(const QStringList &args) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
+    // Without a runtime folder Qt writes a notice to stderr, which the tests read.
+    static const QTemporaryDir runtime;
+    if (!env.contains("XDG_RUNTIME_DIR"))
+        env.insert("XDG_RUNTIME_DIR", runtime.path());
     p.setProcessEnvironment(env);
     p.start(QString::fromUtf8(SWFPLAY_PATH), args);
     EXPECT_TRUE(p.waitForFinished(120000));
