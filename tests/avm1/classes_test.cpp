@@ -365,6 +365,16 @@ TEST(Classes, PropertyFlags) {
              hasOwn(a, "Key", "constructor");
          },
          {"true", "0", "function", "true", "0", "function", "18", "true"}},
+        {"Key and Mouse keep their constructor from SWF 7, where new Object() has none",
+         7,
+         [](Avm1Assembler &a) {
+             hasOwn(a, "Key", "constructor");
+             hasOwn(a, "Mouse", "constructor");
+             get(a, "Mouse.constructor");
+             get(a, "Object");
+             a.op(Code::StrictEquals).op(Code::Trace);
+         },
+         {"true", "true", "true"}},
         {"SWF 5 sees Key's broadcaster methods as later names",
          5,
          [](Avm1Assembler &a) {

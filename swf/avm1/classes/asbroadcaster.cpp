@@ -125,9 +125,9 @@ void defineListenerMethods(Interpreter &vm, Object *target) {
 
 Object *newBroadcasterObject(Interpreter &vm, std::span<const Member> members) {
     Object *o = vm.newObject();
-    // Made as `new Object()` is: from SWF 7 without a constructor property of its own.
-    if (vm.version() < 7)
-        o->setOwn("constructor", vm.getMember(Value(vm.global()), "Object"), kDontEnum);
+    // Key and Mouse keep their constructor property (Object) in every version, unlike what a
+    // script's `new Object()` makes from SWF 7.
+    o->setOwn("constructor", vm.getMember(Value(vm.global()), "Object"), kDontEnum);
     defineMembers(vm, o, members);
     initializeBroadcaster(vm, o);
     std::vector<std::string> names;
